@@ -1,0 +1,95 @@
+// Pacing fidelity: a plan of switcher commands and layout frames runs on a pseudo-terminal
+// while a reader stamps each arrival. Prints the run time as a ratio to the configured pauses
+// and the 99th-percentile error of the gaps between commands.
+
+#include "core/link/planrunner.h"
+#include "core/link/porttable.h"
+#include "core/link/serialport.h"
+#include "support/ptypair.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+using namespace tessara::link;
+using namespace std::chrono;
+
+namespace {
+
+constexpr int kGroups = 40;
+constexpr int kSwitchesPerGroup = 4;
+
+Plan benchPlan(int delayIndex)
+{
+    PlanBuilder builder(OpenPorts::only(PortRole::Bus), delayIndex);
+    const std::uint8_t layout[5] = {8, 2, 0, 0, 3};
+    for (int group = 0; group < kGroups; ++group) {
+        for (int i = 0; i < kSwitchesPerGroup; ++i) {
+            builder.sendBytes(PortRole::Bus, {0x2A, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(i), 0x2E});
+            builder.matrixPause();
+        }
+        builder.SendToSelection(0x11, Region::wholeWall(4, 4), layout);
+    }
+    return builder.take();
+}
+
+int runOnce(int delayIndex)
+{
+    tessara::test::PtyPair pty;
+    PortTable table;
+    TSerialPort port(table);
+    if (!pty.isValid() || !port.OpenDevice(pty.devicePath(), 9600)) {
+        std::fprintf(stderr, "cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    const Plan plan = benchPlan(delayIndex);
+    int wireBytes = 0;
+    for (const auto& step : plan.steps)
+        wireBytes += static_cast<int>(step.bytes.size());
+
+    std::vector<tessara::test::PtyPair::Chunk> chunks;
+    std::thread reader([&] { chunks = pty.readTimed(wireBytes, seconds(60)); });
+    PlanRunner runner;
+    runner.setPort(PortRole::Bus, &port);
+    QEventLoop loop;
+    QObject::connect(&runner, &PlanRunner::finished, &loop, &QEventLoop::quit);
+    const auto start = steady_clock::now();
+    runner.submit(plan);
+    loop.exec();
+    const auto elapsed = steady_clock::now() - start;
+    reader.join();
+
+    if (chunks.size() != plan.steps.size()) {
+        std::fprintf(stderr, "expected %zu arrivals, saw %zu (commands ran together)\n", plan.steps.size(), chunks.size());
+        return 1;
+    }
+    std::vector<double> errors;
+    for (std::size_t i = 0; i + 1 < chunks.size(); ++i) {
+        const double gap = duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
+        errors.push_back(std::abs(gap - static_cast<double>(plan.steps[i].pauseAfter.count())));
+    }
+    std::sort(errors.begin(), errors.end());
+    const double p99 = errors[static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(errors.size()))) - 1];
+    const double configured = static_cast<double>(plan.totalPause().count());
+    const double ratio = duration<double, std::milli>(elapsed).count() / configured;
+    std::printf("pacing d=%d: %d commands, configured pauses %.0f ms, run %.1f ms, ratio %.4f (goal <= 1.01), "
+                "gap error p99 %.3f ms, max %.3f ms (goal p99 <= 2 ms)\n",
+                delayIndex, plan.commandCount(), configured, duration<double, std::milli>(elapsed).count(), ratio, p99,
+                errors.back());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    for (const int delayIndex : {0, 2})
+        status |= runOnce(delayIndex);
+    return status;
+}

@@ -1,0 +1,174 @@
+#include "cli/clicommon.h"
+
+#include "core/link/planrunner.h"
+#include "core/link/porttable.h"
+#include "core/link/serialport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace tessara::cli {
+
+namespace {
+const QString kSendOption = QStringLiteral("send");
+const QString kPortOption = QStringLiteral("port");
+const QString kDeviceOption = QStringLiteral("device");
+const QString kDelayOption = QStringLiteral("delay-index");
+constexpr int kBusBaud = 9600;
+} // namespace
+
+UsageError::UsageError(const QString& reason)
+    : std::runtime_error(reason.toStdString())
+{
+}
+
+void parseOrThrow(QCommandLineParser& parser, const QString& verb, const QStringList& arguments)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(QStringList{QStringLiteral("tessara-ctl ") + verb} + arguments))
+        throw UsageError(parser.errorText());
+}
+
+QStringList positionals(const QCommandLineParser& parser, int count, const QString& names)
+{
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != count)
+        throw UsageError(QStringLiteral("expected %1").arg(names));
+    return args;
+}
+
+std::optional<long> parseNumber(const QString& text, long min, long max)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const long value = t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? t.mid(2).toLong(&ok, 16)
+                                                                              : t.toLong(&ok, 10);
+    if (!ok || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+long numberOrThrow(const QString& text, long min, long max, const QString& what)
+{
+    const auto value = parseNumber(text, min, max);
+    if (!value)
+        throw UsageError(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"")
+                             .arg(what)
+                             .arg(min)
+                             .arg(max)
+                             .arg(text));
+    return *value;
+}
+
+std::vector<long> numberListOrThrow(const QString& text, long min, long max, const QString& what)
+{
+    std::vector<long> values;
+    for (const QString& item : text.split(QLatin1Char(',')))
+        values.push_back(numberOrThrow(item, min, max, what));
+    return values;
+}
+
+link::Bytes byteListOrThrow(const QString& text, const QString& what)
+{
+    link::Bytes bytes;
+    for (const long value : numberListOrThrow(text, 0, 255, what))
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    return bytes;
+}
+
+QString hexLine(const link::Bytes& bytes)
+{
+    QStringList parts;
+    for (const auto b : bytes)
+        parts << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    return parts.join(QLatin1Char(' '));
+}
+
+void printLine(const QString& line)
+{
+    QTextStream(stdout) << line << '\n';
+}
+
+void printError(const QString& line)
+{
+    QTextStream(stderr) << line << '\n';
+}
+
+void addSendOptions(QCommandLineParser& parser)
+{
+    parser.addOptions({
+        {kSendOption, QStringLiteral("Send on a port instead of printing.")},
+        {kPortOption, QStringLiteral("COM number to send on."), QStringLiteral("N")},
+        {kDeviceOption, QStringLiteral("Device to send on."), QStringLiteral("PATH")},
+        {kDelayOption, QStringLiteral("Delay index for the pauses (default 0)."), QStringLiteral("D")},
+    });
+}
+
+bool sendRequested(const QCommandLineParser& parser)
+{
+    const bool target = parser.isSet(kPortOption) || parser.isSet(kDeviceOption);
+    if (!parser.isSet(kSendOption)) {
+        if (target)
+            throw UsageError(QStringLiteral("--port and --device need --send"));
+        return false;
+    }
+    if (parser.isSet(kPortOption) == parser.isSet(kDeviceOption))
+        throw UsageError(QStringLiteral("--send needs exactly one of --port N and --device PATH"));
+    return true;
+}
+
+int delayIndexOrThrow(const QCommandLineParser& parser)
+{
+    if (!parser.isSet(kDelayOption))
+        return 0;
+    return static_cast<int>(numberOrThrow(parser.value(kDelayOption), 0, link::kDelayIndexCount - 1,
+                                          QStringLiteral("--delay-index")));
+}
+
+int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
+{
+    if (!sendRequested(parser)) {
+        for (const auto& step : plan.steps) {
+            if (!step.bytes.empty())
+                printLine(hexLine(step.bytes));
+        }
+        return ExitOk;
+    }
+    int comNumber = 0;
+    if (parser.isSet(kPortOption))
+        comNumber = static_cast<int>(numberOrThrow(parser.value(kPortOption), 1, link::kMaxComNumber,
+                                                   QStringLiteral("--port")));
+    link::PortTable table;
+    link::TSerialPort port(table);
+    const bool opened = comNumber > 0 ? port.Open(comNumber, kBusBaud)
+                                      : port.OpenDevice(parser.value(kDeviceOption).toStdString(), kBusBaud);
+    if (!opened) {
+        const QString target = comNumber > 0 ? QString::fromStdString(link::comName(comNumber))
+                                             : parser.value(kDeviceOption);
+        printError(QStringLiteral("cannot open %1: missing, busy or not a serial port").arg(target));
+        return ExitPortError;
+    }
+    link::PlanRunner runner;
+    for (int role = 0; role < link::kPortRoleCount; ++role)
+        runner.setPort(static_cast<link::PortRole>(role), &port);
+    QEventLoop loop;
+    link::PlanReport report;
+    QObject::connect(&runner, &link::PlanRunner::finished, &loop, [&](quint64, link::PlanReport r) {
+        report = r;
+        loop.quit();
+    });
+    runner.submit(plan);
+    loop.exec();
+    if (report.sent != plan.commandCount()) {
+        printError(QStringLiteral("the port went away: %1 of %2 commands sent")
+                       .arg(report.sent)
+                       .arg(plan.commandCount()));
+        return ExitPortError;
+    }
+    return ExitOk;
+}
+
+} // namespace tessara::cli

@@ -1,0 +1,65 @@
+#pragma once
+
+// What every verb of tessara-ctl shares: number parsing, hex output, exit codes and sending a
+// plan to a port with the program's own pacing.
+
+#include "core/link/plan.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tessara::cli {
+
+enum ExitCode : int {
+    ExitOk = 0,
+    ExitPortError = 1,
+    ExitUsage = 2,
+    ExitNothingToSend = 3,
+};
+
+// Thrown by a verb for bad usage; main prints the one-line reason and exits with ExitUsage.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& reason);
+};
+
+struct Verb {
+    QString name;
+    QString synopsis;
+    int (*run)(const QStringList& arguments); // arguments after the verb
+};
+
+// Each subsystem's verbs.
+std::vector<Verb> linkVerbs();
+
+// Parses the verb's arguments (the parser gets a program name in front); throws UsageError.
+void parseOrThrow(QCommandLineParser& parser, const QString& verb, const QStringList& arguments);
+// The positional arguments, which must number exactly `count`.
+QStringList positionals(const QCommandLineParser& parser, int count, const QString& names);
+
+// Decimal or 0x-prefixed hexadecimal, within [min, max].
+std::optional<long> parseNumber(const QString& text, long min, long max);
+long numberOrThrow(const QString& text, long min, long max, const QString& what);
+// A comma-separated list of numbers within [min, max].
+std::vector<long> numberListOrThrow(const QString& text, long min, long max, const QString& what);
+link::Bytes byteListOrThrow(const QString& text, const QString& what);
+
+// Upper-case two-digit hex bytes separated by one space.
+QString hexLine(const link::Bytes& bytes);
+void printLine(const QString& line);
+void printError(const QString& line);
+
+// --send, --port N, --device PATH, --delay-index D.
+void addSendOptions(QCommandLineParser& parser);
+bool sendRequested(const QCommandLineParser& parser);
+int delayIndexOrThrow(const QCommandLineParser& parser);
+// Prints the plan's commands (one per line) or, with --send, sends them on the chosen port
+// with the plan's pauses, whatever port role each step names. Returns the exit code.
+int printOrSend(const QCommandLineParser& parser, const link::Plan& plan);
+
+} // namespace tessara::cli

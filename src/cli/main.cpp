@@ -1,0 +1,70 @@
+// tessara-ctl: prints the program's frames and switcher commands, sends them with the
+// program's pacing, and reads its files, without a window.
+
+#include "cli/clicommon.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using tessara::cli::Verb;
+
+std::vector<Verb> allVerbs()
+{
+    std::vector<Verb> verbs;
+    for (auto&& group : {tessara::cli::linkVerbs()})
+        verbs.insert(verbs.end(), group.begin(), group.end());
+    return verbs;
+}
+
+void printHelp(const std::vector<Verb>& verbs)
+{
+    using tessara::cli::printLine;
+    printLine(QStringLiteral("Usage: tessara-ctl VERB [ARGUMENTS]"));
+    printLine(QString());
+    printLine(QStringLiteral("Numbers are decimal or 0x-prefixed hex. Output is one frame per line."));
+    printLine(QStringLiteral("Verbs that build commands take --send with --port N or --device PATH,"));
+    printLine(QStringLiteral("and --delay-index D (default 0) for the pauses."));
+    printLine(QString());
+    for (const Verb& verb : verbs)
+        printLine(QStringLiteral("  tessara-ctl ") + verb.synopsis);
+    printLine(QString());
+    printLine(QStringLiteral("Exit codes: 0 done, 1 port cannot be opened, 2 bad usage, 3 nothing to send."));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tessara-ctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSARA_VERSION));
+
+    const std::vector<Verb> verbs = allVerbs();
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        tessara::cli::printError(QStringLiteral("tessara-ctl: no verb given (see tessara-ctl --help)"));
+        return tessara::cli::ExitUsage;
+    }
+    if (args.front() == QLatin1String("--help") || args.front() == QLatin1String("-h")) {
+        printHelp(verbs);
+        return tessara::cli::ExitOk;
+    }
+    if (args.front() == QLatin1String("--version")) {
+        tessara::cli::printLine(QStringLiteral("tessara-ctl ") + QCoreApplication::applicationVersion());
+        return tessara::cli::ExitOk;
+    }
+    const QString name = args.takeFirst();
+    for (const Verb& verb : verbs) {
+        if (verb.name != name)
+            continue;
+        try {
+            return verb.run(args);
+        } catch (const tessara::cli::UsageError& error) {
+            tessara::cli::printError(QStringLiteral("tessara-ctl %1: %2").arg(name, QString::fromUtf8(error.what())));
+            return tessara::cli::ExitUsage;
+        }
+    }
+    tessara::cli::printError(QStringLiteral("tessara-ctl: unknown verb \"%1\" (see tessara-ctl --help)").arg(name));
+    return tessara::cli::ExitUsage;
+}

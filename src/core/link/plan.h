@@ -1,0 +1,84 @@
+#pragma once
+
+// A plan is the ordered record of what goes on the wire for one operation: each step's bytes,
+// the port they go to, and the pause taken after them. Operations build plans; the plan runner
+// executes them. Tests read plans byte for byte and pause for pause without opening a port.
+
+#include "core/link/frames.h"
+#include "core/link/pacing.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tessara::link {
+
+// The four ports the program drives: the splicing-box bus and the three switcher ports.
+enum class PortRole : std::uint8_t { Bus, AvMatrix, VgaMatrix, HdmiMatrix };
+inline constexpr int kPortRoleCount = 4;
+
+// Which ports were open when a plan was built. A sender on a closed port adds no bytes.
+class OpenPorts {
+public:
+    OpenPorts() = default;
+    static OpenPorts only(PortRole role) { return OpenPorts().with(role); }
+    [[nodiscard]] OpenPorts with(PortRole role, bool open = true) const;
+    [[nodiscard]] bool contains(PortRole role) const;
+
+private:
+    std::uint8_t m_mask = 0;
+};
+
+// Empty bytes make a pure pause.
+struct PlanStep {
+    PortRole port = PortRole::Bus;
+    Bytes bytes;
+    Millis pauseAfter{0};
+    bool operator==(const PlanStep&) const = default;
+};
+
+struct Plan {
+    std::vector<PlanStep> steps;
+
+    [[nodiscard]] bool empty() const { return steps.empty(); }
+    [[nodiscard]] Millis totalPause() const;
+    // Steps that carry bytes.
+    [[nodiscard]] int commandCount() const;
+    void append(Plan other);
+    bool operator==(const Plan&) const = default;
+};
+
+// Builds a plan with the senders' rules: a command to a closed port adds nothing and reports
+// so, but the pause the caller asks for is always recorded, so the plan keeps the timing.
+class PlanBuilder {
+public:
+    PlanBuilder(OpenPorts open, int delayIndex);
+
+    // A command frame on the bus. 0 when the bus is closed (nothing added), else 1.
+    int SendCommand(std::uint8_t code, std::span<const std::uint8_t, 6> b5to10,
+                    std::span<const std::uint8_t> data);
+    int SendCommand(std::uint8_t code, const Region& region, std::span<const std::uint8_t> data);
+    // A data frame on the bus. False when the bus is closed or the data does not fit a frame.
+    bool SendDataFrame(std::uint8_t code, std::uint8_t address, std::span<const std::uint8_t> data);
+    // One command to a block of the wall, then the region pause, whether or not it was sent.
+    void SendToSelection(std::uint8_t code, const Region& region, std::span<const std::uint8_t> data);
+    // Raw bytes (a switcher command) on any port. False when that port is closed.
+    bool sendBytes(PortRole port, Bytes bytes);
+
+    void pause(Millis length);
+    void regionPause() { pause(link::regionPause(m_delayIndex)); }
+    void panelPause() { pause(link::panelPause(m_delayIndex)); }
+    void matrixPause() { pause(link::matrixPause(m_delayIndex)); }
+
+    [[nodiscard]] bool isOpen(PortRole port) const { return m_open.contains(port); }
+    [[nodiscard]] int delayIndex() const { return m_delayIndex; }
+    [[nodiscard]] const Plan& plan() const { return m_plan; }
+    [[nodiscard]] Plan take() { return std::move(m_plan); }
+
+private:
+    OpenPorts m_open;
+    int m_delayIndex;
+    Plan m_plan;
+};
+
+} // namespace tessara::link

@@ -1,0 +1,78 @@
+#pragma once
+
+// Executes plans on their ports, in the order they were submitted, on a worker thread of its
+// own, so the thread that submits them (the window's) never waits for the wire. Each step's
+// bytes are written and drained, then its pause is taken; stop() cuts a pause short.
+//
+// Signals are emitted from the worker thread; receivers in other threads get them queued.
+
+#include "core/link/plan.h"
+
+#include <QObject>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace tessara::link {
+
+class TSerialPort;
+
+// What became of one plan's commands (steps with bytes).
+struct PlanReport {
+    int sent = 0;
+    int skipped = 0; // their port was closed when their turn came
+    int dropped = 0; // stop() came first
+    bool operator==(const PlanReport&) const = default;
+};
+
+class PlanRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit PlanRunner(QObject* parent = nullptr);
+    ~PlanRunner() override;
+
+    // The port a role's steps go to; nullptr (the default) skips them.
+    void setPort(PortRole role, TSerialPort* port);
+
+    // Queues a plan behind those already queued and returns its ticket.
+    quint64 submit(Plan plan);
+    // Drops every queued plan and the rest of the running one.
+    void stop();
+    [[nodiscard]] bool isBusy() const;
+
+Q_SIGNALS:
+    void progress(quint64 ticket, int stepsDone, int stepCount);
+    void finished(quint64 ticket, tessara::link::PlanReport report);
+    // A port's device vanished while writing to it; the port is closed now.
+    void portLost(tessara::link::PortRole role);
+    // The queue ran empty.
+    void idle();
+
+private:
+    struct Job {
+        quint64 ticket;
+        Plan plan;
+    };
+
+    void work();
+    PlanReport runJob(const Job& job, std::unique_lock<std::mutex>& lock);
+    bool runStep(const PlanStep& step, std::unique_lock<std::mutex>& lock);
+    void pauseUntil(std::chrono::steady_clock::time_point end, quint64 generation,
+                    std::unique_lock<std::mutex>& lock);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_queue;
+    std::array<TSerialPort*, kPortRoleCount> m_ports{};
+    quint64 m_nextTicket = 1;
+    quint64 m_stopGeneration = 0;
+    bool m_running = false;
+    bool m_quit = false;
+    std::thread m_worker;
+};
+
+} // namespace tessara::link

@@ -1,0 +1,64 @@
+#pragma once
+
+// Serial ports are named as COM numbers 1..256, as the settings file stores them. The port
+// table maps those numbers to Linux devices:
+//  - an explicit map (settings section "Ports", key COMn = device path) wins;
+//  - /dev/ttyS<k> is COM k+1;
+//  - every other serial device (USB and ACM adapters, ...) takes the lowest numbers still
+//    free, in name order (ttyACM0, ttyACM1, ttyUSB0, ...), so the same set of devices always
+//    gets the same numbers.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessara::link {
+
+inline constexpr int kMaxComNumber = 256;
+
+// "COM" followed by the number.
+std::string comName(int comNumber);
+
+// The serial devices the machine has, as /dev paths: every tty in sysfs that is backed by a
+// device, without the ttyS slots whose UART type is unknown (no hardware behind them).
+std::vector<std::string> discoverSerialDevices(const std::string& sysClassTty = "/sys/class/tty");
+
+class PortTable {
+public:
+    using ExplicitMap = std::map<int, std::string>; // COM number -> device path
+
+    struct Entry {
+        int comNumber = 0;
+        std::string device;
+        bool operator==(const Entry&) const = default;
+    };
+
+    // Keys outside 1..256 and empty paths are ignored.
+    void setExplicitMap(ExplicitMap map);
+    [[nodiscard]] const ExplicitMap& explicitMap() const { return m_explicit; }
+
+    // Enumerates the machine's devices and rebuilds the entries.
+    void refresh();
+    // Rebuilds the entries from a given list of device paths (what refresh discovered).
+    void rebuild(const std::vector<std::string>& devices);
+
+    // Sorted by COM number, ascending.
+    [[nodiscard]] const std::vector<Entry>& entries() const { return m_entries; }
+    [[nodiscard]] int count() const { return static_cast<int>(m_entries.size()); }
+    // The COM number of item i; 0 when there is no such item.
+    [[nodiscard]] int comNumberAt(int item) const;
+    // The item showing this COM number, or 0 (the first item) when it is not listed.
+    [[nodiscard]] int itemOf(int comNumber) const;
+    // The device for a COM number: from the explicit map, else from the machine's devices as
+    // they are now. Empty when nothing answers to that number.
+    [[nodiscard]] std::string deviceFor(int comNumber) const;
+
+private:
+    static std::vector<Entry> mapDevices(const ExplicitMap& explicitMap,
+                                         const std::vector<std::string>& devices);
+
+    ExplicitMap m_explicit;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace tessara::link

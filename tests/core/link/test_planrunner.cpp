@@ -1,0 +1,199 @@
+// Plans run on pseudo-terminals: byte-exact, in order, paced, and never blocking the caller.
+
+#include "core/link/planrunner.h"
+#include "core/link/porttable.h"
+#include "core/link/serialport.h"
+#include "support/ptypair.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace tessara::link;
+using tessara::test::PtyPair;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(tessara::link::PlanReport)
+
+namespace {
+Plan framesPlan(int count, int delayIndex, std::uint8_t firstCode = 0x20)
+{
+    PlanBuilder builder(OpenPorts::only(PortRole::Bus), delayIndex);
+    const std::uint8_t data[5] = {1, 2, 3, 4, 5};
+    for (int i = 0; i < count; ++i)
+        builder.SendToSelection(static_cast<std::uint8_t>(firstCode + i), Region::wholeWall(2, 2), data);
+    return builder.take();
+}
+
+QByteArray wireBytes(const Plan& plan)
+{
+    QByteArray all;
+    for (const auto& step : plan.steps)
+        all.append(reinterpret_cast<const char*>(step.bytes.data()), static_cast<qsizetype>(step.bytes.size()));
+    return all;
+}
+} // namespace
+
+class TestPlanRunner : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void runsAPlanByteExactWithoutStallingTheCaller();
+    void plansRunInTheOrderSubmitted();
+    void pausesSeparateTheFrames();
+    void stopDropsWhatIsLeft();
+    void aClosedPortSkipsItsCommands();
+    void aVanishedPortIsReported();
+
+private:
+    std::unique_ptr<PtyPair> m_pty;
+    PortTable m_table;
+    std::unique_ptr<TSerialPort> m_port;
+    std::unique_ptr<PlanRunner> m_runner;
+};
+
+void TestPlanRunner::init()
+{
+    m_pty = std::make_unique<PtyPair>();
+    QVERIFY(m_pty->isValid());
+    m_table.setExplicitMap({{1, m_pty->devicePath()}});
+    m_port = std::make_unique<TSerialPort>(m_table);
+    QVERIFY(m_port->Open(1, 9600));
+    m_runner = std::make_unique<PlanRunner>();
+    m_runner->setPort(PortRole::Bus, m_port.get());
+}
+
+void TestPlanRunner::cleanup()
+{
+    m_runner.reset();
+    m_port.reset();
+    m_pty.reset();
+}
+
+void TestPlanRunner::runsAPlanByteExactWithoutStallingTheCaller()
+{
+    const Plan plan = framesPlan(6, 0); // six frames, 100 ms apart
+    const QByteArray expected = wireBytes(plan);
+
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
+    QSignalSpy progress(m_runner.get(), &PlanRunner::progress);
+
+    QByteArray received;
+    std::thread reader([&] { received = m_pty->read(int(expected.size()), 5s); });
+    sinceTick.start();
+    ticker.start();
+    const quint64 ticket = m_runner->submit(plan);
+    QVERIFY(m_runner->isBusy());
+    QVERIFY(finished.wait(5000));
+    ticker.stop();
+    reader.join();
+
+    QCOMPARE(received, expected);
+    QCOMPARE(finished.first().at(0).value<quint64>(), ticket);
+    QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{6, 0, 0}));
+    QCOMPARE(progress.size(), 6);
+    QCOMPARE(progress.last().at(1).toInt(), 6);
+    QVERIFY2(longestGap < 50, qPrintable(QStringLiteral("event loop stalled %1 ms").arg(longestGap)));
+    QTRY_VERIFY(!m_runner->isBusy());
+}
+
+void TestPlanRunner::plansRunInTheOrderSubmitted()
+{
+    const Plan first = framesPlan(2, 0, 0x20);
+    const Plan second = framesPlan(2, 0, 0x40);
+    QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
+    const QByteArray expected = wireBytes(first) + wireBytes(second);
+    QByteArray received;
+    std::thread reader([&] { received = m_pty->read(int(expected.size()), 5s); });
+    const quint64 a = m_runner->submit(first);
+    const quint64 b = m_runner->submit(second);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+    reader.join();
+    QCOMPARE(received, expected);
+    QCOMPARE(finished.at(0).at(0).value<quint64>(), a);
+    QCOMPARE(finished.at(1).at(0).value<quint64>(), b);
+}
+
+void TestPlanRunner::pausesSeparateTheFrames()
+{
+    PlanBuilder builder(OpenPorts::only(PortRole::Bus), 3); // matrix pause 50 ms, region 250 ms
+    builder.sendBytes(PortRole::Bus, {0x41});
+    builder.matrixPause();
+    builder.sendBytes(PortRole::Bus, {0x42});
+    builder.regionPause();
+    builder.sendBytes(PortRole::Bus, {0x43});
+    std::vector<PtyPair::Chunk> chunks;
+    std::thread reader([&] { chunks = m_pty->readTimed(3, 5s); });
+    m_runner->submit(builder.take());
+    reader.join();
+    QCOMPARE(chunks.size(), std::size_t(3));
+    // Arrival stamps carry the reader's own wake-up jitter, hence the small allowance below.
+    const auto gap = [&](int i) {
+        return std::chrono::duration<double, std::milli>(chunks[std::size_t(i + 1)].at - chunks[std::size_t(i)].at).count();
+    };
+    QVERIFY2(gap(0) > 50 - 3 && gap(0) < 50 + 20, qPrintable(QString::number(gap(0))));
+    QVERIFY2(gap(1) > 250 - 3 && gap(1) < 250 + 20, qPrintable(QString::number(gap(1))));
+}
+
+void TestPlanRunner::stopDropsWhatIsLeft()
+{
+    QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
+    m_runner->submit(framesPlan(5, 22)); // 1200 ms after each frame
+    m_runner->submit(framesPlan(3, 0));
+    QCOMPARE(m_pty->read(16, 2s).size(), 16); // the first frame is out, its pause running
+    QElapsedTimer timer;
+    timer.start();
+    m_runner->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 2000);
+    QVERIFY(timer.elapsed() < 500); // the running pause was cut short
+    QSet<quint64> tickets;
+    PlanReport total;
+    for (const auto& call : finished) {
+        tickets.insert(call.at(0).value<quint64>());
+        const auto r = call.at(1).value<PlanReport>();
+        total.sent += r.sent;
+        total.dropped += r.dropped;
+    }
+    QCOMPARE(tickets.size(), 2);
+    QCOMPARE(total, (PlanReport{1, 0, 7}));
+    QTRY_VERIFY(!m_runner->isBusy());
+    QVERIFY(m_pty->readAll(100ms).isEmpty());
+}
+
+void TestPlanRunner::aClosedPortSkipsItsCommands()
+{
+    m_port->Close();
+    QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
+    QElapsedTimer timer;
+    timer.start();
+    m_runner->submit(framesPlan(2, 0));
+    QVERIFY(finished.wait(3000));
+    QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{0, 2, 0}));
+    QVERIFY(timer.elapsed() >= 200); // the pauses were still taken
+    QVERIFY(m_pty->readAll(50ms).isEmpty());
+}
+
+void TestPlanRunner::aVanishedPortIsReported()
+{
+    QSignalSpy lost(m_runner.get(), &PlanRunner::portLost);
+    QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
+    m_pty->closeMaster();
+    m_runner->submit(framesPlan(2, 0));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.first().at(0).value<PortRole>(), PortRole::Bus);
+    QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{0, 2, 0}));
+    QVERIFY(!m_port->IsOpened());
+}
+
+QTEST_GUILESS_MAIN(TestPlanRunner)
+#include "test_planrunner.moc"

@@ -1,0 +1,95 @@
+// COM numbering of the machine's serial devices.
+
+#include "core/link/porttable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessara::link;
+
+class TestPortTable : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void numbersAreSortedAscending();
+    void rememberedNumberSelectsItsItem();
+    void explicitMapWins();
+    void adaptersTakeTheLowestFreeNumbersInAStableOrder();
+    void explicitMapIgnoresNumbersOutsideTheRange();
+    void discoveryKeepsOnlyDevicesWithHardware();
+};
+
+void TestPortTable::numbersAreSortedAscending()
+{
+    PortTable table;
+    table.rebuild({"/dev/ttyS9", "/dev/ttyS2", "/dev/ttyS0"});
+    QCOMPARE(table.count(), 3);
+    QCOMPARE(comName(table.comNumberAt(0)), std::string("COM1"));
+    QCOMPARE(comName(table.comNumberAt(1)), std::string("COM3"));
+    QCOMPARE(comName(table.comNumberAt(2)), std::string("COM10"));
+    QCOMPARE(table.comNumberAt(3), 0);
+}
+
+void TestPortTable::rememberedNumberSelectsItsItem()
+{
+    PortTable table;
+    table.rebuild({"/dev/ttyS9", "/dev/ttyS2", "/dev/ttyS0"});
+    QCOMPARE(table.itemOf(3), 1);
+    QCOMPARE(table.itemOf(7), 0); // not listed: the first item
+    PortTable empty;
+    QCOMPARE(empty.itemOf(3), 0);
+    QCOMPARE(empty.count(), 0);
+}
+
+void TestPortTable::explicitMapWins()
+{
+    PortTable table;
+    table.setExplicitMap({{3, "/dev/pts/7"}, {1, "/dev/ttyUSB0"}});
+    table.rebuild({"/dev/ttyS0", "/dev/ttyS2", "/dev/ttyUSB0"});
+    // ttyS2 would be COM3 and ttyS0 COM1; the map took both numbers, so they move up.
+    const std::vector<PortTable::Entry> expected = {
+        {1, "/dev/ttyUSB0"}, {2, "/dev/ttyS0"}, {3, "/dev/pts/7"}, {4, "/dev/ttyS2"}};
+    QCOMPARE(table.entries(), expected);
+    QCOMPARE(table.deviceFor(3), std::string("/dev/pts/7"));
+}
+
+void TestPortTable::adaptersTakeTheLowestFreeNumbersInAStableOrder()
+{
+    PortTable table;
+    table.rebuild({"/dev/ttyUSB10", "/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyACM0", "/dev/ttyS1"});
+    const std::vector<PortTable::Entry> expected = {
+        {1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyACM0"}, {4, "/dev/ttyUSB2"}, {5, "/dev/ttyUSB10"}};
+    QCOMPARE(table.entries(), expected);
+}
+
+void TestPortTable::explicitMapIgnoresNumbersOutsideTheRange()
+{
+    PortTable table;
+    table.setExplicitMap({{0, "/dev/a"}, {257, "/dev/b"}, {256, "/dev/c"}, {5, ""}});
+    QCOMPARE(table.explicitMap(), (PortTable::ExplicitMap{{256, "/dev/c"}}));
+}
+
+void TestPortTable::discoveryKeepsOnlyDevicesWithHardware()
+{
+    QTemporaryDir sys;
+    QVERIFY(sys.isValid());
+    const auto addTty = [&](const QString& name, bool device, const char* type) {
+        QDir(sys.path()).mkpath(name + (device ? QStringLiteral("/device") : QString()));
+        if (type) {
+            QFile file(sys.path() + QLatin1Char('/') + name + QStringLiteral("/type"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(type);
+        }
+    };
+    addTty(QStringLiteral("tty0"), false, nullptr);       // a virtual console
+    addTty(QStringLiteral("ttyS0"), true, "4\n");         // a 16550A
+    addTty(QStringLiteral("ttyS1"), true, "0\n");         // an empty slot
+    addTty(QStringLiteral("ttyUSB10"), true, nullptr);
+    addTty(QStringLiteral("ttyUSB2"), true, nullptr);
+    const std::vector<std::string> expected = {"/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyUSB10"};
+    QCOMPARE(discoverSerialDevices(sys.path().toStdString()), expected);
+}
+
+QTEST_GUILESS_MAIN(TestPortTable)
+#include "test_porttable.moc"

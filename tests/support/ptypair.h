@@ -1,0 +1,46 @@
+#pragma once
+
+// A pseudo-terminal pair standing in for a serial line: the program opens the device end
+// (devicePath()), the test reads and writes the other end.
+
+#include <QByteArray>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace tessara::test {
+
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    [[nodiscard]] bool isValid() const { return m_master >= 0; }
+    [[nodiscard]] const std::string& devicePath() const { return m_device; }
+
+    // Reads what has arrived until `count` bytes are in or the time is up.
+    QByteArray read(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+    // Everything that arrives within the time.
+    QByteArray readAll(std::chrono::milliseconds within);
+    bool write(const QByteArray& bytes);
+    // Closes the test's end: the device end then behaves like a pulled adapter.
+    void closeMaster();
+
+    // Arrival times of chunks as a reader thread would see them: each element is one read.
+    struct Chunk {
+        std::chrono::steady_clock::time_point at;
+        QByteArray bytes;
+    };
+    // Reads until `count` bytes have arrived or the time is up, stamping each chunk on arrival.
+    std::vector<Chunk> readTimed(int count, std::chrono::milliseconds timeout);
+
+private:
+    int m_master = -1;
+    int m_keepOpen = -1; // keeps the device end alive between the program's opens
+    std::string m_device;
+};
+
+} // namespace tessara::test
