@@ -136,6 +136,19 @@ bool TSerialPort::IsOpened() const
     return m_fd >= 0;
 }
 
+bool TSerialPort::CheckPresent()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0)
+        return false;
+    pollfd fd{m_fd, 0, 0};
+    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        closeLocked();
+        return false;
+    }
+    return true;
+}
+
 std::string TSerialPort::devicePath() const
 {
     std::lock_guard lock(m_mutex);

@@ -32,6 +32,9 @@ public:
     // Always true; a closed port is left alone.
     bool Close();
     [[nodiscard]] bool IsOpened() const;
+    // Closes the port when its device has gone away (adapter pulled, other end hung up);
+    // false then. Costs one poll and never waits.
+    bool CheckPresent();
     // The device that is open, or empty.
     [[nodiscard]] std::string devicePath() const;
 

@@ -168,6 +168,7 @@ void TestSerialPort::aVanishedDeviceClosesThePort()
 {
     TSerialPort port(m_table);
     QVERIFY(port.Open(3, 9600));
+    QVERIFY(port.CheckPresent());
     m_pty->closeMaster();
     const std::uint8_t frame[16] = {0xE0, 0x10};
     QElapsedTimer timer;
@@ -176,6 +177,12 @@ void TestSerialPort::aVanishedDeviceClosesThePort()
     QVERIFY(timer.elapsed() < TSerialPort::kWriteWaitMs * 2);
     QVERIFY(!port.IsOpened());
     QCOMPARE(port.SendData(frame, 16), 0);
+
+    PtyPair other;
+    QVERIFY(port.OpenDevice(other.devicePath(), 9600));
+    other.closeMaster(); // noticed without writing anything
+    QVERIFY(!port.CheckPresent());
+    QVERIFY(!port.IsOpened());
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)
