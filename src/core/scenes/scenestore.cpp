@@ -1,0 +1,106 @@
+#include "core/scenes/scenestore.h"
+
+#include "core/app/atomicfile.h"
+#include "core/app/bytefields.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace tessara::scenes {
+
+namespace {
+
+constexpr std::uint8_t kFormatVersion = 1;
+
+bool isSlotNumber(int n)
+{
+    return n >= 1 && n <= kSlotCount;
+}
+
+qint64 slotOffset(int n)
+{
+    return static_cast<qint64>(kStoreHeaderSize + static_cast<std::size_t>(n - 1) * kSceneSlotSize);
+}
+
+std::array<std::uint8_t, kStoreHeaderSize> storeHeader()
+{
+    std::array<std::uint8_t, kStoreHeaderSize> header{'D', 'M', 'Q', 'X'};
+    app::putLe32(header, 4, static_cast<std::int32_t>(kStoreHeaderSize));
+    header[8] = kFormatVersion;
+    header[9] = kSlotCount;
+    return header;
+}
+
+void place(QByteArray& image, qint64 offset, std::span<const std::uint8_t> bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+}
+
+} // namespace
+
+std::optional<SceneSlot> ReadSceneSlot(const app::DataDir& dataDir, int n)
+{
+    QFile file(dataDir.sceneStore());
+    if (!isSlotNumber(n) || !file.exists() || !file.open(QIODevice::ReadOnly) || !file.seek(slotOffset(n)))
+        return std::nullopt;
+    SceneSlotBytes bytes{};
+    const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    if (got < 0)
+        return std::nullopt;
+    return decodeSceneSlot(bytes);
+}
+
+bool WriteSceneSlot(const app::DataDir& dataDir, int n, const SceneSlot& slot)
+{
+    if (!isSlotNumber(n))
+        return false;
+    const std::optional<QByteArray> current = app::readWholeFile(dataDir.sceneStore());
+    if (!current)
+        return false;
+    QByteArray image(static_cast<qsizetype>(kStoreSize), '\0');
+    const qsizetype kept = std::min(current->size(), image.size());
+    if (kept > static_cast<qsizetype>(kStoreHeaderSize))
+        std::copy(current->begin() + kStoreHeaderSize, current->begin() + kept, image.begin() + kStoreHeaderSize);
+    place(image, 0, storeHeader());
+    place(image, slotOffset(n), encodeSceneSlot(slot));
+    image += current->sliced(kept);
+    return app::replaceFile(dataDir.sceneStore(), image);
+}
+
+bool WriteSceneKeys(app::Settings& settings, int sceneNumber, const MatrixControls& controls)
+{
+    std::array<int, MatrixFamilyCount> ids{};
+    for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
+        const std::optional<int> id = matrixId(controls.idTexts[family]);
+        if (!id)
+            return false;
+        ids[family] = *id;
+    }
+    using app::Setting;
+    return settings.edit()
+        .set(Setting::SceneId, sceneNumber)
+        .set(Setting::MatrixEnabled, controls.linkageOn ? 1 : 0)
+        .set(Setting::MixedMatrixEnabled, controls.mixedOn ? 1 : 0)
+        .set(Setting::MatrixInputNo, controls.matrixInput)
+        .set(Setting::AvMatrixId, ids[AvMatrix])
+        .set(Setting::VgaMatrixId, ids[VgaMatrix])
+        .set(Setting::DviMatrixId, ids[DviMatrix])
+        .set(Setting::AvMatrixTypeNo, controls.typeNumbers[AvMatrix])
+        .set(Setting::VgaMatrixTypeNo, controls.typeNumbers[VgaMatrix])
+        .set(Setting::DviMatrixTypeNo, controls.typeNumbers[DviMatrix])
+        .commit();
+}
+
+SaveResult SaveScene(const app::DataDir& dataDir, app::Settings& settings, int n, SceneSlot& live,
+                     const MatrixControls& controls, DelayIndex delay)
+{
+    if (!CaptureMatrixLink(controls, delay, live.link))
+        return SaveResult::NotADecimalId;
+    if (!WriteSceneSlot(dataDir, n, live))
+        return SaveResult::StoreFailed;
+    WriteSceneKeys(settings, n, controls);
+    return SaveResult::Saved;
+}
+
+} // namespace tessara::scenes
