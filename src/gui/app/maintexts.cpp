@@ -1,0 +1,80 @@
+#include "gui/app/maintexts.h"
+
+namespace tessara::gui::maintexts {
+
+namespace {
+constexpr ControlText kControls[] = {
+    {"GroupBox1", {"串口设置", "COM set"}},
+    {"Button8", {"打开串口", "Open COM"}},
+    {"Button10", {"关闭串口", "Close COM"}},
+    {"CheckBox_ComOpen", {"开机自动打开串口", "Auto Open"}},
+    {"Button2", {"刷新", "Refresh"}},
+    {"Button11", {"修改", "Rename"}},
+    {"TabSheet4", {"幕墙设置", "Combination Set"}},
+    {"btnMatrixSet", {"设置", "Set"}},
+    {"ButtonSimPowerOn", {"开机", "Power on"}},
+    {"ButtonSimPowerOff", {"关机", "Power off"}},
+    {"btnIR1", {"虚拟遥控器", "Remote"}},
+    {"ToolButtonPic", {"高级设置", "Main Set"}},
+    {"ToolButton1", {"画面静止", "Freeze"}},
+    {"ButtonSysReset", {"用户复位", "User Reset"}},
+    {"btnVGAAjust", {"VGA位置自动调整", "Auto Adjust"}},
+    {"TabSheet3", {"场景预设", "Scene Preset"}},
+    {"ModeSet", {"场景预设", "Scene Preset"}},
+    {"ToolButton11", {"滚动字幕", "Rolling Text"}},
+    {"ToolButton5", {"语言切换", "Lan reflesh"}},
+    {"ToolButton4", {"幕墙开机", "Screen ON"}},
+    {"ToolButton8", {"幕墙关机", "Screen OFF"}},
+    {"ToolButton10", {"幕墙地址", "Screen Addr"}},
+    {"Label3", {"地址", "Addr"}},
+    {"Label6", {"矩阵类型", "Matrix Type"}},
+    {"GroupBox3", {"矩阵类型", "Matrix Type"}},
+    {"CheckBox_MulMatrix", {"混合矩阵", "Mix Matrix"}},
+    {"LabelMergeSource", {"信源类型", "Input source"}},
+    {"ToolButtonMerge", {"拼接", "Merge"}},
+    {"ToolButtonUnmerge", {"单元显示", "UnMerge"}},
+    {"TabSheet1", {"消隐功能", "Border Effect"}},
+    {"ButtonBorderApply", {"设定", "Set"}},
+    {"CheckBoxBorder", {"边框(mm)", "Border(mm)"}},
+    {"LabelBorderH", {"水平：", "H:"}},
+    {"LabelBorderV", {"垂直：", "V:"}},
+    {"TabSheet2", {"矩阵配置", "Matrix Config"}},
+    {"LabelAvMatrix", {"AV矩阵", "AV:"}},
+    {"LabelVgaMatrix", {"VGA矩阵", "VGA:"}},
+    {"LabelDviMatrix", {"DVI矩阵", "DVI:"}},
+    {"Label18", {"延时:", "Delay:"}},
+    {"AV_Matrix_Only_Com_Check", {"AV矩阵使用独立串口", "AV Matrix Use COM Only"}},
+    {"VGA_Matrix_Only_Com_Check", {"VGA矩阵使用独立串口", "VGA Matrix Use COM Only"}},
+    {"DVI_Matrix_Only_Com_Check", {"DVI矩阵使用独立串口", "DVI Matrix Use COM Only"}},
+    {"Matrix_Enabled", {"矩阵联动", "Matrix Enabled"}},
+    {"LabelMuxChannel", {"矩阵输入通道:", "Input No:"}},
+    {"Button_Matrix_Out", {"矩阵输出设置", "Matrix Output Set"}},
+    {"menu_system_set", {"系统管理", "System Setting"}},
+    {"menu_language_set", {"语言", "Language"}},
+    {"menu_help", {"关于", "Help"}},
+    {"ItemAdmin", {"管理员", "Admin"}},
+    {"ToolButton6", {"管理员", "Admin"}},
+    {"N2", {"产品选择", "Product select"}},
+    {"ItemMatrixRolling", {"矩阵轮询", "Roll Polling"}},
+    {"SoftConfig", {"功能设置", "Functiog Set"}},
+    {"ToolButton2", {"功能设置", "Functiog Set"}},
+    {"ItemSetPicture", {"功能设置", "Functiog Set"}},
+    {"menu_titl_set", {"标题设置", "Title Set"}},
+    {"ItemExit1", {"退出", "Exit"}},
+    {"chinese_select", {"中文", "Chinese"}},
+    {"english_select", {"英文", "English"}},
+    {"About", {"关于", "About"}},
+    {"Color_Adjust", {"色温修正", "Color Adjust"}},
+    {"Button1", {"执行", "Execute"}},
+    {"GroupBox2", {"输入信源", "Input source"}},
+    {"input_source", {"输入信源", "Input source"}},
+    {"PItemFreeMerge", {"不规则拼接", "Irregular Merge"}},
+};
+} // namespace
+
+std::span<const ControlText> controls()
+{
+    return kControls;
+}
+
+} // namespace tessara::gui::maintexts

@@ -1,0 +1,310 @@
+#include "gui/app/mainwindowui.h"
+
+#include "gui/app/wallgridview.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessara::gui {
+
+namespace {
+
+constexpr int kRightPanelWidth = 247;
+constexpr int kBottomPanelHeight = 126;
+constexpr int kLogoWidth = 247;
+constexpr int kToolIconSize = 64;
+constexpr std::array<int, 6> kStatusWidths = {100, 100, 100, 100, 300, 200};
+
+template <typename T, typename... Args>
+T* named(const char* name, Args&&... args)
+{
+    auto* object = new T(std::forward<Args>(args)...);
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+QAction* addItem(QMenu* menu, const char* name)
+{
+    auto* action = named<QAction>(name, menu);
+    menu->addAction(action);
+    return action;
+}
+
+QToolButton* addToolButton(QToolBar* bar, const char* name, const char* icon)
+{
+    auto* button = named<QToolButton>(name);
+    button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
+    button->setIconSize({kToolIconSize, kToolIconSize});
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    bar->addWidget(button);
+    return button;
+}
+
+QComboBox* numberedChoice(const char* name, int first, int last, const QString& suffix = {})
+{
+    auto* choice = named<QComboBox>(name);
+    for (int i = first; i <= last; ++i)
+        choice->addItem(QString::number(i) + suffix);
+    return choice;
+}
+
+} // namespace
+
+void MainWindowUi::setup(QMainWindow* window)
+{
+    // Menus
+    QMenuBar* bar = window->menuBar();
+    menuSystem = named<QMenu>("menu_system_set", window);
+    bar->addMenu(menuSystem);
+    itemAdmin = addItem(menuSystem, "ItemAdmin");
+    itemProductSelect = addItem(menuSystem, "N2");
+    itemSoftConfig = addItem(menuSystem, "SoftConfig");
+    itemTitleSet = addItem(menuSystem, "menu_titl_set");
+    itemMatrixRolling = addItem(menuSystem, "ItemMatrixRolling");
+    itemColorAdjust = addItem(menuSystem, "Color_Adjust");
+    itemExit = addItem(menuSystem, "ItemExit1");
+    menuLanguage = named<QMenu>("menu_language_set", window);
+    bar->addMenu(menuLanguage);
+    itemChinese = addItem(menuLanguage, "chinese_select");
+    itemEnglish = addItem(menuLanguage, "english_select");
+    menuHelp = named<QMenu>("menu_help", window);
+    bar->addMenu(menuHelp);
+    itemAbout = addItem(menuHelp, "About");
+    itemSceneSave = named<QAction>("ItemSenseSave", window);
+    itemSceneSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    itemClose = named<QAction>("ItemClose", window);
+    itemClose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    window->addAction(itemSceneSave); // not in a menu, but their shortcuts work
+    window->addAction(itemClose);
+
+    // Tool bar
+    auto* tools = named<QToolBar>("ToolBar1", window);
+    tools->setMovable(false);
+    tools->setIconSize({kToolIconSize, kToolIconSize});
+    window->addToolBar(Qt::TopToolBarArea, tools);
+    toolAdmin = addToolButton(tools, "ToolButton6", "admin");
+    toolPicture = addToolButton(tools, "ToolButtonPic", "picture");
+    toolScreenOn = addToolButton(tools, "ToolButton4", "screen-on");
+    toolScreenOff = addToolButton(tools, "ToolButton8", "screen-off");
+    toolSoftConfig = addToolButton(tools, "ToolButton2", "settings");
+    toolScreenAddr = addToolButton(tools, "ToolButton10", "address");
+    toolMerge = addToolButton(tools, "ToolButtonMerge", "merge");
+    toolUnmerge = addToolButton(tools, "ToolButtonUnmerge", "unmerge");
+    toolFreeze = addToolButton(tools, "ToolButton1", "freeze");
+    toolRemote = addToolButton(tools, "btnIR1", "remote");
+    toolLanguage = addToolButton(tools, "ToolButton5", "language");
+    toolRollingText = addToolButton(tools, "ToolButton11", "rolling-text");
+
+    // Grid and pop-up
+    grid = named<WallGridView>("DrawGrid");
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    popup = named<QMenu>("PopupMenu", grid);
+    popupSources = named<QMenu>("input_source", popup);
+    popup->addMenu(popupSources);
+    constexpr std::array<const char*, 6> sourceItems = {"input_av1", "input_av2", "input_vga",
+                                                       "input_dvi", "input_hdmi", "input_dmp"};
+    for (std::size_t i = 0; i < sourceItems.size(); ++i) {
+        popupSourceItems[i] = addItem(popupSources, sourceItems[i]);
+        popupSourceItems[i]->setData(static_cast<int>(i)); // the tag: source list entry
+    }
+    popupSoftConfig = addItem(popup, "ItemSetPicture");
+    popupFreeMerge = addItem(popup, "PItemFreeMerge");
+
+    // Right-hand panel
+    auto* right = named<QWidget>("PanelRight");
+    right->setFixedWidth(kRightPanelWidth);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(4, 4, 4, 4);
+
+    groupPort = named<QGroupBox>("GroupBox1");
+    auto* portLayout = new QGridLayout(groupPort);
+    cboxPort = named<QComboBox>("cboxPort");
+    buttonRefresh = named<QPushButton>("Button2");
+    checkAutoOpen = named<QCheckBox>("CheckBox_ComOpen");
+    portLayout->addWidget(cboxPort, 0, 0);
+    portLayout->addWidget(buttonRefresh, 0, 1);
+    portLayout->addWidget(checkAutoOpen, 1, 0, 1, 2);
+    rightLayout->addWidget(groupPort);
+
+    groupSource = named<QGroupBox>("GroupBox2");
+    auto* sourceLayout = new QGridLayout(groupSource);
+    signalType = named<QComboBox>("RadioGroupMergeSource");
+    inputId = numberedChoice("ComboBox_INPUT_ID", 0, 60);
+    matrixInput = numberedChoice("ComboBoxMuxChannelNum", 1, 1024);
+    buttonRename = named<QPushButton>("Button11");
+    matrixEnabled = named<QCheckBox>("Matrix_Enabled");
+    groupMatrixType = named<QGroupBox>("GroupBox3");
+    matrixTypeLabel = named<QLabel>("Label_Matrix_Type");
+    (new QVBoxLayout(groupMatrixType))->addWidget(matrixTypeLabel);
+    buttonExecute = named<QPushButton>("Button1");
+    mixMatrix = named<QCheckBox>("CheckBox_MulMatrix");
+    sourceLayout->addWidget(named<QLabel>("LabelMergeSource"), 0, 0);
+    sourceLayout->addWidget(signalType, 0, 1);
+    sourceLayout->addWidget(named<QLabel>("LabelInputId", QStringLiteral("ID:")), 1, 0);
+    sourceLayout->addWidget(inputId, 1, 1);
+    sourceLayout->addWidget(named<QLabel>("LabelMuxChannel"), 2, 0);
+    sourceLayout->addWidget(matrixInput, 2, 1);
+    sourceLayout->addWidget(matrixEnabled, 3, 0);
+    sourceLayout->addWidget(buttonRename, 3, 1);
+    sourceLayout->addWidget(groupMatrixType, 4, 0, 1, 2);
+    sourceLayout->addWidget(mixMatrix, 5, 0);
+    sourceLayout->addWidget(buttonExecute, 5, 1);
+    rightLayout->addWidget(groupSource);
+
+    auto* buttons = new QGridLayout;
+    buttonOpen = named<QPushButton>("Button8");
+    buttonClose = named<QPushButton>("Button10");
+    buttonVgaAdjust = named<QPushButton>("btnVGAAjust");
+    buttonUserReset = named<QPushButton>("ButtonSysReset");
+    buttonPowerOn = named<QPushButton>("ButtonSimPowerOn");
+    buttonPowerOff = named<QPushButton>("ButtonSimPowerOff");
+    buttons->addWidget(buttonOpen, 0, 0);
+    buttons->addWidget(buttonClose, 0, 1);
+    buttons->addWidget(buttonVgaAdjust, 1, 0);
+    buttons->addWidget(buttonUserReset, 1, 1);
+    buttons->addWidget(buttonPowerOn, 2, 0);
+    buttons->addWidget(buttonPowerOff, 2, 1);
+    rightLayout->addLayout(buttons);
+    rightLayout->addStretch();
+
+    auto* middle = named<QWidget>("PanelMiddle");
+    auto* middleLayout = new QHBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->addWidget(grid, 1);
+    middleLayout->addWidget(right);
+
+    // Bottom panel: logo and the four tabs
+    auto* bottom = named<QWidget>("PanelBottom");
+    bottom->setFixedHeight(kBottomPanelHeight);
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    logo = named<QLabel>("Image_show_logo");
+    logo->setFixedWidth(kLogoWidth);
+    logo->setScaledContents(true);
+    logo->setCursor(Qt::PointingHandCursor);
+    company = named<QLabel>("LabelCompany");
+    company->hide();
+    pages = named<QTabWidget>("PageControl1");
+    bottomLayout->addWidget(logo);
+    bottomLayout->addWidget(company);
+    bottomLayout->addWidget(pages, 1);
+
+    auto* bezelPage = named<QWidget>("TabSheet1");
+    auto* bezelLayout = new QGridLayout(bezelPage);
+    checkBorder = named<QCheckBox>("CheckBoxBorder");
+    borderH = named<QLineEdit>("EditBorderH", QStringLiteral("0"));
+    borderV = named<QLineEdit>("EditBorderV", QStringLiteral("0"));
+    buttonBorderApply = named<QPushButton>("ButtonBorderApply");
+    borderH->setEnabled(false);
+    borderV->setEnabled(false);
+    buttonBorderApply->setEnabled(false);
+    bezelLayout->addWidget(checkBorder, 0, 0);
+    bezelLayout->addWidget(named<QLabel>("LabelBorderH"), 0, 1);
+    bezelLayout->addWidget(borderH, 0, 2);
+    bezelLayout->addWidget(named<QLabel>("LabelBorderV"), 0, 3);
+    bezelLayout->addWidget(borderV, 0, 4);
+    bezelLayout->addWidget(buttonBorderApply, 0, 5);
+    bezelLayout->setColumnStretch(6, 1);
+    bezelLayout->setRowStretch(1, 1);
+
+    auto* matrixPage = named<QWidget>("TabSheet2");
+    auto* matrixLayout = new QGridLayout(matrixPage);
+    matrixLayout->setVerticalSpacing(1);
+    matrixLayout->addWidget(named<QLabel>("Label6"), 0, 1);
+    matrixLayout->addWidget(named<QLabel>("Label3"), 0, 2);
+    constexpr std::array<std::array<const char*, 7>, 3> rowNames = {{
+        {"LabelAvMatrix", "ComboBox_AV_MATRIX_TYEP", "AV_Matrix_ID", "Button5", "AV_Matrix_Only_Com_Check",
+         "ComboCom_matrix_AV", "BT_AV_Only_Com_Connect"},
+        {"LabelVgaMatrix", "ComboBox_VGA_MATRIX_TYPE", "VGA_Matrix_ID", "Button3", "VGA_Matrix_Only_Com_Check",
+         "ComboCom_matrix_VGA", "BT_VGA_Only_Com_Connect"},
+        {"LabelDviMatrix", "ComboBox3_DVI_MATRIX_TYPE", "DVI_Matrix_ID", "Button4", "DVI_Matrix_Only_Com_Check",
+         "ComboCom_matrix_DVI", "BT_DVI_Only_Com_Connect"},
+    }};
+    for (std::size_t i = 0; i < rowNames.size(); ++i) {
+        const auto& names = rowNames[i];
+        MatrixRowUi& row = matrixRows[i];
+        row.label = named<QLabel>(names[0]);
+        row.type = named<QComboBox>(names[1]);
+        row.type->setEditable(true);
+        row.type->setInsertPolicy(QComboBox::NoInsert);
+        row.address = named<QLineEdit>(names[2]);
+        row.ok = named<QPushButton>(names[3], QStringLiteral("OK"));
+        row.ownPort = named<QCheckBox>(names[4]);
+        row.port = named<QComboBox>(names[5]);
+        row.connect = named<QPushButton>(names[6]);
+        const int r = static_cast<int>(i) + 1;
+        matrixLayout->addWidget(row.label, r, 0);
+        matrixLayout->addWidget(row.type, r, 1);
+        matrixLayout->addWidget(row.address, r, 2);
+        matrixLayout->addWidget(row.ok, r, 3);
+        matrixLayout->addWidget(row.ownPort, r, 4);
+        matrixLayout->addWidget(row.port, r, 5);
+        matrixLayout->addWidget(row.connect, r, 6);
+    }
+    buttonMatrixOut = named<QPushButton>("Button_Matrix_Out");
+    matrixDelay = named<QComboBox>("comb_matrix_daly");
+    for (const char* item : {"5ms", "1ms", "20ms"})
+        matrixDelay->addItem(QString::fromLatin1(item));
+    for (int ms = 50; ms <= 1000; ms += 50)
+        matrixDelay->addItem(QStringLiteral("%1ms").arg(ms));
+    matrixDelay->setCurrentIndex(4);
+    matrixLayout->addWidget(buttonMatrixOut, 0, 7);
+    matrixLayout->addWidget(named<QLabel>("Label18"), 1, 7);
+    matrixLayout->addWidget(matrixDelay, 2, 7);
+    matrixLayout->setColumnStretch(8, 1);
+
+    auto* scenePage = named<QWidget>("TabSheet3");
+    auto* sceneLayout = new QHBoxLayout(scenePage);
+    buttonScenePreset = named<QPushButton>("ModeSet");
+    sceneLayout->addWidget(buttonScenePreset);
+    sceneLayout->addStretch();
+
+    auto* sizePage = named<QWidget>("TabSheet4");
+    auto* sizeLayout = new QHBoxLayout(sizePage);
+    // Only 1 to 16: a 17th size would not fit the wall record.
+    wallRows = numberedChoice("cboxMatrixRow", 1, 16, QStringLiteral(" row"));
+    wallColumns = numberedChoice("cboxMatrixCol", 1, 16, QStringLiteral(" col"));
+    buttonWallSize = named<QPushButton>("btnMatrixSet");
+    sizeLayout->addWidget(wallRows);
+    sizeLayout->addWidget(named<QLabel>("LabelTimes", QStringLiteral("×")));
+    sizeLayout->addWidget(wallColumns);
+    sizeLayout->addWidget(buttonWallSize);
+    sizeLayout->addStretch();
+
+    for (QWidget* page : {bezelPage, matrixPage, scenePage, sizePage})
+        pages->addTab(page, QString());
+    pages->setCurrentWidget(sizePage);
+
+    auto* splitter = named<QSplitter>("Splitter1", Qt::Vertical);
+    splitter->addWidget(middle);
+    splitter->addWidget(bottom);
+    splitter->setStretchFactor(0, 1);
+    splitter->setChildrenCollapsible(false);
+    window->setCentralWidget(splitter);
+
+    // Status bar
+    QStatusBar* statusBar = window->statusBar();
+    for (std::size_t i = 0; i < status.size(); ++i) {
+        status[i] = named<QLabel>("StatusPanel");
+        status[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        status[i]->setFixedWidth(kStatusWidths[i]);
+        statusBar->addWidget(status[i]);
+    }
+}
+
+} // namespace tessara::gui

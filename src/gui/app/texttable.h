@@ -1,0 +1,33 @@
+#pragma once
+
+// Every visible text exists in Chinese and in English. Each window keeps one table of
+// {control name, Chinese, English} rows and applies it with one call when the language changes.
+
+#include <QString>
+
+#include <span>
+
+class QObject;
+
+namespace tessara::gui {
+
+// 0 is Chinese, 1 English; any other value is shown as English.
+enum Language : int { Chinese = 0, English = 1 };
+
+struct TextPair {
+    const char* chinese; // UTF-8
+    const char* english;
+    [[nodiscard]] QString text(int language) const;
+};
+
+struct ControlText {
+    const char* control; // objectName of a widget, action, menu or tab page
+    TextPair text;
+};
+
+// Sets each row's text on the object of that name below root: a button's or label's text, a
+// group box's title, an action's text, a menu's title, a tab page's tab caption.
+// Returns the names that named nothing (a test keeps this empty).
+QStringList applyTexts(QObject* root, std::span<const ControlText> table, int language);
+
+} // namespace tessara::gui

@@ -1,0 +1,73 @@
+#pragma once
+
+// The wall as a grid of panels: one cell per panel, 5-pixel gaps, a 6-pixel border, cells
+// sized so the grid fills its area exactly, and a rectangular selection made with the mouse or
+// the keyboard. What a cell shows is up to the window that uses the grid (its CellPainter).
+
+#include <QWidget>
+
+namespace tessara::gui {
+
+// A rectangle of 0-based rows and columns, bounds included; never empty.
+struct GridSelection {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const GridSelection&) const = default;
+};
+
+class CellPainter {
+public:
+    virtual ~CellPainter() = default;
+    // Draws the contents of one cell; the grid has painted its background and selection.
+    virtual void paintCell(QPainter& painter, const QRect& cell, int row, int column) const = 0;
+};
+
+class WallGridView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBorder = 6;
+    static constexpr int kGap = 5;
+
+    explicit WallGridView(QWidget* parent = nullptr);
+
+    void setCellPainter(const CellPainter* painter);
+    // Keeps the selection inside the new size.
+    void setGridSize(int rows, int columns);
+    [[nodiscard]] int rowCount() const { return m_rows; }
+    [[nodiscard]] int columnCount() const { return m_columns; }
+
+    [[nodiscard]] GridSelection selection() const;
+    void setSelection(const GridSelection& selection);
+    // The cell with the keyboard focus (the corner of the selection that moves).
+    [[nodiscard]] QPoint focusCell() const { return m_current; }
+
+    [[nodiscard]] QSize cellSize() const;
+    [[nodiscard]] QRect cellRect(int row, int column) const;
+    // The cell under a point, or (-1, -1).
+    [[nodiscard]] QPoint cellAt(const QPoint& position) const;
+
+Q_SIGNALS:
+    void selectionChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void select(QPoint anchor, QPoint current);
+    [[nodiscard]] QPoint clamped(QPoint cell) const;
+
+    const CellPainter* m_painter = nullptr;
+    int m_rows = 1;
+    int m_columns = 1;
+    QPoint m_anchor{0, 0}; // x = column, y = row
+    QPoint m_current{0, 0};
+};
+
+} // namespace tessara::gui

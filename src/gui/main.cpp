@@ -1,0 +1,36 @@
+// tessara: the video wall control program.
+
+#include "core/app/datadir.h"
+#include "gui/app/shutdownsignals.h"
+#include "gui/app/unitmain.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tessara"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSARA_VERSION));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tessara -大屏控制显示系统"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Controls a video wall of LCD panels and its matrix switchers."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption dataDirOption(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Folder of the settings file, the scene store and the logo (default: the program's folder "
+                       "when it holds MWS_Cfg.ini, else $XDG_CONFIG_HOME/tessara)."),
+        QStringLiteral("DIR"));
+    parser.addOption(dataDirOption);
+    parser.process(app);
+
+    const auto dataDir = tessara::app::DataDir::resolve(parser.value(dataDirOption), QApplication::applicationDirPath());
+    tessara::gui::TFormMain window(dataDir.path());
+    // SIGTERM and SIGINT close the window as the operator would, so what is saved at exit is saved.
+    tessara::gui::ShutdownSignals shutdown;
+    QObject::connect(&shutdown, &tessara::gui::ShutdownSignals::requested, &window, &QWidget::close);
+    window.show();
+    return app.exec();
+}

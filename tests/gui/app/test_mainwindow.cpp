@@ -1,0 +1,264 @@
+// The main window as the operator meets it: start-up from the settings file, languages,
+// the bus port and the wall grid. Drives the real window by control names.
+
+#include "gui/app/maintexts.h"
+#include "gui/app/messagebox.h"
+#include "gui/app/unitmain.h"
+#include "gui/app/wallgridview.h"
+#include "support/ptypair.h"
+#include "support/tempdatadir.h"
+
+#include "core/app/settings.h"
+#include "core/app/wallscene.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tessara;
+using gui::MessageBox;
+using gui::TFormMain;
+using test::PtyPair;
+using test::TempDataDir;
+
+namespace {
+
+template <typename T>
+T* control(const QWidget& window, const char* name)
+{
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+QString statusPanel(const QWidget& window, int panel)
+{
+    return control<QLabel>(window, QStringLiteral("StatusPanel%1").arg(panel).toLatin1().constData())->text();
+}
+
+int storedInteger(const TempDataDir& dir, app::Setting setting)
+{
+    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    settings.load();
+    return settings.integer(setting);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void firstStartWithoutSettings();
+    void settingsFileSetsTheControls();
+    void everyTextRowNamesAControl();
+    void languageSwitching();
+    void autoOpenShowsThePortOpened();
+    void openAndCloseTheBusPort();
+    void aMissingPortIsReportedAndRemembered();
+    void gridNumbersPanelsRowByRow();
+    void wallSizeKeepsTheCellsOutsideIt();
+    void administratorRules();
+};
+
+void TestMainWindow::init()
+{
+    MessageBox::setAutoAnswer(true);
+}
+
+void TestMainWindow::cleanup()
+{
+    MessageBox::setAutoAnswer(false);
+}
+
+void TestMainWindow::firstStartWithoutSettings()
+{
+    TempDataDir dir;
+    TFormMain window(dir.path());
+    QCOMPARE(window.language(), int(gui::English));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tessara Control"));
+    QCOMPARE(control<QPushButton>(window, "Button8")->text(), QStringLiteral("Open COM"));
+    QCOMPARE(control<QComboBox>(window, "RadioGroupMergeSource")->currentIndex(), 3);
+    QCOMPARE(control<QComboBox>(window, "RadioGroupMergeSource")->currentText(), QStringLiteral("HDMI 4K"));
+    QCOMPARE(control<QComboBox>(window, "ComboBox_INPUT_ID")->currentIndex(), 3);
+    QCOMPARE(control<QComboBox>(window, "comb_matrix_daly")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>(window, "ComboBoxMuxChannelNum")->currentIndex(), 2);
+    QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
+    QCOMPARE(statusPanel(window, 5), QStringLiteral("Operator"));
+    const QStringList shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("can't find the file:")), qPrintable(shown.first()));
+    QVERIFY2(shown.first().endsWith(QStringLiteral("UserLogo/12345!")), qPrintable(shown.first()));
+    QCOMPARE(window.wallScene().rows, 2);
+    QCOMPARE(window.wallScene().columns, 2);
+}
+
+void TestMainWindow::settingsFileSetsTheControls()
+{
+    const TempDataDir dir(QByteArray("[Normal]\r\nLanguage_Select=0\r\nSource_Select=1\r\nInputID=7\r\n"
+                                     "Matrix_delay_time=3\r\nTitle=\xc6\xb4\xbd\xd3\r\nMATRIX_ENABLED=1\r\n"
+                                     "Product_Type=1\r\nMATRIX_INPUT_NO=5\r\nUserLogo=..\\..\\etc\\passwd\r\n"
+                                     "[MatrixInput_Name]\r\nMatrixInput_Name_4=Camera\r\nMatrixInput_Name_5=*#\r\n"));
+    TFormMain window(dir.path());
+    QCOMPARE(window.language(), int(gui::Chinese));
+    QCOMPARE(window.windowTitle(), QStringLiteral("拼接"));
+    QCOMPARE(control<QPushButton>(window, "Button8")->text(), QStringLiteral("打开串口"));
+    QCOMPARE(control<QComboBox>(window, "RadioGroupMergeSource")->currentText(), QStringLiteral("AV2"));
+    QCOMPARE(control<QComboBox>(window, "ComboBox_INPUT_ID")->currentIndex(), 7);
+    QCOMPARE(control<QComboBox>(window, "comb_matrix_daly")->currentIndex(), 3);
+    auto* inputs = control<QComboBox>(window, "ComboBoxMuxChannelNum");
+    QCOMPARE(inputs->currentIndex(), 4);
+    QCOMPARE(inputs->itemText(4), QStringLiteral("Camera"));
+    QCOMPARE(inputs->itemText(5), QStringLiteral("6")); // "*#" keeps the number
+    QVERIFY(inputs->isEnabled());                       // linkage is on
+    // The logo name cannot leave the logo folder.
+    const QStringList shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().endsWith(QStringLiteral("UserLogo/passwd!")), qPrintable(shown.first()));
+}
+
+void TestMainWindow::everyTextRowNamesAControl()
+{
+    TempDataDir dir;
+    TFormMain window(dir.path());
+    QCOMPARE(gui::applyTexts(&window, gui::maintexts::controls(), gui::English), QStringList());
+    QCOMPARE(gui::applyTexts(&window, gui::maintexts::controls(), gui::Chinese), QStringList());
+}
+
+void TestMainWindow::languageSwitching()
+{
+    TempDataDir dir;
+    TFormMain window(dir.path());
+    auto* chinese = control<QAction>(window, "chinese_select");
+    auto* english = control<QAction>(window, "english_select");
+    auto* toggle = control<QToolButton>(window, "ToolButton5");
+
+    english->trigger(); // already English: nothing happens, nothing is written
+    QVERIFY(dir.settingsText().isEmpty());
+    chinese->trigger();
+    QCOMPARE(window.language(), int(gui::Chinese));
+    QCOMPARE(window.windowTitle(), QStringLiteral("液晶拼接墙控制软件"));
+    QCOMPARE(statusPanel(window, 5), QStringLiteral("操作员"));
+    QCOMPARE(storedInteger(dir, app::Setting::LanguageSelect), 0);
+    toggle->click();
+    QCOMPARE(window.language(), int(gui::English));
+    QCOMPARE(control<QToolButton>(window, "ToolButton5")->text(), QStringLiteral("Lan reflesh"));
+    QCOMPARE(storedInteger(dir, app::Setting::LanguageSelect), 1);
+    toggle->click();
+    QCOMPARE(storedInteger(dir, app::Setting::LanguageSelect), 0);
+}
+
+void TestMainWindow::autoOpenShowsThePortOpened()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const TempDataDir dir("[Normal]\r\nSSCOM=1\r\n[Ports]\r\nCOM3=" + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
+    TFormMain window(dir.path());
+    QCOMPARE(statusPanel(window, 0), QStringLiteral("COM3  Opened"));
+    QVERIFY(!control<QPushButton>(window, "Button8")->isEnabled());
+    QVERIFY(control<QPushButton>(window, "Button10")->isEnabled());
+    auto* choice = control<QComboBox>(window, "cboxPort");
+    QCOMPARE(choice->itemData(choice->currentIndex(), Qt::ToolTipRole).toString(), QString::fromStdString(pty.devicePath()));
+}
+
+void TestMainWindow::openAndCloseTheBusPort()
+{
+    PtyPair pty;
+    const TempDataDir dir("[Ports]\r\nCOM3=" + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
+    TFormMain window(dir.path());
+    QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
+    control<QPushButton>(window, "Button8")->click();
+    QCOMPARE(statusPanel(window, 0), QStringLiteral("COM3  Opened"));
+    QCOMPARE(storedInteger(dir, app::Setting::Port), 3);
+    control<QPushButton>(window, "Button10")->click();
+    QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
+    QVERIFY(control<QPushButton>(window, "Button8")->isEnabled());
+
+    auto* autoOpen = control<QCheckBox>(window, "CheckBox_ComOpen");
+    autoOpen->click();
+    QCOMPARE(storedInteger(dir, app::Setting::AutoOpenBusPort), 1);
+    autoOpen->click();
+    QCOMPARE(storedInteger(dir, app::Setting::AutoOpenBusPort), 0);
+
+    control<QPushButton>(window, "Button8")->click();
+    pty.closeMaster(); // the adapter is pulled
+    QTRY_COMPARE_WITH_TIMEOUT(statusPanel(window, 0), QStringLiteral("Com Closed"), 3000);
+    QVERIFY(control<QPushButton>(window, "Button8")->isEnabled());
+}
+
+void TestMainWindow::aMissingPortIsReportedAndRemembered()
+{
+    const TempDataDir dir("[Normal]\r\nPort=5\r\n[Ports]\r\nCOM5=/nonexistent/tty\r\nCOM2=/nonexistent/tty2\r\n");
+    TFormMain window(dir.path());
+    auto* choice = control<QComboBox>(window, "cboxPort");
+    QCOMPARE(choice->currentText(), QStringLiteral("COM5"));
+    MessageBox::takeShown();
+    control<QPushButton>(window, "Button8")->click();
+    QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("COM open error,please check it!")});
+    QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
+    choice->setCurrentIndex(choice->findText(QStringLiteral("COM2")));
+    control<QPushButton>(window, "Button8")->click();
+    QCOMPARE(storedInteger(dir, app::Setting::Port), 2);
+}
+
+void TestMainWindow::gridNumbersPanelsRowByRow()
+{
+    TempDataDir dir;
+    TFormMain window(dir.path());
+    control<QComboBox>(window, "cboxMatrixRow")->setCurrentIndex(2);
+    control<QComboBox>(window, "cboxMatrixCol")->setCurrentIndex(3);
+    control<QPushButton>(window, "btnMatrixSet")->click();
+    auto* grid = control<gui::WallGridView>(window, "DrawGrid");
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->columnCount(), 4);
+    QCOMPARE(window.wallScene().rows, 3);
+    QCOMPARE(window.wallScene().columns, 4);
+    QCOMPARE(control<QComboBox>(window, "cboxMatrixRow")->count(), 16); // no 17th size
+    window.resize(1025, 690);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage image = grid->grab().toImage();
+    QVERIFY(!image.isNull());
+}
+
+void TestMainWindow::wallSizeKeepsTheCellsOutsideIt()
+{
+    TempDataDir dir;
+    TFormMain window(dir.path());
+    auto* rows = control<QComboBox>(window, "cboxMatrixRow");
+    auto* columns = control<QComboBox>(window, "cboxMatrixCol");
+    rows->setCurrentIndex(0);
+    columns->setCurrentIndex(0);
+    control<QPushButton>(window, "btnMatrixSet")->click();
+    QCOMPARE(window.wallScene().rows, 1);
+    QCOMPARE(window.wallScene().cell(1, 1).sourceCode, 8); // still there for when the wall grows
+}
+
+void TestMainWindow::administratorRules()
+{
+    PtyPair pty;
+    const TempDataDir dir("[Normal]\r\nAV_Matrix_Only_Enabled=1\r\n[Ports]\r\nCOM3=" + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
+    TFormMain window(dir.path());
+    auto* reset = control<QPushButton>(window, "ButtonSysReset");
+    auto* avPort = control<QComboBox>(window, "ComboCom_matrix_AV");
+    auto* vgaPort = control<QComboBox>(window, "ComboCom_matrix_VGA");
+    QVERIFY(!control<QPushButton>(window, "btnVGAAjust")->isEnabled());
+    QVERIFY(!avPort->isEnabled());
+    window.setAdministrator(true);
+    QCOMPARE(statusPanel(window, 5), QStringLiteral("Administrator"));
+    QVERIFY(control<QPushButton>(window, "btnVGAAjust")->isEnabled());
+    QVERIFY(control<QComboBox>(window, "comb_matrix_daly")->isEnabled());
+    QVERIFY(avPort->isEnabled());   // its own-port box is ticked
+    QVERIFY(!vgaPort->isEnabled()); // its box is clear
+    QVERIFY(!reset->isEnabled());   // the bus port is closed
+    control<QPushButton>(window, "Button8")->click();
+    QVERIFY(reset->isEnabled());
+    window.setAdministrator(false);
+    QVERIFY(!reset->isEnabled());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
