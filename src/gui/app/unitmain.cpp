@@ -108,6 +108,7 @@ TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 
     buildConnections();
+    disableFeaturesToCome();
     readSettings();
     loadLogo();
     Button2Click();
@@ -169,6 +170,27 @@ void TFormMain::buildConnections()
         m_ui.grid->update();
     });
     connect(&m_state->runner, &link::PlanRunner::portLost, this, [this] { UpdateComStateUI(); });
+}
+
+// Controls whose windows or features this version does not have yet: present, with their
+// captions, but not pretending to work.
+void TFormMain::disableFeaturesToCome()
+{
+    const std::initializer_list<QObject*> pending = {
+        m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
+        m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
+        m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.buttonScenePreset,
+        m_ui.popupFreeMerge, m_ui.itemSceneSave,
+        // the wall commands
+        m_ui.toolScreenOn, m_ui.toolScreenOff, m_ui.toolMerge, m_ui.toolUnmerge, m_ui.toolFreeze, m_ui.buttonExecute,
+        m_ui.buttonPowerOn, m_ui.buttonPowerOff, m_ui.checkBorder, m_ui.buttonRename, m_ui.popupSources,
+        m_ui.matrixRows[0].ok};
+    for (QObject* object : pending) {
+        if (auto* widget = qobject_cast<QWidget*>(object))
+            widget->setEnabled(false);
+        else if (auto* action = qobject_cast<QAction*>(object))
+            action->setEnabled(false);
+    }
 }
 
 // Start-up reading, in the order of the settings index. Values that live in a control go

@@ -44,6 +44,7 @@ private:
     struct State;
 
     void buildConnections();
+    void disableFeaturesToCome();
     void readSettings();
     void store(app::SettingKey key, int value);
     void loadLogo();
