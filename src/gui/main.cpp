@@ -26,11 +26,19 @@ int main(int argc, char* argv[])
     parser.addOption(dataDirOption);
     parser.process(app);
 
+    // SIGTERM and SIGINT close the windows as the operator would, so what is saved at exit is
+    // saved; also while start-up still shows a message.
+    bool shutdownRequested = false;
+    tessara::gui::ShutdownSignals shutdown;
+    QObject::connect(&shutdown, &tessara::gui::ShutdownSignals::requested, &app, [&shutdownRequested] {
+        shutdownRequested = true;
+        QApplication::closeAllWindows();
+    });
+
     const auto dataDir = tessara::app::DataDir::resolve(parser.value(dataDirOption), QApplication::applicationDirPath());
     tessara::gui::TFormMain window(dataDir.path());
-    // SIGTERM and SIGINT close the window as the operator would, so what is saved at exit is saved.
-    tessara::gui::ShutdownSignals shutdown;
-    QObject::connect(&shutdown, &tessara::gui::ShutdownSignals::requested, &window, &QWidget::close);
+    if (shutdownRequested)
+        return 0;
     window.show();
     return app.exec();
 }

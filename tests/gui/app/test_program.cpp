@@ -1,0 +1,65 @@
+// The tessara program as a session manager or a terminal treats it.
+
+#include "support/tempdatadir.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void helpAndVersion();
+    void signalsCloseInOrder_data();
+    void signalsCloseInOrder();
+};
+
+void TestProgram::helpAndVersion()
+{
+    QProcess help;
+    help.start(QStringLiteral(TESSARA_GUI), {QStringLiteral("--help")});
+    QVERIFY(help.waitForFinished(10000));
+    QCOMPARE(help.exitCode(), 0);
+    QVERIFY(help.readAllStandardOutput().contains("--data-dir"));
+
+    QProcess version;
+    version.start(QStringLiteral(TESSARA_GUI), {QStringLiteral("--version")});
+    QVERIFY(version.waitForFinished(10000));
+    QVERIFY(version.readAllStandardOutput().startsWith("tessara "));
+}
+
+void TestProgram::signalsCloseInOrder_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("startupMessage");
+    QTest::newRow("SIGTERM while running") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT while running") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM during a start-up message") << int(SIGTERM) << true;
+}
+
+void TestProgram::signalsCloseInOrder()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, startupMessage);
+    const tessara::test::TempDataDir dir;
+    if (!startupMessage) {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("UserLogo")));
+        QVERIFY(dir.write(QStringLiteral("UserLogo/12345"), "not a picture, but a file"));
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TESSARA_GUI), {QStringLiteral("--data-dir"), dir.path()});
+    QVERIFY(program.waitForStarted(10000));
+    QTest::qWait(1500); // let it come up
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit); // closed itself, not killed
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"
