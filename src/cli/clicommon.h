@@ -36,6 +36,7 @@ struct Verb {
 
 // Each subsystem's verbs.
 std::vector<Verb> linkVerbs();
+std::vector<Verb> matrixVerbs();
 
 // Parses the verb's arguments (the parser gets a program name in front); throws UsageError.
 void parseOrThrow(QCommandLineParser& parser, const QString& verb, const QStringList& arguments);

@@ -1,0 +1,57 @@
+#pragma once
+
+// The switcher models the program knows, in three families. One byte, the matrix type number,
+// names a model across all three: the VGA list position, the AV list position + 49, or the
+// HDMI/DVI list position + 91. The family of a number follows from its value alone.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace tessara::matrix {
+
+// In the order the own-port guard tries them and the output table stores its columns.
+enum class Family : std::uint8_t { Av, Vga, Dvi };
+inline constexpr int kFamilyCount = 3;
+inline constexpr std::array<Family, kFamilyCount> kFamilies{Family::Av, Family::Vga, Family::Dvi};
+
+constexpr int indexOf(Family family)
+{
+    return static_cast<int>(family);
+}
+
+// "AV", "VGA", "HDMI/DVI".
+std::string_view familyName(Family family);
+
+// The stand-alone terminator command: HDMI/DVI family, no list position.
+inline constexpr int kTerminatorType = 255;
+
+// Below 48 VGA, 48 to 89 AV, 90 and above (the terminator too) HDMI/DVI. Numbers 48 and 90
+// belong to no list position.
+Family familyOf(int typeNumber);
+
+struct Model {
+    int typeNumber = 0;
+    Family family = Family::Vga;
+    int position = 0;       // in the family's type choice
+    std::string_view name;  // as the type choice lists it
+    std::string_view label; // as the matrix type label shows it
+};
+
+// The 142 list entries in type-number order (VGA, then AV, then HDMI/DVI).
+std::span<const Model> allModels();
+// One family's list, in list order.
+std::span<const Model> modelList(Family family);
+// The list entry at a position of the family's type choice; nothing outside the list, as when
+// the operator has typed into the choice instead of picking an item.
+std::optional<Model> modelAt(Family family, int position);
+// The list entry a type number names; nothing for 48, 90, the terminator and unused numbers.
+std::optional<Model> modelOf(int typeNumber);
+
+// The family whose type choice the matrix type label follows for a signal-type position and
+// product type. Nothing: the label stays as it is.
+std::optional<Family> labelFamily(int signalPosition, int productType);
+
+} // namespace tessara::matrix

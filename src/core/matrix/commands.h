@@ -1,0 +1,56 @@
+#pragma once
+
+// The switch command of every model: matrix type number, switcher address, input and output
+// in, the bytes the switcher expects out. Pure functions: no ports, no settings.
+
+#include "core/link/frames.h"
+#include "core/matrix/catalogue.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tessara::matrix {
+
+// Why nothing is sent.
+enum class Refusal : std::uint8_t {
+    None,
+    PortClosed,         // the port the guard tests, or the port the command would take, is closed
+    NoCommand,          // the type number has no switch command
+    AddressOutOfRange,  // the model takes addresses 0 to 99 only
+    NoCommandForValues, // the model has no command for this input, output or address
+    NoOutput,           // the panel has no entry in the output table
+    NoMultiCommand,     // the model has no command for several outputs at once
+    NoAddressCommand,   // the AV model has no address command
+};
+
+// The value of each family's address box, indexed by Family.
+using Addresses = std::array<int, kFamilyCount>;
+
+// The value of an address box's text: a decimal integer, surrounding blanks allowed; any
+// other text, as an empty box, counts as 0.
+int addressValue(const QString& boxText);
+
+struct BuiltCommand {
+    link::Bytes bytes; // empty: nothing is sent
+    Refusal refusal = Refusal::None;
+};
+
+// The model's command routing `input` to `output`. Outputs are 0 (none) and above.
+BuiltCommand switchCommand(int typeNumber, const Addresses& addresses, std::uint16_t input, int output);
+
+// The models that route one input to a list of outputs in one command (44, 96 and 126).
+bool hasMultiOutputCommand(int typeNumber);
+inline constexpr int kMultiCommandLimit = 300;
+// dv(input) "V" dv(output) "," ... with the last character made ".", split into as few
+// commands of at most kMultiCommandLimit characters as the list needs, in list order. An
+// empty list is one command ("123." for input 123). Nothing when an output is negative.
+std::vector<link::Bytes> multiOutputCommands(std::uint16_t input, std::span<const int> outputs);
+
+// The address command of the AV row's "OK" button, for the AV model at `position`.
+BuiltCommand avAddressCommand(int position, int avAddress);
+
+} // namespace tessara::matrix
