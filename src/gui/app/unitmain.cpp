@@ -10,6 +10,8 @@
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
 #include "core/link/serialport.h"
+#include "core/matrix/catalogue.h"
+#include "core/matrix/switching.h"
 #include "core/scenes/sceneslot.h"
 
 #include <QAction>
@@ -65,6 +67,7 @@ struct TFormMain::State {
     int inputId = 0;
     int currentScene = 1;
     bool rollPollingRunning = false;
+    matrix::MatrixOutputTable outputs;
     link::PortTable portTable;
     link::TSerialPort busPort;
     link::TSerialPort avMatrixPort;
@@ -107,6 +110,7 @@ TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    fillMatrixTypeChoices();
     buildConnections();
     disableFeaturesToCome();
     readSettings();
@@ -152,8 +156,52 @@ bool TFormMain::matrixLinkageOn() const
     return m_ui.matrixEnabled->isChecked();
 }
 
+void TFormMain::fillMatrixTypeChoices()
+{
+    for (const matrix::Family family : matrix::kFamilies) {
+        QComboBox* choice = m_ui.matrixRows[static_cast<std::size_t>(matrix::indexOf(family))].type;
+        for (const matrix::Model& model : matrix::modelList(family))
+            choice->addItem(QString::fromUtf8(model.name.data(), static_cast<qsizetype>(model.name.size())));
+    }
+}
+
+// The type choice's position; -1 when the operator has typed a text that names no item.
+int TFormMain::typePosition(const QComboBox& choice)
+{
+    if (choice.currentIndex() >= 0 && choice.itemText(choice.currentIndex()) == choice.currentText())
+        return choice.currentIndex();
+    return choice.findText(choice.currentText());
+}
+
+matrix::MatrixContext TFormMain::matrixContext() const
+{
+    matrix::MatrixContext context;
+    const std::array<const link::TSerialPort*, 3> ports = {&m_state->avMatrixPort, &m_state->vgaMatrixPort,
+                                                           &m_state->hdmiMatrixPort};
+    const std::array<link::PortRole, 3> roles = {link::PortRole::AvMatrix, link::PortRole::VgaMatrix,
+                                                 link::PortRole::HdmiMatrix};
+    for (std::size_t i = 0; i < m_ui.matrixRows.size(); ++i) {
+        const MatrixRowUi& row = m_ui.matrixRows[i];
+        context.rows[i] = {typePosition(*row.type), row.address->text(), row.ownPort->isChecked()};
+        context.openPorts = context.openPorts.with(roles[i], ports[i]->IsOpened());
+    }
+    context.openPorts = context.openPorts.with(link::PortRole::Bus, m_state->busPort.IsOpened());
+    context.outputs = m_state->outputs;
+    context.delayIndex = m_ui.matrixDelay->currentIndex();
+    return context;
+}
+
+void TFormMain::UpdateMatrixType()
+{
+    const auto label = matrix::matrixTypeLabel(matrixContext(), m_ui.signalType->currentIndex(), m_state->productType);
+    if (label)
+        m_ui.matrixTypeLabel->setText(QString::fromUtf8(label->data(), static_cast<qsizetype>(label->size())));
+}
+
 void TFormMain::buildConnections()
 {
+    for (const MatrixRowUi& row : m_ui.matrixRows)
+        connect(row.type, &QComboBox::currentTextChanged, this, &TFormMain::UpdateMatrixType);
     connect(m_ui.buttonRefresh, &QPushButton::clicked, this, &TFormMain::Button2Click);
     connect(m_ui.buttonOpen, &QPushButton::clicked, this, &TFormMain::Button8Click);
     connect(m_ui.buttonClose, &QPushButton::clicked, this, &TFormMain::btnComCloseClick);
@@ -203,8 +251,10 @@ void TFormMain::readSettings()
 
     const std::array<Setting, 3> ids = {Setting::AvMatrixId, Setting::VgaMatrixId, Setting::DviMatrixId};
     const std::array<Setting, 3> ownPorts = {Setting::AvMatrixOwnPort, Setting::VgaMatrixOwnPort, Setting::HdmiMatrixOwnPort};
+    const std::array<Setting, 3> types = {Setting::AvMatrixTypeNo, Setting::VgaMatrixTypeNo, Setting::DviMatrixTypeNo};
     for (std::size_t i = 0; i < m_ui.matrixRows.size(); ++i) {
         m_ui.matrixRows[i].address->setText(QString::number(settings.integer(ids[i])));
+        m_ui.matrixRows[i].type->setCurrentIndex(settings.integer(types[i]) - 1);
         m_ui.matrixRows[i].ownPort->setChecked(settings.flag(ownPorts[i]));
         m_ui.matrixRows[i].port->setEnabled(false);
         m_ui.matrixRows[i].connect->setEnabled(false);
@@ -215,6 +265,13 @@ void TFormMain::readSettings()
     m_ui.mixMatrix->setChecked(settings.flag(Setting::MixedMatrixEnabled));
     m_state->productType = settings.integer(Setting::ProductType);
     m_ui.checkAutoOpen->setChecked(settings.flag(Setting::AutoOpenBusPort));
+    for (const matrix::Family family : matrix::kFamilies) {
+        const std::array<Setting, 3> outputKeys = {Setting::MatrixAvOutput, Setting::MatrixVgaOutput,
+                                                   Setting::MatrixDviOutput};
+        for (int panel = 1; panel <= matrix::MatrixOutputTable::kPanelCount; ++panel)
+            m_state->outputs.setOutput(
+                family, panel, settings.integer({outputKeys[static_cast<std::size_t>(matrix::indexOf(family))], panel}));
+    }
     for (int n = 0; n < m_ui.matrixInput->count(); ++n) {
         const QString name = settings.text({Setting::MatrixInputName, n});
         if (name != QLatin1String("*#"))
@@ -391,6 +448,7 @@ void TFormMain::UpdateUnitMainUI()
     }
     m_ui.signalType->setCurrentIndex(m_state->signalType);
     m_ui.inputId->setCurrentIndex(m_state->inputId);
+    UpdateMatrixType();
     showRole();
 }
 

@@ -12,10 +12,15 @@
 
 #include <memory>
 
+class QComboBox;
+
 class QTimer;
 
 namespace tessara::app {
 struct WallScene;
+}
+namespace tessara::matrix {
+struct MatrixContext;
 }
 
 namespace tessara::gui {
@@ -43,6 +48,7 @@ protected:
 private:
     struct State;
 
+    void fillMatrixTypeChoices();
     void buildConnections();
     void disableFeaturesToCome();
     void readSettings();
@@ -69,6 +75,11 @@ private:
     // Wall grid
     void btnMatrixSetClick();
     void PopupMenuPopup(const QPoint& position);
+
+    // Matrix tab
+    static int typePosition(const QComboBox& choice);
+    [[nodiscard]] matrix::MatrixContext matrixContext() const;
+    void UpdateMatrixType();
 
     void TimerTimer();
     void ItemExitClick();

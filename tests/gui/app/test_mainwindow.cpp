@@ -10,6 +10,7 @@
 
 #include "core/app/settings.h"
 #include "core/app/wallscene.h"
+#include "core/matrix/catalogue.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -94,6 +95,17 @@ void TestMainWindow::firstStartWithoutSettings()
     QVERIFY2(shown.first().endsWith(QStringLiteral("UserLogo/12345!")), qPrintable(shown.first()));
     QCOMPARE(window.wallScene().rows, 2);
     QCOMPARE(window.wallScene().columns, 2);
+
+    // The matrix tab: the three model lists, each on its stored position 3 (item 2).
+    for (const auto& [name, count] : {std::pair{"ComboBox_AV_MATRIX_TYEP", 41}, std::pair{"ComboBox_VGA_MATRIX_TYPE", 48},
+                                      std::pair{"ComboBox3_DVI_MATRIX_TYPE", 53}}) {
+        QCOMPARE(control<QComboBox>(window, name)->count(), count);
+        QCOMPARE(control<QComboBox>(window, name)->currentIndex(), 2);
+    }
+    // Signal type "HDMI 4K" on product type 0 follows the HDMI/DVI choice.
+    const auto dvi = matrix::modelAt(matrix::Family::Dvi, 2);
+    QVERIFY(dvi.has_value());
+    QCOMPARE(control<QLabel>(window, "Label_Matrix_Type")->text(), QString::fromUtf8(dvi->label.data(), qsizetype(dvi->label.size())));
 }
 
 void TestMainWindow::settingsFileSetsTheControls()
