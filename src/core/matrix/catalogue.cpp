@@ -154,6 +154,12 @@ std::optional<Model> modelOf(int typeNumber)
     return modelAt(family, typeNumber - kTypeBase[static_cast<std::size_t>(indexOf(family))]);
 }
 
+std::optional<int> typeNumberOf(Family family, int position)
+{
+    const auto model = modelAt(family, position);
+    return model ? std::optional<int>(model->typeNumber) : std::nullopt;
+}
+
 std::optional<Family> labelFamily(int signalPosition, int productType)
 {
     if (productType == 0)

@@ -47,6 +47,11 @@ std::span<const Model> modelList(Family family);
 // The list entry at a position of the family's type choice; nothing outside the list, as when
 // the operator has typed into the choice instead of picking an item.
 std::optional<Model> modelAt(Family family, int position);
+// The matrix type number of the model chosen in a family's type choice. Nothing when no item
+// is chosen (the operator typed into the choice): the family then has no model and nothing is
+// sent, rather than the number the position would give by arithmetic (the terminator for
+// VGA).
+std::optional<int> typeNumberOf(Family family, int position);
 // The list entry a type number names; nothing for 48, 90, the terminator and unused numbers.
 std::optional<Model> modelOf(int typeNumber);
 

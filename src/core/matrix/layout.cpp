@@ -44,18 +44,24 @@ Field checksumField(ChecksumKind kind, int first, int last)
     return field;
 }
 
-void appendDecimal(link::Bytes& out, int value, int width)
+// Characters of the last `width` decimal digits (d3, l2; d2 keeps every digit above the
+// last in its first character). Negative values have no digits.
+bool appendDecimal(link::Bytes& out, int value, int width)
 {
+    if (value < 0)
+        return false;
     if (width == 3)
         out.push_back(character(value / 100));
     if (width >= 2)
         out.push_back(character(value % 100 / 10));
     out.push_back(character(value % 10));
+    return true;
 }
 
 // Appends one value field; false when the value cannot be written in its encoding.
 bool appendValue(link::Bytes& out, const Field& field, const Values& values)
 {
+    constexpr std::string_view digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     const int v = field.term(values) + field.offset;
     switch (field.encoding) {
     case Encoding::Byte:
@@ -64,44 +70,37 @@ bool appendValue(link::Bytes& out, const Field& field, const Values& values)
     case Encoding::Char:
         out.push_back(character(v));
         return true;
+    case Encoding::Two:
+        if (v < 0)
+            return false;
+        out.push_back(character(v / 10));
+        out.push_back(character(v % 10));
+        return true;
+    case Encoding::LastTwo:
+        return appendDecimal(out, v, 2);
+    case Encoding::Three:
+        return appendDecimal(out, v, 3);
+    case Encoding::Plain:
+        return appendDecimal(out, v, v >= 100 ? 3 : v >= 10 ? 2 : 1);
     case Encoding::HexUpper:
     case Encoding::HexLower:
         out.push_back(static_cast<std::uint8_t>(hexDigit(v >> 4, field.encoding == Encoding::HexUpper)));
         out.push_back(static_cast<std::uint8_t>(hexDigit(v, field.encoding == Encoding::HexUpper)));
         return true;
+    case Encoding::Digit:
+        if (v < 0 || std::cmp_greater_equal(v, digits.size()))
+            return false;
+        out.push_back(static_cast<std::uint8_t>(digits[static_cast<std::size_t>(v)]));
+        return true;
     case Encoding::OutputSlots:
         for (int slot = 0; slot < kSlotCount; ++slot)
             out.push_back(values.output >= 1 && (values.output - 1) % kSlotCount == slot ? low8(values.input) : 0);
         return true;
-    default:
+    case Encoding::Literal:
+    case Encoding::Checksum:
         break;
     }
-    if (v < 0)
-        return false;
-    switch (field.encoding) {
-    case Encoding::Two:
-        out.push_back(character(v / 10));
-        out.push_back(character(v % 10));
-        return true;
-    case Encoding::LastTwo:
-        appendDecimal(out, v, 2);
-        return true;
-    case Encoding::Three:
-        appendDecimal(out, v, 3);
-        return true;
-    case Encoding::Plain:
-        appendDecimal(out, v, v >= 100 ? 3 : v >= 10 ? 2 : 1);
-        return true;
-    case Encoding::Digit: {
-        constexpr std::string_view digits = "0123456789abcdefghijklmnopqrstuvwxyz";
-        if (std::cmp_greater_equal(v, digits.size()))
-            return false;
-        out.push_back(static_cast<std::uint8_t>(digits[static_cast<std::size_t>(v)]));
-        return true;
-    }
-    default:
-        return false;
-    }
+    return false;
 }
 
 std::uint8_t checksumOf(const Checksum& c, const link::Bytes& bytes)

@@ -80,12 +80,6 @@ bool SwitchResult::appendTo(link::PlanBuilder& builder) const
     return added;
 }
 
-std::optional<int> typeNumberOf(Family family, int position)
-{
-    const auto model = modelAt(family, position);
-    return model ? std::optional<int>(model->typeNumber) : std::nullopt;
-}
-
 SwitchResult SwitchMatrix(const MatrixContext& context, int typeNumber, std::uint16_t input, int panel)
 {
     if (!guardOpen(context))

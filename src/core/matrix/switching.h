@@ -59,12 +59,6 @@ struct SwitchResult {
     bool appendTo(link::PlanBuilder& builder) const;
 };
 
-// The matrix type number of the model chosen in a family's type choice. Nothing when no item
-// is chosen (the operator typed into the choice): the family then has no model and nothing is
-// sent, rather than the number the position would give by arithmetic (the terminator for
-// VGA).
-std::optional<int> typeNumberOf(Family family, int position);
-
 // Routes `input` to the output that feeds `panel` in the model's family's column of the output
 // table; panel 0 means output 0 (for some models: every output). Panels above 100 have no
 // entry, and get no command rather than a guessed output.

@@ -16,6 +16,7 @@ private Q_SLOTS:
     void typeNumbersNameOneEntryEach();
     void familyFollowsTheNumberAlone_data();
     void familyFollowsTheNumberAlone();
+    void typeNumberOfAChoice();
     void labelFamily_data();
     void labelFamily();
 };
@@ -102,6 +103,18 @@ void TestCatalogue::familyFollowsTheNumberAlone()
     QFETCH(int, typeNumber);
     QFETCH(int, family);
     QCOMPARE(int(familyOf(typeNumber)), family);
+}
+
+void TestCatalogue::typeNumberOfAChoice()
+{
+    QCOMPARE(typeNumberOf(Family::Vga, 0), std::optional<int>(0));
+    QCOMPARE(typeNumberOf(Family::Vga, 47), std::optional<int>(47));
+    QCOMPARE(typeNumberOf(Family::Av, 0), std::optional<int>(49));
+    QCOMPARE(typeNumberOf(Family::Dvi, 52), std::optional<int>(143));
+    // Typed text leaves no item chosen: no model, not the terminator or a stray number.
+    QCOMPARE(typeNumberOf(Family::Vga, -1), std::nullopt);
+    QCOMPARE(typeNumberOf(Family::Av, -1), std::nullopt);
+    QCOMPARE(typeNumberOf(Family::Dvi, 53), std::nullopt);
 }
 
 void TestCatalogue::labelFamily_data()

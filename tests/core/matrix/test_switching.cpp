@@ -66,7 +66,6 @@ private Q_SLOTS:
     void aSplitMultiOutputCommandPausesBetweenItsPieces();
     void avAddressCommand_data();
     void avAddressCommand();
-    void typeNumberOfAChoice();
     void matrixTypeLabel_data();
     void matrixTypeLabel();
     void aSwitchJoinsAPlanWithItsPause();
@@ -274,18 +273,6 @@ void TestSwitching::avAddressCommand()
     QCOMPARE(hexOfSteps(result), hexText(wire(expected.constData())));
     if (port != kNoPort)
         QCOMPARE(int(result.steps.front().port), port);
-}
-
-void TestSwitching::typeNumberOfAChoice()
-{
-    QCOMPARE(typeNumberOf(Family::Vga, 0), std::optional<int>(0));
-    QCOMPARE(typeNumberOf(Family::Vga, 47), std::optional<int>(47));
-    QCOMPARE(typeNumberOf(Family::Av, 0), std::optional<int>(49));
-    QCOMPARE(typeNumberOf(Family::Dvi, 52), std::optional<int>(143));
-    // Typed text leaves no item chosen: no model, not the terminator or a stray number.
-    QCOMPARE(typeNumberOf(Family::Vga, -1), std::nullopt);
-    QCOMPARE(typeNumberOf(Family::Av, -1), std::nullopt);
-    QCOMPARE(typeNumberOf(Family::Dvi, 53), std::nullopt);
 }
 
 void TestSwitching::matrixTypeLabel_data()
