@@ -42,8 +42,23 @@ int Plan::commandCount() const
 
 void Plan::append(Plan other)
 {
-    steps.insert(steps.end(), std::make_move_iterator(other.steps.begin()),
-                 std::make_move_iterator(other.steps.end()));
+    for (auto& step : other.steps) {
+        if (step.bytes.empty())
+            addPause(step.pauseAfter);
+        else
+            steps.push_back(std::move(step));
+    }
+}
+
+void Plan::addPause(Millis length)
+{
+    // A pause joins the step it follows; a step that already has its pause, or a pause with
+    // nothing before it (the command went to a closed port), gets a pause step of its own.
+    // So a plan has one shape for one timing, however it was put together.
+    if (!steps.empty() && !steps.back().bytes.empty() && steps.back().pauseAfter == Millis{0})
+        steps.back().pauseAfter = length;
+    else
+        steps.push_back({PortRole::Bus, {}, length});
 }
 
 PlanBuilder::PlanBuilder(OpenPorts open, int delayIndex)
@@ -87,13 +102,7 @@ bool PlanBuilder::sendBytes(PortRole port, Bytes bytes)
 
 void PlanBuilder::pause(Millis length)
 {
-    // A pause joins the step it follows; a step that already has its pause, or a pause with
-    // nothing before it (the command went to a closed port), gets a pause step of its own.
-    auto& steps = m_plan.steps;
-    if (!steps.empty() && !steps.back().bytes.empty() && steps.back().pauseAfter == Millis{0})
-        steps.back().pauseAfter = length;
-    else
-        steps.push_back({PortRole::Bus, {}, length});
+    m_plan.addPause(length);
 }
 
 } // namespace tessara::link

@@ -44,7 +44,9 @@ struct Plan {
     [[nodiscard]] Millis totalPause() const;
     // Steps that carry bytes.
     [[nodiscard]] int commandCount() const;
+    // Adds the other plan's steps after these, pauses joined as addPause() joins them.
     void append(Plan other);
+    void addPause(Millis length);
     bool operator==(const Plan&) const = default;
 };
 
