@@ -11,6 +11,7 @@
 #include "core/link/porttable.h"
 #include "core/link/serialport.h"
 #include "core/matrix/catalogue.h"
+#include "core/matrix/outputsettings.h"
 #include "core/matrix/switching.h"
 #include "core/scenes/sceneslot.h"
 
@@ -265,13 +266,7 @@ void TFormMain::readSettings()
     m_ui.mixMatrix->setChecked(settings.flag(Setting::MixedMatrixEnabled));
     m_state->productType = settings.integer(Setting::ProductType);
     m_ui.checkAutoOpen->setChecked(settings.flag(Setting::AutoOpenBusPort));
-    for (const matrix::Family family : matrix::kFamilies) {
-        const std::array<Setting, 3> outputKeys = {Setting::MatrixAvOutput, Setting::MatrixVgaOutput,
-                                                   Setting::MatrixDviOutput};
-        for (int panel = 1; panel <= matrix::MatrixOutputTable::kPanelCount; ++panel)
-            m_state->outputs.setOutput(
-                family, panel, settings.integer({outputKeys[static_cast<std::size_t>(matrix::indexOf(family))], panel}));
-    }
+    m_state->outputs = matrix::loadOutputTable(settings);
     for (int n = 0; n < m_ui.matrixInput->count(); ++n) {
         const QString name = settings.text({Setting::MatrixInputName, n});
         if (name != QLatin1String("*#"))

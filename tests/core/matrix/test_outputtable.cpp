@@ -1,10 +1,13 @@
-// The output table: its defaults, its lookups and its settings-file entries.
+// The output table: its defaults, its lookups and its place in the settings file.
 
-#include "core/matrix/outputtable.h"
+#include "core/matrix/outputsettings.h"
+#include "support/tempdatadir.h"
 
 #include <QTest>
 
+using namespace tessara;
 using namespace tessara::matrix;
+using tessara::test::TempDataDir;
 
 class TestOutputTable : public QObject {
     Q_OBJECT
@@ -12,11 +15,9 @@ private Q_SLOTS:
     void aFreshTableFeedsEveryPanelFromOutputOne();
     void onlyPanelsOneToHundredHaveEntries();
     void oneToOneChangesOneFamily();
-    void entriesAreWrittenPanelByPanel();
-    void entriesRoundTrip();
+    void savedPanelByPanelAndReadBack();
     void readingEntries_data();
     void readingEntries();
-    void theFirstOfDuplicateKeysWins();
 };
 
 void TestOutputTable::aFreshTableFeedsEveryPanelFromOutputOne()
@@ -26,7 +27,10 @@ void TestOutputTable::aFreshTableFeedsEveryPanelFromOutputOne()
         for (int panel = 1; panel <= 100; ++panel)
             QCOMPARE(table.output(family, panel), std::optional<int>(1));
     }
-    QCOMPARE(MatrixOutputTable::fromEntries({}), table);
+    TempDataDir noFile;
+    app::Settings settings(noFile.file(QStringLiteral("MWS_Cfg.ini")));
+    QVERIFY(settings.load());
+    QCOMPARE(loadOutputTable(settings), table);
 }
 
 void TestOutputTable::onlyPanelsOneToHundredHaveEntries()
@@ -57,63 +61,61 @@ void TestOutputTable::oneToOneChangesOneFamily()
     }
 }
 
-void TestOutputTable::entriesAreWrittenPanelByPanel()
+void TestOutputTable::savedPanelByPanelAndReadBack()
 {
-    MatrixOutputTable table;
-    table.setOutput(Family::Vga, 1, 12);
-    table.setOutput(Family::Dvi, 100, 501);
-    const auto entries = table.toEntries();
-    QCOMPARE(entries.size(), std::size_t(300));
-    using Entry = std::pair<std::string, int>;
-    QCOMPARE(entries[0], Entry("Matrix_AV_Output1", 1));
-    QCOMPARE(entries[1], Entry("Matrix_VGA_Output1", 12));
-    QCOMPARE(entries[2], Entry("Matrix_DVI_Output1", 1));
-    QCOMPARE(entries[3], Entry("Matrix_AV_Output2", 1));
-    QCOMPARE(entries[299], Entry("Matrix_DVI_Output100", 501));
-    QCOMPARE(std::string(MatrixOutputTable::kSection), std::string("Matrix out"));
-}
-
-void TestOutputTable::entriesRoundTrip()
-{
+    TempDataDir dir("[Normal]\r\nPort=4\r\n");
+    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    QVERIFY(settings.load());
     MatrixOutputTable table;
     for (const Family family : kFamilies) {
         for (int panel = 1; panel <= 100; ++panel)
             table.setOutput(family, panel, (panel * 7 + indexOf(family) * 101) % 502);
     }
-    QCOMPARE(MatrixOutputTable::fromEntries(table.toEntries()), table);
+    table.setOutput(Family::Vga, 1, 12);
+    QVERIFY(saveOutputTable(settings, table));
+
+    const QList<QByteArray> lines = dir.settingsText().split('\n');
+    const qsizetype section = lines.indexOf("[Matrix out]\r");
+    QVERIFY(section > 0);
+    QCOMPARE(lines.at(section + 1), QByteArray("Matrix_AV_Output1=7\r"));
+    QCOMPARE(lines.at(section + 2), QByteArray("Matrix_VGA_Output1=12\r"));
+    QCOMPARE(lines.at(section + 3), QByteArray("Matrix_DVI_Output1=209\r"));
+    QCOMPARE(lines.at(section + 4), QByteArray("Matrix_AV_Output2=14\r"));
+    QVERIFY(dir.settingsText().startsWith("[Normal]\r\nPort=4\r\n")); // the rest of the file is kept
+
+    app::Settings fresh(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    QVERIFY(fresh.load());
+    QCOMPARE(loadOutputTable(fresh), table);
 }
 
 void TestOutputTable::readingEntries_data()
 {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<int>("stored");
+    QTest::addColumn<QByteArray>("line");
     QTest::addColumn<int>("family");
     QTest::addColumn<int>("panel");
     QTest::addColumn<int>("output");
-    QTest::newRow("a value") << QStringLiteral("Matrix_VGA_Output7") << 12 << int(Family::Vga) << 7 << 12;
-    QTest::newRow("keys match without case") << QStringLiteral("MATRIX_dvi_output100") << 3 << int(Family::Dvi) << 100 << 3;
-    QTest::newRow("output 0 is kept") << QStringLiteral("Matrix_AV_Output1") << 0 << int(Family::Av) << 1 << 0;
-    QTest::newRow("the empty item's 501 is kept") << QStringLiteral("Matrix_AV_Output2") << 501 << int(Family::Av) << 2 << 501;
-    QTest::newRow("negative gives the default") << QStringLiteral("Matrix_AV_Output3") << -4 << int(Family::Av) << 3 << 1;
-    QTest::newRow("beyond 16 bits gives the default") << QStringLiteral("Matrix_AV_Output3") << 70000 << int(Family::Av) << 3 << 1;
-    QTest::newRow("panel 101 is not read") << QStringLiteral("Matrix_AV_Output101") << 9 << int(Family::Av) << 100 << 1;
+    QTest::newRow("a value") << QByteArray("Matrix_VGA_Output7=12") << int(Family::Vga) << 7 << 12;
+    QTest::newRow("keys match without case") << QByteArray("MATRIX_dvi_output100=3") << int(Family::Dvi) << 100 << 3;
+    QTest::newRow("output 0 is kept") << QByteArray("Matrix_AV_Output1=0") << int(Family::Av) << 1 << 0;
+    QTest::newRow("the empty item's 501 is kept") << QByteArray("Matrix_AV_Output2=501") << int(Family::Av) << 2 << 501;
+    QTest::newRow("negative gives the default") << QByteArray("Matrix_AV_Output3=-4") << int(Family::Av) << 3 << 1;
+    QTest::newRow("beyond 16 bits gives the default") << QByteArray("Matrix_AV_Output3=70000") << int(Family::Av) << 3 << 1;
+    QTest::newRow("not a number gives the default") << QByteArray("Matrix_AV_Output3=x") << int(Family::Av) << 3 << 1;
+    QTest::newRow("panel 101 is not read") << QByteArray("Matrix_AV_Output101=9") << int(Family::Av) << 100 << 1;
+    QTest::newRow("the first of duplicate keys wins")
+        << QByteArray("Matrix_VGA_Output1=5\r\nmatrix_vga_output1=9") << int(Family::Vga) << 1 << 5;
 }
 
 void TestOutputTable::readingEntries()
 {
-    QFETCH(QString, key);
-    QFETCH(int, stored);
+    QFETCH(QByteArray, line);
     QFETCH(int, family);
     QFETCH(int, panel);
     QFETCH(int, output);
-    const auto table = MatrixOutputTable::fromEntries({{key.toStdString(), stored}, {"Unknown", 5}});
-    QCOMPARE(table.output(static_cast<Family>(family), panel), std::optional<int>(output));
-}
-
-void TestOutputTable::theFirstOfDuplicateKeysWins()
-{
-    const auto table = MatrixOutputTable::fromEntries({{"Matrix_VGA_Output1", 5}, {"matrix_vga_output1", 9}});
-    QCOMPARE(table.output(Family::Vga, 1), std::optional<int>(5));
+    TempDataDir dir("[Matrix out]\r\n" + line + "\r\nUnknown=5\r\n");
+    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    QVERIFY(settings.load());
+    QCOMPARE(loadOutputTable(settings).output(static_cast<Family>(family), panel), std::optional<int>(output));
 }
 
 QTEST_GUILESS_MAIN(TestOutputTable)
