@@ -107,9 +107,15 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
                 report.dropped += steps[static_cast<std::size_t>(j)].bytes.empty() ? 0 : 1;
             break;
         }
-        if (!step.bytes.empty())
-            (runStep(step, lock) ? report.sent : report.skipped) += 1;
-        pauseUntil(Clock::now() + step.pauseAfter, generation, lock);
+        // A command whose port was closed after it was planned is dropped with its pause: the
+        // pause only paces that port's device.
+        const bool skipped = !step.bytes.empty() && !runStep(step, lock);
+        if (skipped)
+            ++report.skipped;
+        else
+            report.sent += step.bytes.empty() ? 0 : 1;
+        if (!skipped)
+            pauseUntil(Clock::now() + step.pauseAfter, generation, lock);
         lock.unlock();
         Q_EMIT progress(job.ticket, i + 1, stepCount);
         lock.lock();

@@ -24,7 +24,7 @@ class TSerialPort;
 // What became of one plan's commands (steps with bytes).
 struct PlanReport {
     int sent = 0;
-    int skipped = 0; // their port was closed when their turn came
+    int skipped = 0; // their port was closed when their turn came (their pauses are skipped too)
     int dropped = 0; // stop() came first
     bool operator==(const PlanReport&) const = default;
 };

@@ -13,6 +13,7 @@
 using namespace tessara::link;
 using tessara::test::PtyPair;
 using namespace std::chrono_literals;
+using tessara::link::Millis;
 
 Q_DECLARE_METATYPE(tessara::link::PlanReport)
 
@@ -171,14 +172,16 @@ void TestPlanRunner::stopDropsWhatIsLeft()
 
 void TestPlanRunner::aClosedPortSkipsItsCommands()
 {
-    m_port->Close();
+    m_port->Close(); // after the plan was made for an open port
     QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
     QElapsedTimer timer;
     timer.start();
-    m_runner->submit(framesPlan(2, 0));
+    Plan plan = framesPlan(2, 22);
+    plan.steps.push_back({PortRole::Bus, {}, Millis(150)}); // a pause of its own still runs
+    m_runner->submit(plan);
     QVERIFY(finished.wait(3000));
     QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{0, 2, 0}));
-    QVERIFY(timer.elapsed() >= 200); // the pauses were still taken
+    QVERIFY2(timer.elapsed() >= 150 && timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(m_pty->readAll(50ms).isEmpty());
 }
 
