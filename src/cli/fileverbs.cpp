@@ -23,10 +23,10 @@ std::optional<app::Settings> settingsOf(const app::DataDir& data)
 
 QString valueText(const app::Settings& settings, const app::SettingKey& key)
 {
-    const app::SettingSpec& spec = app::specOf(key.setting);
-    if (spec.secret)
+    const app::SettingEntry& entry = app::entryOf(key.setting);
+    if (entry.secret)
         return settings.isDefault(key) ? QStringLiteral("(none)") : QStringLiteral("(set)");
-    if (spec.type == app::SettingType::Text)
+    if (entry.type == app::SettingType::Text)
         return u'"' + settings.text(key) + u'"';
     return QString::number(settings.integer(key));
 }
