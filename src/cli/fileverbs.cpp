@@ -42,9 +42,10 @@ int runSettings(const QStringList& arguments)
         return ExitPortError;
     for (const app::SettingKey& key : app::everyKey()) {
         const std::optional<app::KeyName> name = app::keyName(key);
-        printLine(QStringLiteral("[%1] %2 = %3%4")
-                      .arg(QString::fromLatin1(name->section), QString::fromLatin1(name->key), valueText(*settings, key),
-                           settings->isDefault(key) ? QStringLiteral(" (default)") : QString()));
+        printLine(
+            QStringLiteral("[%1] %2 = %3%4")
+                .arg(QString::fromLatin1(name->section), QString::fromLatin1(name->key), valueText(*settings, key),
+                    settings->isDefault(key) ? QStringLiteral(" (default)") : QString()));
     }
     return ExitOk;
 }
@@ -141,7 +142,9 @@ int runScene(const QStringList& arguments)
     if (!slots)
         return ExitPortError;
     const scenes::SceneSlot& slot = (*slots)[static_cast<std::size_t>(n - 1)];
-    printLine(QStringLiteral("slot %1%2").arg(n).arg(n == scenes::kLastStateSlot ? QStringLiteral(" (last state)") : QString()));
+    printLine(QStringLiteral("slot %1%2")
+                  .arg(n)
+                  .arg(n == scenes::kLastStateSlot ? QStringLiteral(" (last state)") : QString()));
     printLine(QStringLiteral("name: \"%1\"").arg(app::sceneName(slot.scene)));
     printLine(QStringLiteral("size: ") + sizeText(slot.scene));
     if (!app::isEmpty(slot.scene))

@@ -183,7 +183,8 @@ void TestCtlFiles::badUsage_data()
     QTest::newRow("slot not a number") << QStringList{QStringLiteral("scene"), QStringLiteral("five"), flag, dir};
     QTest::newRow("no slot") << QStringList{QStringLiteral("scene"), flag, dir};
     QTest::newRow("scenes takes no argument") << QStringList{QStringLiteral("scenes"), QStringLiteral("3"), flag, dir};
-    QTest::newRow("no such data folder") << QStringList{QStringLiteral("settings"), flag, QStringLiteral("/nonexistent/tessara")};
+    QTest::newRow("no such data folder") << QStringList{
+        QStringLiteral("settings"), flag, QStringLiteral("/nonexistent/tessara")};
     QTest::newRow("data folder without a value") << QStringList{QStringLiteral("settings"), flag};
 }
 

@@ -18,7 +18,8 @@ std::size_t indexOf(Setting setting)
 
 int fallbackInteger(const SettingEntry& entry)
 {
-    return parseDecimal(QByteArrayView(entry.fallback.data(), static_cast<qsizetype>(entry.fallback.size()))).value_or(0);
+    return parseDecimal(QByteArrayView(entry.fallback.data(), static_cast<qsizetype>(entry.fallback.size())))
+        .value_or(0);
 }
 
 std::vector<bool> heldAtStart()

@@ -245,7 +245,8 @@ void TestSettings::writingChangesOnlyTheKeysWritten()
     QByteArray expected = before;
     expected.replace("Port=5\r\n", "Port=8\r\n");
     expected.replace("scene1=" + toGbk(u"会议室"), "scene1=" + toGbk(u"大堂"));
-    expected.replace("Password=123456\r\n", "Password=123456\r\nCompanyWebsite=https://example.org/" + toGbk(u"墙") + "\r\n");
+    expected.replace(
+        "Password=123456\r\n", "Password=123456\r\nCompanyWebsite=https://example.org/" + toGbk(u"墙") + "\r\n");
     expected.replace("Matrix_VGA_Output3=-2\r\n", "Matrix_VGA_Output3=-2\r\nMatrix_AV_Output5=12\r\n");
     QCOMPARE(contents(copy.path), expected);
 
@@ -266,8 +267,9 @@ void TestSettings::everyKeyOfTheIndexRoundTrips()
     const std::vector<SettingKey> keys = everyKey();
     QVERIFY(keys.size() > 1024 + 25 * 100 + 300);
     const auto wanted = [](const SettingKey& key, const SettingEntry& entry) {
-        return entry.type == SettingType::Text ? QStringLiteral("值%1-%2").arg(key.n).arg(key.m)
-                                              : QString::number(std::max(entry.min, std::min(entry.max, key.n + key.m)));
+        return entry.type == SettingType::Text
+            ? QStringLiteral("值%1-%2").arg(key.n).arg(key.m)
+            : QString::number(std::max(entry.min, std::min(entry.max, key.n + key.m)));
     };
     Settings settings(path);
     QVERIFY(settings.load());

@@ -81,8 +81,10 @@ void TestCrashSafety::checkSettings(const app::DataDir& data, const QByteArray& 
     // Before any save, after the scene keys (7 new lines), or also after the name (one more).
     QVERIFY2(lines == fixtureLines || lines == fixtureLines + 7 || lines == fixtureLines + 8,
              QByteArray::number(lines).constData());
-    for (const char* kept : {"; Tessara ", "Vendor_Key=keep me\r\n", "[Vendor Extras]\r\n", "scene2=\x81\x20\xff" "ab\r\n",
-                             "; end of file\r\n"})
+    for (const char* kept : {"; Tessara ", "Vendor_Key=keep me\r\n", "[Vendor Extras]\r\n",
+             "scene2=\x81\x20\xff"
+             "ab\r\n",
+             "; end of file\r\n"})
         QVERIFY(file.contains(kept));
 
     app::Settings settings(data.settingsFile());

@@ -197,7 +197,8 @@ void TestSceneStore::aReadOnlyStoreIsLeftAsItWas()
     QFile::setPermissions(locked, permissions);
     QVERIFY(!written);
     QCOMPARE(contents(scratch.data.sceneStore()), before);
-    QCOMPARE(QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tessara.senses")});
+    QCOMPARE(
+        QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tessara.senses")});
 }
 
 void TestSceneStore::capturingTheMatrixControls()
