@@ -1,11 +1,13 @@
 #include "cli/clicommon.h"
 
+#include "core/app/settings.h"
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
 #include "core/link/serialport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -17,6 +19,7 @@ const QString kSendOption = QStringLiteral("send");
 const QString kPortOption = QStringLiteral("port");
 const QString kDeviceOption = QStringLiteral("device");
 const QString kDelayOption = QStringLiteral("delay-index");
+const QString kDataDirOption = QStringLiteral("data-dir");
 constexpr int kBusBaud = 9600;
 } // namespace
 
@@ -97,6 +100,19 @@ void printError(const QString& line)
     QTextStream(stderr) << line << '\n';
 }
 
+void addDataDirOption(QCommandLineParser& parser)
+{
+    parser.addOption({kDataDirOption, QStringLiteral("Folder of the program's files."), QStringLiteral("DIR")});
+}
+
+app::DataDir dataDirOrThrow(const QCommandLineParser& parser)
+{
+    const QString given = parser.value(kDataDirOption);
+    if (parser.isSet(kDataDirOption) && !QFileInfo(given).isDir())
+        throw UsageError(QStringLiteral("--data-dir: no such folder \"%1\"").arg(given));
+    return app::DataDir::resolve(given, QCoreApplication::applicationDirPath());
+}
+
 void addSendOptions(QCommandLineParser& parser)
 {
     parser.addOptions({
@@ -105,6 +121,7 @@ void addSendOptions(QCommandLineParser& parser)
         {kDeviceOption, QStringLiteral("Device to send on."), QStringLiteral("PATH")},
         {kDelayOption, QStringLiteral("Delay index for the pauses (default 0)."), QStringLiteral("D")},
     });
+    addDataDirOption(parser);
 }
 
 bool sendRequested(const QCommandLineParser& parser)
@@ -142,6 +159,14 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
         comNumber = static_cast<int>(numberOrThrow(parser.value(kPortOption), 1, link::kMaxComNumber,
                                                    QStringLiteral("--port")));
     link::PortTable table;
+    if (comNumber > 0) {
+        app::Settings settings(dataDirOrThrow(parser).settingsFile());
+        if (!settings.load()) {
+            printError(QStringLiteral("cannot read %1").arg(settings.filePath()));
+            return ExitPortError;
+        }
+        table.setExplicitMap(settings.portMap());
+    }
     link::TSerialPort port(table);
     const bool opened = comNumber > 0 ? port.Open(comNumber, kBusBaud)
                                       : port.OpenDevice(parser.value(kDeviceOption).toStdString(), kBusBaud);

@@ -3,6 +3,7 @@
 // What every verb of tessara-ctl shares: number parsing, hex output, exit codes and sending a
 // plan to a port with the program's own pacing.
 
+#include "core/app/datadir.h"
 #include "core/link/plan.h"
 
 #include <QCommandLineParser>
@@ -37,6 +38,7 @@ struct Verb {
 // Each subsystem's verbs.
 std::vector<Verb> linkVerbs();
 std::vector<Verb> matrixVerbs();
+std::vector<Verb> fileVerbs();
 
 // Parses the verb's arguments (the parser gets a program name in front); throws UsageError.
 void parseOrThrow(QCommandLineParser& parser, const QString& verb, const QStringList& arguments);
@@ -55,7 +57,12 @@ QString hexLine(const link::Bytes& bytes);
 void printLine(const QString& line);
 void printError(const QString& line);
 
-// --send, --port N, --device PATH, --delay-index D.
+// --data-dir DIR: the folder of the program's files; without it, where the program keeps them.
+void addDataDirOption(QCommandLineParser& parser);
+app::DataDir dataDirOrThrow(const QCommandLineParser& parser);
+
+// --send, --port N, --device PATH, --delay-index D, --data-dir DIR (whose Ports section maps
+// COM numbers to devices).
 void addSendOptions(QCommandLineParser& parser);
 bool sendRequested(const QCommandLineParser& parser);
 int delayIndexOrThrow(const QCommandLineParser& parser);

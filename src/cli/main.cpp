@@ -12,7 +12,7 @@ using tessara::cli::Verb;
 std::vector<Verb> allVerbs()
 {
     std::vector<Verb> verbs;
-    for (auto&& group : {tessara::cli::linkVerbs(), tessara::cli::matrixVerbs()})
+    for (auto&& group : {tessara::cli::linkVerbs(), tessara::cli::fileVerbs(), tessara::cli::matrixVerbs()})
         verbs.insert(verbs.end(), group.begin(), group.end());
     return verbs;
 }

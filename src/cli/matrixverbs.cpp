@@ -2,6 +2,7 @@
 
 #include "cli/clicommon.h"
 
+#include "core/matrix/outputsettings.h"
 #include "core/matrix/switching.h"
 
 namespace tessara::cli {
@@ -13,7 +14,6 @@ const QString kOutputOption = QStringLiteral("output");
 const QString kPanelOption = QStringLiteral("panel");
 const QString kOutputsOption = QStringLiteral("outputs");
 const QString kPanelsOption = QStringLiteral("panels");
-const QString kDataDirOption = QStringLiteral("data-dir");
 const std::array<std::pair<matrix::Family, QString>, matrix::kFamilyCount> kIdOptions{{
     {matrix::Family::Av, QStringLiteral("av-id")},
     {matrix::Family::Vga, QStringLiteral("vga-id")},
@@ -65,18 +65,18 @@ void addMatrixOptions(QCommandLineParser& parser)
         parser.addOption({name,
                           QStringLiteral("Text of the %1 address box (default 0).").arg(text(matrix::familyName(family))),
                           QStringLiteral("TEXT"), QStringLiteral("0")});
-    parser.addOption({kDataDirOption,
-                      QStringLiteral("Data directory of the output table that panels are looked up in. The table is "
-                                     "not read from the settings file yet: every panel 1 to 100 is on output 1."),
-                      QStringLiteral("DIR")});
-    addSendOptions(parser);
+    addSendOptions(parser); // with --data-dir: whose output table panels are looked up in
 }
 
 // The context of a dry run or a send on one port: no own-port box ticked, the bus open, the
-// default output table.
+// output table of the data directory.
 matrix::MatrixContext contextOf(const QCommandLineParser& parser)
 {
     matrix::MatrixContext context;
+    app::Settings settings(dataDirOrThrow(parser).settingsFile());
+    if (!settings.load())
+        throw UsageError(QStringLiteral("cannot read %1").arg(settings.filePath()));
+    context.outputs = matrix::loadOutputTable(settings);
     context.openPorts = link::OpenPorts::only(link::PortRole::Bus);
     context.delayIndex = delayIndexOrThrow(parser);
     for (const auto& [family, name] : kIdOptions)

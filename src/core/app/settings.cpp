@@ -16,16 +16,17 @@ std::size_t indexOf(Setting setting)
     return static_cast<std::size_t>(setting);
 }
 
-int fallbackInteger(const SettingSpec& spec)
+int fallbackInteger(const SettingEntry& entry)
 {
-    return parseDecimal(QByteArrayView(spec.fallback.data(), static_cast<qsizetype>(spec.fallback.size()))).value_or(0);
+    return parseDecimal(QByteArrayView(entry.fallback.data(), static_cast<qsizetype>(entry.fallback.size())))
+        .value_or(0);
 }
 
 std::vector<bool> heldAtStart()
 {
     std::vector<bool> held;
-    for (const SettingSpec& spec : settingsIndex())
-        held.push_back(spec.defaultAtStart);
+    for (const SettingEntry& entry : settingsIndex())
+        held.push_back(entry.defaultAtStart);
     return held;
 }
 
@@ -61,33 +62,33 @@ std::optional<int> Settings::storedInteger(SettingKey key) const
     const std::optional<int> value = raw ? parseDecimal(*raw) : std::nullopt;
     if (!value)
         return std::nullopt;
-    const SettingSpec& spec = specOf(key.setting);
-    const bool isShort = spec.type == SettingType::Short;
-    const int min = isShort ? std::max(spec.min, int{INT16_MIN}) : spec.min;
-    const int max = isShort ? std::min(spec.max, int{INT16_MAX}) : spec.max;
+    const SettingEntry& entry = entryOf(key.setting);
+    const bool isShort = entry.type == SettingType::Short;
+    const int min = isShort ? std::max(entry.min, int{INT16_MIN}) : entry.min;
+    const int max = isShort ? std::min(entry.max, int{INT16_MAX}) : entry.max;
     if (*value >= min && *value <= max)
         return value;
-    if (spec.outOfRange == OutOfRange::Clamp)
+    if (entry.outOfRange == OutOfRange::Clamp)
         return std::clamp(*value, min, max);
     return std::nullopt;
 }
 
 int Settings::integer(SettingKey key) const
 {
-    return storedInteger(key).value_or(fallbackInteger(specOf(key.setting)));
+    return storedInteger(key).value_or(fallbackInteger(entryOf(key.setting)));
 }
 
 QString Settings::text(SettingKey key) const
 {
     if (const std::optional<QByteArray> raw = stored(key))
         return fromGbk(*raw);
-    const std::string_view fallback = specOf(key.setting).fallback;
+    const std::string_view fallback = entryOf(key.setting).fallback;
     return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size()));
 }
 
 bool Settings::isDefault(SettingKey key) const
 {
-    return specOf(key.setting).type == SettingType::Text ? !stored(key) : !storedInteger(key);
+    return entryOf(key.setting).type == SettingType::Text ? !stored(key) : !storedInteger(key);
 }
 
 link::PortTable::ExplicitMap Settings::portMap() const

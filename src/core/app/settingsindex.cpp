@@ -31,66 +31,66 @@ constexpr MemberRange kRollPanels{0, 99};
 // The matrix type numbers (AV_MATRIX_TYPE_NO ...) are list positions of the switcher
 // catalogue, which checks them itself.
 constexpr std::array kIndex{
-    SettingSpec{.id = Port, .section = kNormal, .key = "Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
-    SettingSpec{.id = AvMatrixPort, .section = kNormal, .key = "AvMatrix_Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
-    SettingSpec{.id = VgaMatrixPort, .section = kNormal, .key = "VgaMatrix_Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
-    SettingSpec{.id = HdmiMatrixPort, .section = kNormal, .key = "HdmiMatrix_Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
-    SettingSpec{.id = AvMatrixId, .section = kNormal, .key = "AV_MATRIX_ID", .type = Integer, .fallback = "3"},
-    SettingSpec{.id = VgaMatrixId, .section = kNormal, .key = "VGA_MATRIX_ID", .type = Integer, .fallback = "3"},
-    SettingSpec{.id = DviMatrixId, .section = kNormal, .key = "DVI_MATRIX_ID", .type = Integer, .fallback = "3"},
-    SettingSpec{.id = AvMatrixTypeNo, .section = kNormal, .key = "AV_MATRIX_TYPE_NO", .type = Integer, .fallback = "3"},
-    SettingSpec{.id = VgaMatrixTypeNo, .section = kNormal, .key = "VGA_MATRIX_TYPE_NO", .type = Integer, .fallback = "3"},
-    SettingSpec{.id = DviMatrixTypeNo, .section = kNormal, .key = "DVI_MATRIX_TYPE_NO", .type = Integer, .fallback = "3"},
-    SettingSpec{.id = SourceSelect, .section = kNormal, .key = "Source_Select", .type = Integer, .fallback = "3", .min = 0, .max = kSourceListSize - 1},
-    SettingSpec{.id = InputId, .section = kNormal, .key = "InputID", .type = Integer, .fallback = "3", .min = 0, .max = kLastInputId},
-    SettingSpec{.id = MergeModeSelect, .section = kNormal, .key = "Merge_Mode_Select", .type = Flag, .fallback = "0"},
-    SettingSpec{.id = BaudRateIndex, .section = kNormal, .key = "BaudRate_Index", .type = Integer, .fallback = "3", .min = 0, .max = kLastBaudRateIndex},
-    SettingSpec{.id = BaudRate, .section = kNormal, .key = "BaudRate", .type = Integer, .fallback = "0"},
+    SettingEntry{.id = Port, .section = kNormal, .key = "Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
+    SettingEntry{.id = AvMatrixPort, .section = kNormal, .key = "AvMatrix_Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
+    SettingEntry{.id = VgaMatrixPort, .section = kNormal, .key = "VgaMatrix_Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
+    SettingEntry{.id = HdmiMatrixPort, .section = kNormal, .key = "HdmiMatrix_Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
+    SettingEntry{.id = AvMatrixId, .section = kNormal, .key = "AV_MATRIX_ID", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = VgaMatrixId, .section = kNormal, .key = "VGA_MATRIX_ID", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = DviMatrixId, .section = kNormal, .key = "DVI_MATRIX_ID", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = AvMatrixTypeNo, .section = kNormal, .key = "AV_MATRIX_TYPE_NO", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = VgaMatrixTypeNo, .section = kNormal, .key = "VGA_MATRIX_TYPE_NO", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = DviMatrixTypeNo, .section = kNormal, .key = "DVI_MATRIX_TYPE_NO", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = SourceSelect, .section = kNormal, .key = "Source_Select", .type = Integer, .fallback = "3", .min = 0, .max = kSourceListSize - 1},
+    SettingEntry{.id = InputId, .section = kNormal, .key = "InputID", .type = Integer, .fallback = "3", .min = 0, .max = kLastInputId},
+    SettingEntry{.id = MergeModeSelect, .section = kNormal, .key = "Merge_Mode_Select", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = BaudRateIndex, .section = kNormal, .key = "BaudRate_Index", .type = Integer, .fallback = "3", .min = 0, .max = kLastBaudRateIndex},
+    SettingEntry{.id = BaudRate, .section = kNormal, .key = "BaudRate", .type = Integer, .fallback = "0"},
     // Timed power never starts by itself: it is switched on in the function settings only.
-    SettingSpec{.id = TimerEnabled, .section = kNormal, .key = "Timer_Enabled", .type = Flag, .fallback = "0", .defaultAtStart = true},
-    SettingSpec{.id = TimerPowerOnHour, .section = kNormal, .key = "Timer_PowerOn_H", .type = Integer, .fallback = "0", .min = 0, .max = 23},
-    SettingSpec{.id = TimerPowerOnMinute, .section = kNormal, .key = "Timer_PowerOn_M", .type = Integer, .fallback = "0", .min = 0, .max = 59},
-    SettingSpec{.id = TimerPowerOffHour, .section = kNormal, .key = "Timer_PowerOff_H", .type = Integer, .fallback = "0", .min = 0, .max = 23},
-    SettingSpec{.id = TimerPowerOffMinute, .section = kNormal, .key = "Timer_PowerOff_M", .type = Integer, .fallback = "0", .min = 0, .max = 59},
-    SettingSpec{.id = MatrixEnabled, .section = kNormal, .key = "MATRIX_ENABLED", .type = Flag, .fallback = "0"},
-    SettingSpec{.id = MixedMatrixEnabled, .section = kNormal, .key = "MUX_MATRIX_ENABLED", .type = Flag, .fallback = "0"},
-    SettingSpec{.id = ProductType, .section = kNormal, .key = "Product_Type", .type = Integer, .fallback = "0", .min = 0, .max = 2},
-    SettingSpec{.id = MergeSource, .section = kNormal, .key = "Merge_Source", .type = Integer, .fallback = "0", .min = 0, .max = kSourceListSize - 1},
-    SettingSpec{.id = AutoOpenBusPort, .section = kNormal, .key = "SSCOM", .type = Flag, .fallback = "0"},
-    SettingSpec{.id = AvMatrixOwnPort, .section = kNormal, .key = "AV_Matrix_Only_Enabled", .type = Flag, .fallback = "0"},
-    SettingSpec{.id = VgaMatrixOwnPort, .section = kNormal, .key = "VGA_Matrix_Only_Enabled", .type = Flag, .fallback = "0"},
-    SettingSpec{.id = HdmiMatrixOwnPort, .section = kNormal, .key = "HDMI_Matrix_Only_Enabled", .type = Flag, .fallback = "0"},
-    SettingSpec{.id = MatrixInputNo, .section = kNormal, .key = "MATRIX_INPUT_NO", .type = Integer, .fallback = "3", .min = 1, .max = kMatrixInputs},
+    SettingEntry{.id = TimerEnabled, .section = kNormal, .key = "Timer_Enabled", .type = Flag, .fallback = "0", .defaultAtStart = true},
+    SettingEntry{.id = TimerPowerOnHour, .section = kNormal, .key = "Timer_PowerOn_H", .type = Integer, .fallback = "0", .min = 0, .max = 23},
+    SettingEntry{.id = TimerPowerOnMinute, .section = kNormal, .key = "Timer_PowerOn_M", .type = Integer, .fallback = "0", .min = 0, .max = 59},
+    SettingEntry{.id = TimerPowerOffHour, .section = kNormal, .key = "Timer_PowerOff_H", .type = Integer, .fallback = "0", .min = 0, .max = 23},
+    SettingEntry{.id = TimerPowerOffMinute, .section = kNormal, .key = "Timer_PowerOff_M", .type = Integer, .fallback = "0", .min = 0, .max = 59},
+    SettingEntry{.id = MatrixEnabled, .section = kNormal, .key = "MATRIX_ENABLED", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = MixedMatrixEnabled, .section = kNormal, .key = "MUX_MATRIX_ENABLED", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = ProductType, .section = kNormal, .key = "Product_Type", .type = Integer, .fallback = "0", .min = 0, .max = 2},
+    SettingEntry{.id = MergeSource, .section = kNormal, .key = "Merge_Source", .type = Integer, .fallback = "0", .min = 0, .max = kSourceListSize - 1},
+    SettingEntry{.id = AutoOpenBusPort, .section = kNormal, .key = "SSCOM", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = AvMatrixOwnPort, .section = kNormal, .key = "AV_Matrix_Only_Enabled", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = VgaMatrixOwnPort, .section = kNormal, .key = "VGA_Matrix_Only_Enabled", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = HdmiMatrixOwnPort, .section = kNormal, .key = "HDMI_Matrix_Only_Enabled", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = MatrixInputNo, .section = kNormal, .key = "MATRIX_INPUT_NO", .type = Integer, .fallback = "3", .min = 1, .max = kMatrixInputs},
     // A normal exit stores 17 (the last-state slot); the scene choice then opens on 16.
-    SettingSpec{.id = SceneId, .section = kNormal, .key = "SceneID", .type = Integer, .fallback = "1", .min = 1, .max = kLastUserScene, .outOfRange = OutOfRange::Clamp},
-    SettingSpec{.id = LanguageSelect, .section = kNormal, .key = "Language_Select", .type = Integer, .fallback = "1", .min = 0, .max = 1},
-    SettingSpec{.id = MatrixDelayTime, .section = kNormal, .key = "Matrix_delay_time", .type = Integer, .fallback = "0", .min = 0, .max = link::kDelayIndexCount - 1},
-    SettingSpec{.id = Title, .section = kNormal, .key = "Title", .type = Text, .fallback = "液晶拼接墙控制软件"},
-    SettingSpec{.id = TitleEnglish, .section = kNormal, .key = "Title_English", .type = Text, .fallback = "Tessara Control"},
+    SettingEntry{.id = SceneId, .section = kNormal, .key = "SceneID", .type = Integer, .fallback = "1", .min = 1, .max = kLastUserScene, .outOfRange = OutOfRange::Clamp},
+    SettingEntry{.id = LanguageSelect, .section = kNormal, .key = "Language_Select", .type = Integer, .fallback = "1", .min = 0, .max = 1},
+    SettingEntry{.id = MatrixDelayTime, .section = kNormal, .key = "Matrix_delay_time", .type = Integer, .fallback = "0", .min = 0, .max = link::kDelayIndexCount - 1},
+    SettingEntry{.id = Title, .section = kNormal, .key = "Title", .type = Text, .fallback = "液晶拼接墙控制软件"},
+    SettingEntry{.id = TitleEnglish, .section = kNormal, .key = "Title_English", .type = Text, .fallback = "Tessara Control"},
     // The title window shows "Tessara Control" when the key is absent; start-up uses a blank.
-    SettingSpec{.id = Company, .section = kNormal, .key = "Company", .type = Text, .fallback = " "},
-    SettingSpec{.id = UserLogo, .section = kNormal, .key = "UserLogo", .type = Text, .fallback = "12345"},
-    SettingSpec{.id = CompanyWebsite, .section = kNormal, .key = "CompanyWebsite", .type = Text, .fallback = ""},
+    SettingEntry{.id = Company, .section = kNormal, .key = "Company", .type = Text, .fallback = " "},
+    SettingEntry{.id = UserLogo, .section = kNormal, .key = "UserLogo", .type = Text, .fallback = "12345"},
+    SettingEntry{.id = CompanyWebsite, .section = kNormal, .key = "CompanyWebsite", .type = Text, .fallback = ""},
     // Absent: no administrator password is set.
-    SettingSpec{.id = Password, .section = kNormal, .key = "Password", .type = Text, .fallback = "", .secret = true},
+    SettingEntry{.id = Password, .section = kNormal, .key = "Password", .type = Text, .fallback = "", .secret = true},
     // The scene polling list shows "模式1" for a scene without a name; the scene choice "Sence1".
-    SettingSpec{.id = SceneName, .section = kNormal, .key = "scene%d", .type = Text, .fallback = "Sence1", .members = {{{1, 16}}}},
+    SettingEntry{.id = SceneName, .section = kNormal, .key = "scene%d", .type = Text, .fallback = "Sence1", .members = {{{1, 16}}}},
     // Kept for the Windows version; this program gives it no meaning.
-    SettingSpec{.id = InputChannel, .section = kNormal, .key = "InputChannel", .type = Text, .fallback = ""},
-    SettingSpec{.id = MatrixAvOutput, .section = kMatrixOut, .key = "Matrix_AV_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
-    SettingSpec{.id = MatrixVgaOutput, .section = kMatrixOut, .key = "Matrix_VGA_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
-    SettingSpec{.id = MatrixDviOutput, .section = kMatrixOut, .key = "Matrix_DVI_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
-    SettingSpec{.id = RollEnable, .section = kRollGroup, .key = "Enable", .type = Flag, .fallback = "0", .members = {kRollGroups}},
-    SettingSpec{.id = RollCounter, .section = kRollGroup, .key = "counter", .type = Integer, .fallback = "0", .members = {kRollGroups}},
-    SettingSpec{.id = RollInput, .section = kRollGroup, .key = "SubRoll_In%d", .type = Integer, .fallback = "0", .members = {kRollGroups, kRollPanels}},
-    SettingSpec{.id = RollTimeInterval, .section = kRoll, .key = "Roll_Time_Interval", .type = Text, .fallback = "0"},
+    SettingEntry{.id = InputChannel, .section = kNormal, .key = "InputChannel", .type = Text, .fallback = ""},
+    SettingEntry{.id = MatrixAvOutput, .section = kMatrixOut, .key = "Matrix_AV_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
+    SettingEntry{.id = MatrixVgaOutput, .section = kMatrixOut, .key = "Matrix_VGA_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
+    SettingEntry{.id = MatrixDviOutput, .section = kMatrixOut, .key = "Matrix_DVI_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
+    SettingEntry{.id = RollEnable, .section = kRollGroup, .key = "Enable", .type = Flag, .fallback = "0", .members = {kRollGroups}},
+    SettingEntry{.id = RollCounter, .section = kRollGroup, .key = "counter", .type = Integer, .fallback = "0", .members = {kRollGroups}},
+    SettingEntry{.id = RollInput, .section = kRollGroup, .key = "SubRoll_In%d", .type = Integer, .fallback = "0", .members = {kRollGroups, kRollPanels}},
+    SettingEntry{.id = RollTimeInterval, .section = kRoll, .key = "Roll_Time_Interval", .type = Text, .fallback = "0"},
     // "*#": the input keeps its number as its name.
-    SettingSpec{.id = MatrixInputName, .section = kInputNames, .key = "MatrixInput_Name_%d", .type = Text, .fallback = "*#", .members = {{{0, kMatrixInputs - 1}}}},
-    SettingSpec{.id = SceneRollList, .section = kSceneRoll, .key = "SenceList", .type = Integer, .fallback = "0"},
-    SettingSpec{.id = SceneRollInterval, .section = kSceneRoll, .key = "SenceRollInternal", .type = Text, .fallback = "5"},
-    SettingSpec{.id = SceneRollMatrixEnabled, .section = kSceneRoll, .key = "SenceRollMatrixEnabled", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = MatrixInputName, .section = kInputNames, .key = "MatrixInput_Name_%d", .type = Text, .fallback = "*#", .members = {{{0, kMatrixInputs - 1}}}},
+    SettingEntry{.id = SceneRollList, .section = kSceneRoll, .key = "SenceList", .type = Integer, .fallback = "0"},
+    SettingEntry{.id = SceneRollInterval, .section = kSceneRoll, .key = "SenceRollInternal", .type = Text, .fallback = "5"},
+    SettingEntry{.id = SceneRollMatrixEnabled, .section = kSceneRoll, .key = "SenceRollMatrixEnabled", .type = Flag, .fallback = "0"},
     // A device path for a COM number; it wins over the machine's own numbering.
-    SettingSpec{.id = PortDevice, .section = kPorts, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
+    SettingEntry{.id = PortDevice, .section = kPorts, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
 };
 
 constexpr int placeholders(std::string_view text)
@@ -117,12 +117,12 @@ constexpr bool wellFormed()
     if (kIndex.size() != static_cast<std::size_t>(Setting::Count))
         return false;
     for (std::size_t i = 0; i < kIndex.size(); ++i) {
-        const SettingSpec& spec = kIndex[i];
-        const int ranges = !spec.members[0].empty() + !spec.members[1].empty();
-        if (static_cast<std::size_t>(spec.id) != i || ranges != placeholders(spec.section) + placeholders(spec.key)
-            || (spec.members[0].empty() && !spec.members[1].empty()))
+        const SettingEntry& entry = kIndex[i];
+        const int ranges = !entry.members[0].empty() + !entry.members[1].empty();
+        if (static_cast<std::size_t>(entry.id) != i || ranges != placeholders(entry.section) + placeholders(entry.key)
+            || (entry.members[0].empty() && !entry.members[1].empty()))
             return false;
-        if (spec.type != Text && !isDecimal(spec.fallback))
+        if (entry.type != Text && !isDecimal(entry.fallback))
             return false;
     }
     return true;
@@ -131,19 +131,19 @@ static_assert(wellFormed());
 
 } // namespace
 
-std::span<const SettingSpec> settingsIndex()
+std::span<const SettingEntry> settingsIndex()
 {
     return kIndex;
 }
 
-const SettingSpec& specOf(Setting setting)
+const SettingEntry& entryOf(Setting setting)
 {
     return kIndex.at(static_cast<std::size_t>(setting));
 }
 
 std::optional<KeyName> keyName(SettingKey key)
 {
-    const SettingSpec& spec = specOf(key.setting);
+    const SettingEntry& entry = entryOf(key.setting);
     const std::array numbers{key.n, key.m};
     std::size_t next = 0;
     const auto fill = [&](std::string_view pattern) -> std::optional<QByteArray> {
@@ -152,12 +152,12 @@ std::optional<KeyName> keyName(SettingKey key)
         if (at < 0)
             return name;
         const int number = numbers.at(next);
-        if (!spec.members.at(next++).contains(number))
+        if (!entry.members.at(next++).contains(number))
             return std::nullopt;
         return name.replace(at, 2, QByteArray::number(number));
     };
-    auto section = fill(spec.section);
-    auto name = fill(spec.key);
+    auto section = fill(entry.section);
+    auto name = fill(entry.key);
     if (!section || !name)
         return std::nullopt;
     return KeyName{std::move(*section), std::move(*name)};
@@ -166,11 +166,11 @@ std::optional<KeyName> keyName(SettingKey key)
 std::vector<SettingKey> everyKey()
 {
     std::vector<SettingKey> keys;
-    for (const SettingSpec& spec : kIndex) {
-        const auto [first, second] = spec.members;
+    for (const SettingEntry& entry : kIndex) {
+        const auto [first, second] = entry.members;
         for (int n = first.empty() ? 0 : first.first; n <= (first.empty() ? 0 : first.last); ++n) {
             for (int m = second.empty() ? 0 : second.first; m <= (second.empty() ? 0 : second.last); ++m)
-                keys.emplace_back(spec.id, n, m);
+                keys.emplace_back(entry.id, n, m);
         }
     }
     return keys;

@@ -101,7 +101,7 @@ struct MemberRange {
     [[nodiscard]] constexpr bool contains(int n) const { return n >= first && n <= last; }
 };
 
-struct SettingSpec {
+struct SettingEntry {
     Setting id;
     std::string_view section;
     std::string_view key;
@@ -129,8 +129,8 @@ struct SettingKey {
 };
 
 // The whole index, in start-up order.
-std::span<const SettingSpec> settingsIndex();
-const SettingSpec& specOf(Setting setting);
+std::span<const SettingEntry> settingsIndex();
+const SettingEntry& entryOf(Setting setting);
 
 struct KeyName {
     QByteArray section;

@@ -24,7 +24,7 @@ constexpr std::uint8_t kFirstNamedCode = 3;
 // [variant][code - 3] for codes 3 ... 16.
 constexpr std::array<std::array<std::string_view, 14>, 2> kSourceNames{{
     {"HDMI 4K", "DP", "S端子", "VGA", "YPBPR", "HDMI MHL", "DVI", "HDMI 4K", "DP", "通道S端子", "HDMI MHL", "YPBPR",
-     "AUTO", "AUTO"},
+        "AUTO", "AUTO"},
     {"AV1", "AV2", "S端子", "VGA", "YPBPR", "HDMI", "DVI", "AV1", "AV2", "通道S端子", "VGA", "YPBPR", "AUTO", "AUTO"},
 }};
 

@@ -23,7 +23,8 @@ void TestDataDir::resolves_data()
     QTest::addColumn<bool>("portableCopy");    // the program's folder holds MWS_Cfg.ini
     QTest::addColumn<QString>("xdgConfigHome");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("--data-dir wins") << QStringLiteral("mine") << true << QStringLiteral("/xdg") << QStringLiteral("mine");
+    QTest::newRow("--data-dir wins") << QStringLiteral("mine") << true << QStringLiteral("/xdg")
+                                     << QStringLiteral("mine");
     QTest::newRow("a portable copy beside the program")
         << QString() << true << QStringLiteral("/xdg") << QStringLiteral("program");
     QTest::newRow("XDG_CONFIG_HOME") << QString() << false << QStringLiteral("/xdg") << QStringLiteral("/xdg/tessara");

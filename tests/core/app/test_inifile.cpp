@@ -37,23 +37,30 @@ void TestIniFile::readsAsWindowsDoes_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<std::optional<QByteArray>>("value");
     const auto is = [](const char* v) { return std::optional<QByteArray>(v); };
-    QTest::newRow("names without case") << QByteArray("[normal]\r\nport=5\r\n") << QByteArray("Normal") << QByteArray("PORT") << is("5");
+    QTest::newRow("names without case") << QByteArray("[normal]\r\nport=5\r\n") << QByteArray("Normal")
+                                        << QByteArray("PORT") << is("5");
     QTest::newRow("blanks around names and values")
         << QByteArray("  [ Matrix out ]  \r\n\t Matrix_AV_Output1 =  7 \t\r\n") << QByteArray("Matrix out")
         << QByteArray("Matrix_AV_Output1") << is("7");
-    QTest::newRow("first duplicate wins") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << QByteArray("A") << QByteArray("k") << is("1");
+    QTest::newRow("first duplicate wins")
+        << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << QByteArray("A") << QByteArray("k") << is("1");
     QTest::newRow("a repeated section goes on")
         << QByteArray("[A]\r\nx=1\r\n[B]\r\n[a]\r\nk=2\r\n") << QByteArray("A") << QByteArray("k") << is("2");
-    QTest::newRow("value keeps = and ;") << QByteArray("[A]\r\nk=a=b ; c\r\n") << QByteArray("A") << QByteArray("k") << is("a=b ; c");
+    QTest::newRow("value keeps = and ;") << QByteArray("[A]\r\nk=a=b ; c\r\n") << QByteArray("A") << QByteArray("k")
+                                         << is("a=b ; c");
     QTest::newRow("comment lines do not count")
         << QByteArray("[A]\r\n;k=1\r\n  #k=2\r\nk=3\r\n") << QByteArray("A") << QByteArray("k") << is("3");
     QTest::newRow("empty value") << QByteArray("[A]\r\nk=\r\n") << QByteArray("A") << QByteArray("k") << is("");
-    QTest::newRow("bytes as they are") << QByteArray("[A]\r\nk=\x81\x20\xff\r\n") << QByteArray("A") << QByteArray("k") << is("\x81\x20\xff");
-    QTest::newRow("LF and lone CR line ends") << QByteArray("[A]\nx=1\rk=2") << QByteArray("A") << QByteArray("k") << is("2");
-    QTest::newRow("UTF-8 signature skipped") << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n") << QByteArray("A") << QByteArray("k") << is("1");
-    QTest::newRow("missing key") << QByteArray("[A]\r\nx=1\r\n") << QByteArray("A") << QByteArray("k") << std::optional<QByteArray>();
-    QTest::newRow("key of another section")
-        << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=1\r\n") << QByteArray("A") << QByteArray("k") << std::optional<QByteArray>();
+    QTest::newRow("bytes as they are") << QByteArray("[A]\r\nk=\x81\x20\xff\r\n") << QByteArray("A") << QByteArray("k")
+                                       << is("\x81\x20\xff");
+    QTest::newRow("LF and lone CR line ends")
+        << QByteArray("[A]\nx=1\rk=2") << QByteArray("A") << QByteArray("k") << is("2");
+    QTest::newRow("UTF-8 signature skipped")
+        << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n") << QByteArray("A") << QByteArray("k") << is("1");
+    QTest::newRow("missing key") << QByteArray("[A]\r\nx=1\r\n") << QByteArray("A") << QByteArray("k")
+                                 << std::optional<QByteArray>();
+    QTest::newRow("key of another section") << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=1\r\n") << QByteArray("A")
+                                            << QByteArray("k") << std::optional<QByteArray>();
     QTest::newRow("empty file") << QByteArray() << QByteArray("A") << QByteArray("k") << std::optional<QByteArray>();
 }
 
@@ -75,10 +82,12 @@ void TestIniFile::writesKeepTheFilesLook_data()
         << QByteArray("; about\r\n[Normal]\r\nPort = 3  \r\nX=1\r\n") << Changes{{"Normal", "Port", "15"}}
         << QByteArray("; about\r\n[Normal]\r\nPort = 15  \r\nX=1\r\n");
     QTest::newRow("the file's spelling of names stays")
-        << QByteArray("[NORMAL]\r\nport=3\r\n") << Changes{{"Normal", "Port", "7"}} << QByteArray("[NORMAL]\r\nport=7\r\n");
+        << QByteArray("[NORMAL]\r\nport=3\r\n") << Changes{{"Normal", "Port", "7"}}
+        << QByteArray("[NORMAL]\r\nport=7\r\n");
     QTest::newRow("the first of duplicates changes")
         << QByteArray("[A]\r\nk=1\r\nk=2\r\n") << Changes{{"A", "k", "9"}} << QByteArray("[A]\r\nk=9\r\nk=2\r\n");
-    QTest::newRow("an empty value is filled") << QByteArray("[A]\r\nk=\r\n") << Changes{{"A", "k", "1"}} << QByteArray("[A]\r\nk=1\r\n");
+    QTest::newRow("an empty value is filled")
+        << QByteArray("[A]\r\nk=\r\n") << Changes{{"A", "k", "1"}} << QByteArray("[A]\r\nk=1\r\n");
     QTest::newRow("a new key follows the section's last key")
         << QByteArray("[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n") << Changes{{"A", "k", "5"}}
         << QByteArray("[A]\r\nx=1\r\nk=5\r\n\r\n; about B\r\n[B]\r\ny=2\r\n");
@@ -99,14 +108,15 @@ void TestIniFile::writesKeepTheFilesLook_data()
     QTest::newRow("the last change of a key wins")
         << QByteArray() << Changes{{"A", "k", "1"}, {"a", "K", "2"}} << QByteArray("[A]\r\nk=2\r\n");
     QTest::newRow("a value stays on one line")
-        << QByteArray("[A]\r\nk=1\r\n") << Changes{{"A", "k", " a\r\n[B]\nb=c "}} << QByteArray("[A]\r\nk=a  [B] b=c\r\n");
+        << QByteArray("[A]\r\nk=1\r\n") << Changes{{"A", "k", " a\r\n[B]\nb=c "}}
+        << QByteArray("[A]\r\nk=a  [B] b=c\r\n");
     QTest::newRow("keys after a broken section header are nobody's")
         << QByteArray("[A]\r\n[B\r\nk=1\r\n") << Changes{{"A", "k", "2"}} << QByteArray("[A]\r\nk=2\r\n[B\r\nk=1\r\n");
     QTest::newRow("a NUL and what follows stay")
         << raw("[A]\r\nx=1\r\n\0tail") << Changes{{"A", "x", "2"}, {"C", "y", "1"}}
         << raw("[A]\r\nx=2\r\n\r\n[C]\r\ny=1\r\n\0tail");
-    QTest::newRow("a UTF-8 signature stays")
-        << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n") << Changes{{"A", "x", "2"}} << QByteArray("\xEF\xBB\xBF[A]\r\nx=2\r\n");
+    QTest::newRow("a UTF-8 signature stays") << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n") << Changes{{"A", "x", "2"}}
+                                             << QByteArray("\xEF\xBB\xBF[A]\r\nx=2\r\n");
     QTest::newRow("bytes that are not text stay")
         << QByteArray("[A]\r\nn=\x81\x20\xff\r\nx=1\r\n") << Changes{{"A", "x", "\xb4\xf3"}}
         << QByteArray("[A]\r\nn=\x81\x20\xff\r\nx=\xb4\xf3\r\n");

@@ -37,9 +37,9 @@ struct WorkCopy {
     WorkCopy() { QFile::copy(kFixture, path); }
 };
 
-QString fallbackOf(const SettingSpec& spec)
+QString fallbackOf(const SettingEntry& entry)
 {
-    return QString::fromUtf8(spec.fallback.data(), static_cast<qsizetype>(spec.fallback.size()));
+    return QString::fromUtf8(entry.fallback.data(), static_cast<qsizetype>(entry.fallback.size()));
 }
 
 } // namespace
@@ -137,12 +137,12 @@ void TestSettings::aMissingFileGivesEveryDefault()
     Settings settings(dir.filePath(QStringLiteral("MWS_Cfg.ini")));
     QVERIFY(settings.load());
     for (const SettingKey& key : everyKey()) {
-        const SettingSpec& spec = specOf(key.setting);
+        const SettingEntry& entry = entryOf(key.setting);
         QVERIFY(settings.isDefault(key));
-        if (spec.type == SettingType::Text)
-            QCOMPARE(settings.text(key), fallbackOf(spec));
+        if (entry.type == SettingType::Text)
+            QCOMPARE(settings.text(key), fallbackOf(entry));
         else
-            QCOMPARE(QString::number(settings.integer(key)), fallbackOf(spec));
+            QCOMPARE(QString::number(settings.integer(key)), fallbackOf(entry));
     }
     // A first start: English, bus port 3, signal type and input ID item 3, delay 0, timer off.
     QCOMPARE(settings.integer(Setting::LanguageSelect), 1);
@@ -245,7 +245,8 @@ void TestSettings::writingChangesOnlyTheKeysWritten()
     QByteArray expected = before;
     expected.replace("Port=5\r\n", "Port=8\r\n");
     expected.replace("scene1=" + toGbk(u"会议室"), "scene1=" + toGbk(u"大堂"));
-    expected.replace("Password=123456\r\n", "Password=123456\r\nCompanyWebsite=https://example.org/" + toGbk(u"墙") + "\r\n");
+    expected.replace(
+        "Password=123456\r\n", "Password=123456\r\nCompanyWebsite=https://example.org/" + toGbk(u"墙") + "\r\n");
     expected.replace("Matrix_VGA_Output3=-2\r\n", "Matrix_VGA_Output3=-2\r\nMatrix_AV_Output5=12\r\n");
     QCOMPARE(contents(copy.path), expected);
 
@@ -265,30 +266,31 @@ void TestSettings::everyKeyOfTheIndexRoundTrips()
     const QString path = dir.filePath(QStringLiteral("MWS_Cfg.ini"));
     const std::vector<SettingKey> keys = everyKey();
     QVERIFY(keys.size() > 1024 + 25 * 100 + 300);
-    const auto wanted = [](const SettingKey& key, const SettingSpec& spec) {
-        return spec.type == SettingType::Text ? QStringLiteral("值%1-%2").arg(key.n).arg(key.m)
-                                              : QString::number(std::max(spec.min, std::min(spec.max, key.n + key.m)));
+    const auto wanted = [](const SettingKey& key, const SettingEntry& entry) {
+        return entry.type == SettingType::Text
+            ? QStringLiteral("值%1-%2").arg(key.n).arg(key.m)
+            : QString::number(std::max(entry.min, std::min(entry.max, key.n + key.m)));
     };
     Settings settings(path);
     QVERIFY(settings.load());
     auto batch = settings.edit();
     for (const SettingKey& key : keys) {
-        const SettingSpec& spec = specOf(key.setting);
-        if (spec.type == SettingType::Text)
-            batch.set(key, wanted(key, spec));
+        const SettingEntry& entry = entryOf(key.setting);
+        if (entry.type == SettingType::Text)
+            batch.set(key, wanted(key, entry));
         else
-            batch.set(key, wanted(key, spec).toInt());
+            batch.set(key, wanted(key, entry).toInt());
     }
     QVERIFY(batch.commit());
 
     Settings reread(path);
     QVERIFY(reread.load());
     for (const SettingKey& key : keys) {
-        const SettingSpec& spec = specOf(key.setting);
-        if (spec.defaultAtStart)
+        const SettingEntry& entry = entryOf(key.setting);
+        if (entry.defaultAtStart)
             continue;
-        const QString value = spec.type == SettingType::Text ? reread.text(key) : QString::number(reread.integer(key));
-        QCOMPARE(value, wanted(key, spec));
+        const QString value = entry.type == SettingType::Text ? reread.text(key) : QString::number(reread.integer(key));
+        QCOMPARE(value, wanted(key, entry));
     }
 }
 

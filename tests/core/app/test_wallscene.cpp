@@ -162,13 +162,13 @@ void TestWallScene::sourceCodesAndNames_data()
     QTest::addColumn<QList<int>>("codes");
     QTest::addColumn<QStringList>("names"); // of codes 2 ... 17
     const QStringList type0Names{QString(), QStringLiteral("HDMI 4K"), QStringLiteral("DP"), QStringLiteral("S端子"),
-                                 QStringLiteral("VGA"), QStringLiteral("YPBPR"), QStringLiteral("HDMI MHL"), QStringLiteral("DVI"),
-                                 QStringLiteral("HDMI 4K"), QStringLiteral("DP"), QStringLiteral("通道S端子"), QStringLiteral("HDMI MHL"),
-                                 QStringLiteral("YPBPR"), QStringLiteral("AUTO"), QStringLiteral("AUTO"), QString()};
+        QStringLiteral("VGA"), QStringLiteral("YPBPR"), QStringLiteral("HDMI MHL"), QStringLiteral("DVI"),
+        QStringLiteral("HDMI 4K"), QStringLiteral("DP"), QStringLiteral("通道S端子"), QStringLiteral("HDMI MHL"),
+        QStringLiteral("YPBPR"), QStringLiteral("AUTO"), QStringLiteral("AUTO"), QString()};
     const QStringList type1Names{QString(), QStringLiteral("AV1"), QStringLiteral("AV2"), QStringLiteral("S端子"),
-                                 QStringLiteral("VGA"), QStringLiteral("YPBPR"), QStringLiteral("HDMI"), QStringLiteral("DVI"),
-                                 QStringLiteral("AV1"), QStringLiteral("AV2"), QStringLiteral("通道S端子"), QStringLiteral("VGA"),
-                                 QStringLiteral("YPBPR"), QStringLiteral("AUTO"), QStringLiteral("AUTO"), QString()};
+        QStringLiteral("VGA"), QStringLiteral("YPBPR"), QStringLiteral("HDMI"), QStringLiteral("DVI"),
+        QStringLiteral("AV1"), QStringLiteral("AV2"), QStringLiteral("通道S端子"), QStringLiteral("VGA"),
+        QStringLiteral("YPBPR"), QStringLiteral("AUTO"), QStringLiteral("AUTO"), QString()};
     const QStringList type0Captions{QStringLiteral("VGA"), QStringLiteral("DVI"), QStringLiteral("HDMI MHL"),
                                     QStringLiteral("HDMI 4K"), QStringLiteral("DP"), QStringLiteral("AUTO")};
     const QStringList type1Captions{QStringLiteral("AV1"), QStringLiteral("AV2"), QStringLiteral("VGA"),

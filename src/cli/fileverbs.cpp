@@ -1,0 +1,173 @@
+// tessara-ctl settings, scenes, scene: the program's files as they stand in the data directory.
+
+#include "cli/clicommon.h"
+
+#include "core/app/settings.h"
+#include "core/app/sources.h"
+#include "core/scenes/scenestore.h"
+
+#include <QFile>
+
+namespace tessara::cli {
+
+namespace {
+
+std::optional<app::Settings> settingsOf(const app::DataDir& data)
+{
+    app::Settings settings(data.settingsFile());
+    if (settings.load())
+        return settings;
+    printError(QStringLiteral("cannot read %1").arg(settings.filePath()));
+    return std::nullopt;
+}
+
+QString valueText(const app::Settings& settings, const app::SettingKey& key)
+{
+    const app::SettingEntry& entry = app::entryOf(key.setting);
+    if (entry.secret)
+        return settings.isDefault(key) ? QStringLiteral("(none)") : QStringLiteral("(set)");
+    if (entry.type == app::SettingType::Text)
+        return u'"' + settings.text(key) + u'"';
+    return QString::number(settings.integer(key));
+}
+
+int runSettings(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    addDataDirOption(parser);
+    parseOrThrow(parser, QStringLiteral("settings"), arguments);
+    positionals(parser, 0, QStringLiteral("no arguments"));
+    const std::optional<app::Settings> settings = settingsOf(dataDirOrThrow(parser));
+    if (!settings)
+        return ExitPortError;
+    for (const app::SettingKey& key : app::everyKey()) {
+        const std::optional<app::KeyName> name = app::keyName(key);
+        printLine(
+            QStringLiteral("[%1] %2 = %3%4")
+                .arg(QString::fromLatin1(name->section), QString::fromLatin1(name->key), valueText(*settings, key),
+                    settings->isDefault(key) ? QStringLiteral(" (default)") : QString()));
+    }
+    return ExitOk;
+}
+
+bool neverWritten(const app::WallScene& scene)
+{
+    return scene.rows == 0 || scene.columns == 0;
+}
+
+// "empty", "R × C", or for a size no wall has, that size and how it is treated.
+QString sizeText(const app::WallScene& scene)
+{
+    if (neverWritten(scene))
+        return QStringLiteral("empty");
+    const QString size = QStringLiteral("%1 × %2").arg(scene.rows).arg(scene.columns);
+    return app::isEmpty(scene) ? size + QStringLiteral(" (damaged: treated as empty)") : size;
+}
+
+// Nothing when the store exists but cannot be read; a store that does not exist holds only
+// empty slots.
+std::optional<std::vector<scenes::SceneSlot>> allSlots(const app::DataDir& data)
+{
+    std::vector<scenes::SceneSlot> slots;
+    const bool exists = QFile::exists(data.sceneStore());
+    for (int n = 1; n <= scenes::kSlotCount; ++n) {
+        const std::optional<scenes::SceneSlot> slot = scenes::ReadSceneSlot(data, n);
+        if (exists && !slot) {
+            printError(QStringLiteral("cannot read %1").arg(data.sceneStore()));
+            return std::nullopt;
+        }
+        slots.push_back(slot.value_or(scenes::SceneSlot{}));
+    }
+    return slots;
+}
+
+int runScenes(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    addDataDirOption(parser);
+    parseOrThrow(parser, QStringLiteral("scenes"), arguments);
+    positionals(parser, 0, QStringLiteral("no arguments"));
+    const std::optional<std::vector<scenes::SceneSlot>> slots = allSlots(dataDirOrThrow(parser));
+    if (!slots)
+        return ExitPortError;
+    for (std::size_t i = 0; i < slots->size(); ++i) {
+        const app::WallScene& scene = (*slots)[i].scene;
+        printLine(QStringLiteral("%1  ").arg(i + 1, 2)
+                  + (neverWritten(scene) ? sizeText(scene)
+                                         : QStringLiteral("\"%1\"  %2").arg(app::sceneName(scene), sizeText(scene))));
+    }
+    return ExitOk;
+}
+
+void printCells(const app::WallScene& scene, int productType)
+{
+    for (int row = 0; row < scene.rows; ++row) {
+        for (int column = 0; column < scene.columns; ++column) {
+            const app::WallCell& cell = scene.cell(row, column);
+            const QString name = app::SourceNameOf(cell.sourceCode, productType);
+            printLine(QStringLiteral("panel %1 (row %2, column %3): source %4 %5, matrix input %6")
+                          .arg(row * scene.columns + column + 1)
+                          .arg(row + 1)
+                          .arg(column + 1)
+                          .arg(cell.sourceCode)
+                          .arg(name.isEmpty() ? QStringLiteral("(no name)") : name)
+                          .arg(cell.matrixInput));
+        }
+    }
+}
+
+QString onOff(std::uint8_t byte)
+{
+    return byte != 0 ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+QString perFamily(const std::array<std::uint8_t, scenes::MatrixFamilyCount>& values)
+{
+    return QStringLiteral("AV %1, VGA %2, DVI %3")
+        .arg(values[scenes::AvMatrix])
+        .arg(values[scenes::VgaMatrix])
+        .arg(values[scenes::DviMatrix]);
+}
+
+int runScene(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    addDataDirOption(parser);
+    parseOrThrow(parser, QStringLiteral("scene"), arguments);
+    const int n = static_cast<int>(
+        numberOrThrow(positionals(parser, 1, QStringLiteral("N"))[0], 1, scenes::kSlotCount, QStringLiteral("N")));
+    const app::DataDir data = dataDirOrThrow(parser);
+    const std::optional<app::Settings> settings = settingsOf(data);
+    const std::optional<std::vector<scenes::SceneSlot>> slots = settings ? allSlots(data) : std::nullopt;
+    if (!slots)
+        return ExitPortError;
+    const scenes::SceneSlot& slot = (*slots)[static_cast<std::size_t>(n - 1)];
+    printLine(QStringLiteral("slot %1%2")
+                  .arg(n)
+                  .arg(n == scenes::kLastStateSlot ? QStringLiteral(" (last state)") : QString()));
+    printLine(QStringLiteral("name: \"%1\"").arg(app::sceneName(slot.scene)));
+    printLine(QStringLiteral("size: ") + sizeText(slot.scene));
+    if (!app::isEmpty(slot.scene))
+        printCells(slot.scene, settings->integer(app::Setting::ProductType));
+    const scenes::SceneMatrixLink& link = slot.link;
+    printLine(QStringLiteral("matrix input: %1").arg(link.matrixInput));
+    printLine(QStringLiteral("matrix linkage: ") + onOff(link.linkageOn));
+    printLine(QStringLiteral("mixed matrix: ") + onOff(link.mixedOn));
+    printLine(QStringLiteral("delay index: %1").arg(link.delayIndex));
+    printLine(QStringLiteral("matrix types: ") + perFamily(link.typeNumbers));
+    printLine(QStringLiteral("matrix addresses: ") + perFamily(link.ids));
+    return ExitOk;
+}
+
+} // namespace
+
+std::vector<Verb> fileVerbs()
+{
+    return {
+        {QStringLiteral("settings"), QStringLiteral("settings [--data-dir DIR]"), runSettings},
+        {QStringLiteral("scenes"), QStringLiteral("scenes [--data-dir DIR]"), runScenes},
+        {QStringLiteral("scene"), QStringLiteral("scene N [--data-dir DIR]"), runScene},
+    };
+}
+
+} // namespace tessara::cli

@@ -1,0 +1,289 @@
+// The scene store: reading and writing slots, damaged stores, and the scene save sequence.
+
+#include "core/scenes/scenestore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessara;
+using namespace tessara::scenes;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TESSARA_TEST_DATA);
+const QByteArray kHeader("DMQX\x10\0\0\0\x01\x11\0\0\0\0\0\0", 16);
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray bytesOf(const SceneSlot& slot)
+{
+    const SceneSlotBytes bytes = encodeSceneSlot(slot);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray slotIn(const QByteArray& store, int n)
+{
+    return store.mid(static_cast<qsizetype>(kStoreHeaderSize + (n - 1) * kSceneSlotSize),
+                     static_cast<qsizetype>(kSceneSlotSize));
+}
+
+const QByteArray& lobbyBytes()
+{
+    static const QByteArray bytes = contents(kFixtures + QStringLiteral("/lobby-slot.bin"));
+    return bytes;
+}
+
+SceneSlot lobby()
+{
+    SceneSlotBytes bytes{};
+    std::copy(lobbyBytes().begin(), lobbyBytes().end(), bytes.begin());
+    return decodeSceneSlot(bytes);
+}
+
+SceneSlot numbered(int mark)
+{
+    SceneSlot slot = defaultLiveState();
+    app::setSceneName(slot.scene, QStringLiteral("scene %1").arg(mark));
+    slot.scene.cell(0, 0).matrixInput = mark;
+    return slot;
+}
+
+MatrixControls controls()
+{
+    MatrixControls c;
+    c.matrixInput = 5;
+    c.linkageOn = true;
+    c.delayIndex = 7;
+    c.typeNumbers = {3, 5, 7};
+    c.idTexts = {QStringLiteral("300"), QStringLiteral(" 2 "), QStringLiteral("-1")};
+    return c;
+}
+
+struct Scratch {
+    QTemporaryDir dir;
+    app::DataDir data{dir.path()};
+};
+
+} // namespace
+
+class TestSceneStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void withoutAStoreNothingIsRead();
+    void theFirstSaveMakesAWholeStore();
+    void damagedStores_data();
+    void damagedStores();
+    void bytesAfterTheSlotsAreKept();
+    void slotNumbersOutsideOneToSeventeen();
+    void aReadOnlyStoreIsLeftAsItWas_data();
+    void aReadOnlyStoreIsLeftAsItWas();
+    void capturingTheMatrixControls();
+    void applyingAStoredLink();
+    void savingAScene();
+    void aSaveStopsOnAnAddressThatIsNotANumber();
+    void aFailedStoreWritesNoSettings();
+};
+
+void TestSceneStore::withoutAStoreNothingIsRead()
+{
+    Scratch scratch;
+    QVERIFY(!ReadSceneSlot(scratch.data, 1));
+    QVERIFY(!ReadSceneSlot(scratch.data, 17));
+}
+
+void TestSceneStore::theFirstSaveMakesAWholeStore()
+{
+    Scratch scratch;
+    QVERIFY(WriteSceneSlot(scratch.data, 5, lobby()));
+    QByteArray expected = kHeader + QByteArray(17 * 3616, '\0');
+    expected.replace(16 + 4 * 3616, 3616, lobbyBytes());
+    QCOMPARE(contents(scratch.data.sceneStore()), expected);
+
+    const std::optional<SceneSlot> slot3 = ReadSceneSlot(scratch.data, 3);
+    QVERIFY(slot3);
+    QCOMPARE(*slot3, SceneSlot{});
+    QVERIFY(app::isEmpty(slot3->scene));
+    QCOMPARE(ReadSceneSlot(scratch.data, 5), std::optional<SceneSlot>(lobby()));
+}
+
+void TestSceneStore::damagedStores_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("lobbySlot"); // where the fixture holds the lobby scene; 0: nowhere
+    QTest::addColumn<int>("emptySlot"); // a slot that must read as empty
+    QTest::newRow("short: header and slot 1 only") << QStringLiteral("scenes-short.senses") << 1 << 2;
+    QTest::newRow("empty file") << QStringLiteral("scenes-empty.senses") << 0 << 1;
+    QTest::newRow("wrong magic") << QStringLiteral("scenes-wrong-magic.senses") << 2 << 1;
+    QTest::newRow("200 rows") << QStringLiteral("scenes-rows-200.senses") << 5 << 4;
+}
+
+// Read as they are, then repaired by the next save, which keeps every other slot.
+void TestSceneStore::damagedStores()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, lobbySlot);
+    QFETCH(int, emptySlot);
+    Scratch scratch;
+    QVERIFY(QFile::copy(kFixtures + u'/' + fixture, scratch.data.sceneStore()));
+    QVERIFY(QFile::setPermissions(scratch.data.sceneStore(), QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray before = contents(scratch.data.sceneStore());
+
+    if (lobbySlot > 0)
+        QCOMPARE(ReadSceneSlot(scratch.data, lobbySlot), std::optional<SceneSlot>(lobby()));
+    const std::optional<SceneSlot> empty = ReadSceneSlot(scratch.data, emptySlot);
+    QVERIFY(empty);
+    QVERIFY(app::isEmpty(empty->scene));
+    QVERIFY(ReadSceneSlot(scratch.data, 17));
+
+    QVERIFY(WriteSceneSlot(scratch.data, 17, numbered(17)));
+    const QByteArray after = contents(scratch.data.sceneStore());
+    QCOMPARE(after.size(), 61488);
+    QCOMPARE(after.first(16), kHeader);
+    QCOMPARE(slotIn(after, 17), bytesOf(numbered(17)));
+    const QByteArray padded = before.leftJustified(61488, '\0');
+    QCOMPARE(after.sliced(16, 16 * 3616), padded.sliced(16, 16 * 3616));
+}
+
+void TestSceneStore::bytesAfterTheSlotsAreKept()
+{
+    Scratch scratch;
+    QVERIFY(WriteSceneSlot(scratch.data, 1, numbered(1)));
+    QFile file(scratch.data.sceneStore());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("extra");
+    file.close();
+    QVERIFY(WriteSceneSlot(scratch.data, 2, numbered(2)));
+    const QByteArray store = contents(scratch.data.sceneStore());
+    QCOMPARE(store.size(), 61488 + 5);
+    QVERIFY(store.endsWith("extra"));
+    QCOMPARE(slotIn(store, 1), bytesOf(numbered(1)));
+}
+
+void TestSceneStore::slotNumbersOutsideOneToSeventeen()
+{
+    Scratch scratch;
+    QVERIFY(WriteSceneSlot(scratch.data, 1, numbered(1)));
+    const QByteArray before = contents(scratch.data.sceneStore());
+    for (const int n : {0, 18, -1}) {
+        QVERIFY(!ReadSceneSlot(scratch.data, n));
+        QVERIFY(!WriteSceneSlot(scratch.data, n, numbered(n)));
+    }
+    QCOMPARE(contents(scratch.data.sceneStore()), before);
+}
+
+void TestSceneStore::aReadOnlyStoreIsLeftAsItWas_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("read-only store") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void TestSceneStore::aReadOnlyStoreIsLeftAsItWas()
+{
+    QFETCH(bool, folder);
+    Scratch scratch;
+    QVERIFY(WriteSceneSlot(scratch.data, 1, numbered(1)));
+    const QByteArray before = contents(scratch.data.sceneStore());
+    const QString locked = folder ? scratch.dir.path() : scratch.data.sceneStore();
+    const auto permissions = QFile::permissions(locked);
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const bool written = WriteSceneSlot(scratch.data, 2, numbered(2));
+    QFile::setPermissions(locked, permissions);
+    QVERIFY(!written);
+    QCOMPARE(contents(scratch.data.sceneStore()), before);
+    QCOMPARE(
+        QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tessara.senses")});
+}
+
+void TestSceneStore::capturingTheMatrixControls()
+{
+    SceneMatrixLink link;
+    link.delayIndex = 9;
+    link.reserved = {1, 2, 3};
+    QVERIFY(CaptureMatrixLink(controls(), DelayIndex::Keep, link));
+    const SceneMatrixLink kept{5, 1, 0, 9, {3, 5, 7}, {44, 2, 255}, {1, 2, 3}}; // 300 keeps its low byte
+    QCOMPARE(link, kept);
+    QVERIFY(CaptureMatrixLink(controls(), DelayIndex::Carry, link));
+    QCOMPARE(link.delayIndex, 7);
+
+    MatrixControls bad = controls();
+    bad.idTexts[VgaMatrix] = QStringLiteral("12a");
+    const SceneMatrixLink unchanged = link;
+    QVERIFY(!CaptureMatrixLink(bad, DelayIndex::Carry, link));
+    QCOMPARE(link, unchanged);
+}
+
+void TestSceneStore::applyingAStoredLink()
+{
+    const SceneMatrixLink link{12, 1, 2, 4, {3, 5, 7}, {44, 2, 255}, {}};
+    MatrixControls shown = controls();
+    ApplyMatrixLink(link, DelayIndex::Keep, shown);
+    QCOMPARE(shown.matrixInput, 12);
+    QVERIFY(shown.linkageOn);
+    QVERIFY(shown.mixedOn); // any byte but 0
+    QCOMPARE(shown.delayIndex, 7);
+    QCOMPARE(shown.typeNumbers, (std::array<int, 3>{3, 5, 7}));
+    QCOMPARE(shown.idTexts, (std::array<QString, 3>{QStringLiteral("44"), QStringLiteral("2"), QStringLiteral("255")}));
+    ApplyMatrixLink(link, DelayIndex::Carry, shown);
+    QCOMPARE(shown.delayIndex, 4);
+}
+
+void TestSceneStore::savingAScene()
+{
+    Scratch scratch;
+    QVERIFY(QFile::copy(kFixtures + QStringLiteral("/MWS_Cfg.ini"), scratch.data.settingsFile()));
+    app::Settings settings(scratch.data.settingsFile());
+    QVERIFY(settings.load());
+    SceneSlot live = lobby();
+    QCOMPARE(SaveScene(scratch.data, settings, 6, live, controls(), DelayIndex::Carry), SaveResult::Saved);
+    QCOMPARE(ReadSceneSlot(scratch.data, 6), std::optional<SceneSlot>(live));
+    QCOMPARE(live.link.ids[AvMatrix], 44);
+    QCOMPARE(live.link.delayIndex, 7);
+
+    app::Settings reread(scratch.data.settingsFile());
+    QVERIFY(reread.load());
+    using app::Setting;
+    const std::vector<std::pair<Setting, int>> keys{
+        {Setting::SceneId, 6},        {Setting::MatrixEnabled, 1},    {Setting::MixedMatrixEnabled, 0},
+        {Setting::MatrixInputNo, 5},  {Setting::AvMatrixId, 300},     {Setting::VgaMatrixId, 2},
+        {Setting::DviMatrixId, -1},   {Setting::AvMatrixTypeNo, 3},   {Setting::VgaMatrixTypeNo, 5},
+        {Setting::DviMatrixTypeNo, 7}};
+    for (const auto& [key, value] : keys) {
+        QVERIFY(!reread.isDefault(key));
+        QCOMPARE(reread.integer(key), value);
+    }
+    QVERIFY(contents(scratch.data.settingsFile()).contains("Vendor_Key=keep me\r\n"));
+}
+
+void TestSceneStore::aSaveStopsOnAnAddressThatIsNotANumber()
+{
+    Scratch scratch;
+    app::Settings settings(scratch.data.settingsFile());
+    QVERIFY(settings.load());
+    SceneSlot live = lobby();
+    MatrixControls bad = controls();
+    bad.idTexts[DviMatrix] = QStringLiteral("three");
+    QCOMPARE(SaveScene(scratch.data, settings, 2, live, bad, DelayIndex::Keep), SaveResult::NotADecimalId);
+    QCOMPARE(live, lobby());
+    QVERIFY(QDir(scratch.dir.path()).isEmpty());
+}
+
+void TestSceneStore::aFailedStoreWritesNoSettings()
+{
+    Scratch scratch;
+    QVERIFY(QDir().mkpath(scratch.data.sceneStore())); // a folder where the store should be
+    app::Settings settings(scratch.data.settingsFile());
+    QVERIFY(settings.load());
+    SceneSlot live = lobby();
+    QCOMPARE(SaveScene(scratch.data, settings, 2, live, controls(), DelayIndex::Keep), SaveResult::StoreFailed);
+    QVERIFY(!QFile::exists(scratch.data.settingsFile()));
+}
+
+QTEST_GUILESS_MAIN(TestSceneStore)
+#include "test_scenestore.moc"
