@@ -2,6 +2,7 @@
 // the reasons when nothing would be sent, bad usage, and sending with the matrix pause.
 
 #include "support/ptypair.h"
+#include "support/tempdatadir.h"
 
 #include <QProcess>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <thread>
 
 using tessara::test::PtyPair;
+using tessara::test::TempDataDir;
 using namespace std::chrono_literals;
 
 namespace {
@@ -20,7 +22,12 @@ struct Run {
 
 Run ctl(const QStringList& arguments)
 {
+    // Without --data-dir the tool reads the user's own settings: give it an empty home.
+    static const QTemporaryDir home;
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral(TESSARA_CTL), arguments);
     process.waitForFinished(20000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -47,6 +54,7 @@ private Q_SLOTS:
     void listsEveryModel();
     void prints_data();
     void prints();
+    void panelsAreLookedUpInTheDataDirectory();
     void aLongMultiOutputListPrintsOneCommandPerLine();
     void nothingToSend_data();
     void nothingToSend();
@@ -80,7 +88,7 @@ void TestCtlMatrix::prints_data()
     row("an output", args("matrix 0 --input 7 --output 12 --vga-id 3"), "50 56 30 33 53 57 30 37 31 32 4E 54\n");
     row("panel 0 gives output 0", args("matrix 0 --input 3 --panel 0 --vga-id 1"),
         "50 56 30 31 53 57 30 33 30 30 4E 54\n");
-    row("a panel of the default table", args("matrix 0 --input 3 --panel 5 --vga-id 1 --data-dir /nonexistent"),
+    row("a panel of the default table", args("matrix 0 --input 3 --panel 5 --vga-id 1"),
         "50 56 30 31 53 57 30 33 30 31 4E 54\n");
     row("all outputs", args("matrix 24 --input 3 --panel 0"), "FF 00 00 89 00 03 00 8C\n");
     row("checksum replaced", args("matrix 2 --input 46 --output 46 --vga-id 1"), "96 01 01 04 A0 2D 2D 6A\n");
@@ -104,6 +112,22 @@ void TestCtlMatrix::prints()
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, output);
+}
+
+void TestCtlMatrix::panelsAreLookedUpInTheDataDirectory()
+{
+    const TempDataDir dir("[Matrix out]\r\nMatrix_VGA_Output5=12\r\nMatrix_DVI_Output2=9\r\n");
+    Run run = ctl({QStringLiteral("matrix"), QStringLiteral("0"), QStringLiteral("--input"), QStringLiteral("3"),
+                   QStringLiteral("--panel"), QStringLiteral("5"), QStringLiteral("--vga-id"), QStringLiteral("1"),
+                   QStringLiteral("--data-dir"), dir.path()});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.out, QStringLiteral("50 56 30 31 53 57 30 33 31 32 4E 54\n")); // output 12
+    run = ctl({QStringLiteral("multi"), QStringLiteral("96"), QStringLiteral("--input"), QStringLiteral("7"),
+               QStringLiteral("--panels"), QStringLiteral("1,2"), QStringLiteral("--data-dir"), dir.path()});
+    QCOMPARE(run.out, QStringLiteral("37 56 31 2C 39 2E\n")); // outputs 1 and 9
+    run = ctl({QStringLiteral("matrix"), QStringLiteral("0"), QStringLiteral("--input"), QStringLiteral("3"),
+               QStringLiteral("--panel"), QStringLiteral("5"), QStringLiteral("--data-dir"), QStringLiteral("/nonexistent")});
+    QCOMPARE(run.exitCode, 2);
 }
 
 void TestCtlMatrix::aLongMultiOutputListPrintsOneCommandPerLine()
