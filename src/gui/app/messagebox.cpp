@@ -1,9 +1,12 @@
 #include "gui/app/messagebox.h"
 
+#include <QInputDialog>
+
 namespace tessara::gui {
 
 bool MessageBox::s_auto = false;
 bool MessageBox::s_answer = true;
+QString MessageBox::s_text;
 QStringList MessageBox::s_shown;
 
 void MessageBox::information(QWidget* parent, const QString& caption, const QString& text)
@@ -25,10 +28,20 @@ bool MessageBox::confirm(QWidget* parent, const QString& caption, const QString&
     return box.exec() == QMessageBox::Ok;
 }
 
-void MessageBox::setAutoAnswer(bool enabled, bool answer)
+QString MessageBox::askText(QWidget* parent, const QString& caption, const QString& prompt)
+{
+    if (s_auto) {
+        s_shown << prompt;
+        return s_text;
+    }
+    return QInputDialog::getText(parent, caption, prompt);
+}
+
+void MessageBox::setAutoAnswer(bool enabled, bool answer, const QString& text)
 {
     s_auto = enabled;
     s_answer = answer;
+    s_text = text;
     s_shown.clear();
 }
 

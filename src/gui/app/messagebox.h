@@ -16,14 +16,19 @@ public:
     // OK and Cancel; true for OK.
     static bool confirm(QWidget* parent, const QString& caption, const QString& text);
 
-    // Test seam: record instead of showing, answering confirmations with `answer`.
-    static void setAutoAnswer(bool enabled, bool answer = true);
+    // A line of text; empty when cancelled.
+    static QString askText(QWidget* parent, const QString& caption, const QString& prompt);
+
+    // Test seam: record instead of showing, answering confirmations with `answer` and text
+    // questions with `text`.
+    static void setAutoAnswer(bool enabled, bool answer = true, const QString& text = {});
     // The texts shown since the last call (only while auto-answering).
     static QStringList takeShown();
 
 private:
     static bool s_auto;
     static bool s_answer;
+    static QString s_text;
     static QStringList s_shown;
 };
 

@@ -33,7 +33,7 @@ SendProgress::SendProgress(link::PlanRunner& runner, QStatusBar& statusBar, std:
     showIdle();
     m_noteTimer.setSingleShot(true);
     connect(&m_noteTimer, &QTimer::timeout, this, [this] {
-        if (!m_stop->isVisible())
+        if (m_stop->isHidden())
             m_progress->hide();
     });
     connect(m_stop, &QPushButton::clicked, this, [this] { m_runner.stop(); });
@@ -92,7 +92,7 @@ void SendProgress::showIdle()
 
 QString SendProgress::shownText() const
 {
-    return m_progress->isVisibleTo(m_progress->parentWidget()) ? m_progress->text() : QString();
+    return m_progress->isHidden() ? QString() : m_progress->text();
 }
 
 } // namespace tessara::gui

@@ -2,9 +2,11 @@
 
 #include "gui/app/maintexts.h"
 #include "gui/app/messagebox.h"
+#include "gui/app/sendprogress.h"
 #include "gui/app/wallgridview.h"
 
 #include "core/app/datadir.h"
+#include "core/app/matrixlinkage.h"
 #include "core/app/settings.h"
 #include "core/app/sources.h"
 #include "core/link/planrunner.h"
@@ -68,6 +70,7 @@ struct TFormMain::State {
     int inputId = 0;
     int currentScene = 1;
     bool rollPollingRunning = false;
+    app::TimedPower timedPower;
     matrix::MatrixOutputTable outputs;
     link::PortTable portTable;
     link::TSerialPort busPort;
@@ -111,6 +114,9 @@ TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    m_sending = new SendProgress(m_state->runner, *statusBar(), [this] { return m_language; });
+    m_timedPower = new QTimer(this);
+    m_timedPower->setObjectName(QStringLiteral("Timer_Power"));
     fillMatrixTypeChoices();
     buildConnections();
     disableFeaturesToCome();
@@ -157,6 +163,11 @@ bool TFormMain::matrixLinkageOn() const
     return m_ui.matrixEnabled->isChecked();
 }
 
+QString TFormMain::sendingText() const
+{
+    return m_sending->shownText();
+}
+
 void TFormMain::fillMatrixTypeChoices()
 {
     for (const matrix::Family family : matrix::kFamilies) {
@@ -199,6 +210,103 @@ void TFormMain::UpdateMatrixType()
         m_ui.matrixTypeLabel->setText(QString::fromUtf8(label->data(), static_cast<qsizetype>(label->size())));
 }
 
+// ---- Matrix linkage settings ----
+
+namespace {
+constexpr std::array<Setting, 3> kOwnPortKeys = {Setting::AvMatrixOwnPort, Setting::VgaMatrixOwnPort,
+                                                 Setting::HdmiMatrixOwnPort};
+constexpr std::array<Setting, 3> kMatrixPortKeys = {Setting::AvMatrixPort, Setting::VgaMatrixPort,
+                                                    Setting::HdmiMatrixPort};
+} // namespace
+
+link::TSerialPort& TFormMain::matrixPort(std::size_t row) const
+{
+    const std::array<link::TSerialPort*, 3> ports = {&m_state->avMatrixPort, &m_state->vgaMatrixPort,
+                                                     &m_state->hdmiMatrixPort};
+    return *ports[row];
+}
+
+void TFormMain::showConnectCaption(std::size_t row)
+{
+    m_ui.matrixRows[row].connect->setText(
+        (matrixPort(row).IsOpened() ? maintexts::kDisconnect : maintexts::kConnect).text(m_language));
+}
+
+void TFormMain::ownPortClick(std::size_t row)
+{
+    const bool own = m_ui.matrixRows[row].ownPort->isChecked();
+    store(kOwnPortKeys[row], own ? 1 : 0);
+    applyAccessRules();
+    if (!own) {
+        matrixPort(row).Close();
+        showConnectCaption(row);
+    }
+}
+
+void TFormMain::connectToggle(std::size_t row)
+{
+    const int baud = m_state->settings.integer(Setting::BaudRate);
+    const MatrixRowUi& ui = m_ui.matrixRows[row];
+    link::TSerialPort& port = matrixPort(row);
+    if (!ui.ownPort->isChecked())
+        return;
+    if (port.IsOpened()) {
+        port.Close();
+        showConnectCaption(row);
+        return;
+    }
+    if (m_state->portTable.count() == 0) {
+        showConnectCaption(row);
+        return;
+    }
+    const int comNumber = m_state->portTable.comNumberAt(ui.port->currentIndex());
+    port.Close();
+    port.Open(comNumber, baud);
+    showConnectCaption(row);
+    if (!port.IsOpened())
+        MessageBox::information(this, maintexts::kWarning.text(m_language), maintexts::kPortOpenError.text(m_language));
+    store(kMatrixPortKeys[row], comNumber);
+}
+
+void TFormMain::Matrix_EnabledClick()
+{
+    applyAccessRules();
+    for (std::size_t row = 0; row < m_ui.matrixRows.size(); ++row) {
+        if (m_ui.matrixRows[row].ownPort->isChecked())
+            connectToggle(row);
+    }
+    store(Setting::MatrixEnabled, m_ui.matrixEnabled->isChecked() ? 1 : 0);
+    m_ui.grid->update();
+}
+
+void TFormMain::CheckBox_MulMatrixClick()
+{
+    store(Setting::MixedMatrixEnabled, m_ui.mixMatrix->isChecked() ? 1 : 0);
+}
+
+void TFormMain::comb_matrix_dalyChange()
+{
+    store(Setting::MatrixDelayTime, m_ui.matrixDelay->currentIndex());
+}
+
+void TFormMain::Button11Click()
+{
+    const int position = m_ui.matrixInput->currentIndex();
+    const QString name = MessageBox::askText(this, maintexts::kRenameCaption.text(m_language),
+                                             maintexts::kRenamePrompt.text(m_language));
+    if (!name.isEmpty())
+        m_ui.matrixInput->setItemText(position, name);
+    // Written also after a cancel: the key then holds the item's text as it stands.
+    m_state->settings.edit().set({Setting::MatrixInputName, position}, m_ui.matrixInput->currentText()).commit();
+}
+
+void TFormMain::Button5Click()
+{
+    link::PlanBuilder plan = newPlan();
+    matrix::AvAddressCommand(matrixContext()).appendTo(plan);
+    send(plan.take());
+}
+
 void TFormMain::buildConnections()
 {
     for (const MatrixRowUi& row : m_ui.matrixRows)
@@ -214,10 +322,35 @@ void TFormMain::buildConnections()
     connect(m_ui.grid, &QWidget::customContextMenuRequested, this, &TFormMain::PopupMenuPopup);
     connect(m_ui.itemExit, &QAction::triggered, this, &TFormMain::ItemExitClick);
     connect(m_ui.itemClose, &QAction::triggered, this, &TFormMain::ItemExitClick);
-    connect(m_ui.matrixEnabled, &QCheckBox::toggled, this, [this] {
-        applyAccessRules();
-        m_ui.grid->update();
-    });
+    // Also a scene load's change of these boxes acts as a click.
+    connect(m_ui.matrixEnabled, &QCheckBox::toggled, this, &TFormMain::Matrix_EnabledClick);
+    connect(m_ui.mixMatrix, &QCheckBox::toggled, this, &TFormMain::CheckBox_MulMatrixClick);
+    connect(m_ui.matrixDelay, &QComboBox::currentIndexChanged, this, &TFormMain::comb_matrix_dalyChange);
+    connect(m_ui.buttonRename, &QPushButton::clicked, this, &TFormMain::Button11Click);
+    connect(m_ui.matrixRows[0].ok, &QPushButton::clicked, this, &TFormMain::Button5Click);
+    for (std::size_t i = 0; i < m_ui.matrixRows.size(); ++i) {
+        connect(m_ui.matrixRows[i].ownPort, &QCheckBox::clicked, this, [this, i] { ownPortClick(i); });
+        connect(m_ui.matrixRows[i].connect, &QPushButton::clicked, this, [this, i] { connectToggle(i); });
+    }
+
+    connect(m_ui.toolMerge, &QToolButton::clicked, this, &TFormMain::MergeClick);
+    connect(m_ui.toolUnmerge, &QToolButton::clicked, this, &TFormMain::btnUnmergeClick);
+    connect(m_ui.buttonExecute, &QPushButton::clicked, this, &TFormMain::btnMergedClick);
+    for (QAction* item : m_ui.popupSourceItems)
+        connect(item, &QAction::triggered, this, [this, item] { ItemSetSourceClick(item->data().toInt()); });
+    connect(m_ui.buttonPowerOn, &QPushButton::clicked, this, [this] { sendToSelection(app::kCodePowerOn); });
+    connect(m_ui.buttonPowerOff, &QPushButton::clicked, this, [this] { sendToSelection(app::kCodePowerOff); });
+    connect(m_ui.toolFreeze, &QToolButton::clicked, this, [this] { sendToSelection(app::kCodeFreeze); });
+    connect(m_ui.buttonVgaAdjust, &QPushButton::clicked, this, [this] { sendToSelection(app::kCodeVgaAdjust); });
+    connect(m_ui.buttonUserReset, &QPushButton::clicked, this, &TFormMain::ButtonSysResetClick);
+    connect(m_ui.checkBorder, &QCheckBox::clicked, this, &TFormMain::CheckBoxBorderClick);
+    connect(m_ui.buttonBorderApply, &QPushButton::clicked, this, &TFormMain::ButtonBorderApplyClick);
+    connect(m_ui.toolScreenOn, &QToolButton::clicked, this, [this] { wholeWallPower(true); });
+    connect(m_ui.toolScreenOff, &QToolButton::clicked, this, [this] { wholeWallPower(false); });
+    connect(m_timedPower, &QTimer::timeout, this, &TFormMain::Tim_Power);
+    connect(m_ui.signalType, &QComboBox::currentIndexChanged, this, &TFormMain::RadioGroupMergeSourceChange);
+    connect(m_ui.signalType, &QComboBox::activated, this, &TFormMain::RadioGroupMergeSourceClick);
+    connect(m_ui.inputId, &QComboBox::currentIndexChanged, this, &TFormMain::ComboBox_INPUT_IDChange);
     connect(&m_state->runner, &link::PlanRunner::portLost, this, [this] { UpdateComStateUI(); });
 }
 
@@ -229,11 +362,7 @@ void TFormMain::disableFeaturesToCome()
         m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
         m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
         m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.buttonScenePreset,
-        m_ui.popupFreeMerge, m_ui.itemSceneSave,
-        // the wall commands
-        m_ui.toolScreenOn, m_ui.toolScreenOff, m_ui.toolMerge, m_ui.toolUnmerge, m_ui.toolFreeze, m_ui.buttonExecute,
-        m_ui.buttonPowerOn, m_ui.buttonPowerOff, m_ui.checkBorder, m_ui.buttonRename, m_ui.popupSources,
-        m_ui.matrixRows[0].ok};
+        m_ui.popupFreeMerge, m_ui.itemSceneSave};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);
@@ -246,6 +375,10 @@ void TFormMain::disableFeaturesToCome()
 // into it; the rest stay in the settings, which answer from memory.
 void TFormMain::readSettings()
 {
+    // Reading sets the controls; it is not the operator's click and opens no port.
+    const QSignalBlocker blockLinkage(m_ui.matrixEnabled);
+    const QSignalBlocker blockMixed(m_ui.mixMatrix);
+    const QSignalBlocker blockDelay(m_ui.matrixDelay);
     app::Settings& settings = m_state->settings;
     settings.load();
     m_state->portTable.setExplicitMap(settings.portMap());
@@ -429,12 +562,11 @@ void TFormMain::UpdateUnitMainUI()
     const app::Settings& settings = m_state->settings;
     setWindowTitle(settings.text(m_language == Chinese ? Setting::Title : Setting::TitleEnglish));
     applyTexts(this, maintexts::controls(), m_language);
-    const std::array<const link::TSerialPort*, 3> matrixPorts = {&m_state->avMatrixPort, &m_state->vgaMatrixPort,
-                                                                 &m_state->hdmiMatrixPort};
-    for (std::size_t i = 0; i < matrixPorts.size(); ++i)
-        m_ui.matrixRows[i].connect->setText(
-            (matrixPorts[i]->IsOpened() ? maintexts::kDisconnect : maintexts::kConnect).text(m_language));
+    for (std::size_t row = 0; row < m_ui.matrixRows.size(); ++row)
+        showConnectCaption(row);
 
+    const QSignalBlocker blockSignalType(m_ui.signalType); // rebuilding the list is no choice of the operator
+    const QSignalBlocker blockInputId(m_ui.inputId);
     m_ui.signalType->clear();
     for (int entry = 0; entry < app::kSourceListSize; ++entry) {
         const QString caption = app::sourceCaption(entry, m_state->productType);
@@ -465,6 +597,155 @@ void TFormMain::PopupMenuPopup(const QPoint& position)
 {
     m_ui.popupFreeMerge->setVisible(m_state->settings.flag(Setting::MergeModeSelect));
     m_ui.popup->popup(m_ui.grid->mapToGlobal(position));
+}
+
+// ---- Wall commands ----
+
+link::PlanBuilder TFormMain::newPlan() const
+{
+    return link::PlanBuilder(matrixContext().openPorts, m_ui.matrixDelay->currentIndex());
+}
+
+void TFormMain::send(link::Plan plan)
+{
+    m_ui.grid->update();
+    if (!plan.empty())
+        m_sending->send(std::move(plan));
+}
+
+app::CellBlock TFormMain::selectedBlock() const
+{
+    const GridSelection selection = m_ui.grid->selection();
+    return {selection.left, selection.top, selection.right, selection.bottom};
+}
+
+app::LayoutChoice TFormMain::layoutChoice() const
+{
+    app::LayoutChoice choice;
+    choice.sourceCode = app::SourceCodeOf(m_ui.signalType->currentIndex(), m_state->productType);
+    choice.mixedMatrix = m_ui.mixMatrix->isChecked();
+    if (m_ui.checkBorder->isChecked())
+        choice.bezels = {app::bezelValue(m_ui.borderV->text()), app::bezelValue(m_ui.borderH->text())};
+    choice.inputId = static_cast<std::uint8_t>(std::max(0, m_ui.inputId->currentIndex()));
+    return choice;
+}
+
+void TFormMain::sendToSelection(std::uint8_t code)
+{
+    link::PlanBuilder plan = newPlan();
+    app::sendToBlock(plan, code, app::regionOf(selectedBlock(), m_state->live.scene));
+    send(plan.take());
+}
+
+void TFormMain::MergeClick()
+{
+    link::PlanBuilder plan = newPlan();
+    app::MergeWall(m_state->live.scene, selectedBlock(), layoutChoice(), plan);
+    send(plan.take());
+}
+
+void TFormMain::btnUnmergeClick()
+{
+    link::PlanBuilder plan = newPlan();
+    app::UnmergeWall(m_state->live.scene, selectedBlock(), layoutChoice(), plan);
+    send(plan.take());
+}
+
+void TFormMain::btnMergedClick()
+{
+    const matrix::MatrixContext context = matrixContext();
+    app::LinkedMerge merge;
+    merge.layout = layoutChoice();
+    if (m_ui.matrixEnabled->isChecked())
+        merge.typeNumber = app::mergeTypeNumber(context, merge.layout.sourceCode, m_state->productType);
+    merge.matrixInput = static_cast<std::uint16_t>(m_ui.matrixInput->currentIndex() + 1);
+    link::PlanBuilder plan = newPlan();
+    app::MergeWithLinkage(m_state->live.scene, selectedBlock(), merge, context, plan);
+    send(plan.take());
+}
+
+void TFormMain::ItemSetSourceClick(int entry)
+{
+    link::PlanBuilder plan = newPlan();
+    app::SetBlockSource(m_state->live.scene, selectedBlock(), app::SourceCodeOf(entry, m_state->productType), plan);
+    send(plan.take());
+}
+
+void TFormMain::ButtonSysResetClick()
+{
+    if (MessageBox::confirm(this, maintexts::kWarning.text(m_language), maintexts::kUserResetQuestion.text(m_language)))
+        sendToSelection(app::kCodeUserReset);
+}
+
+void TFormMain::CheckBoxBorderClick()
+{
+    const bool on = m_ui.checkBorder->isChecked();
+    m_ui.borderH->setEnabled(on);
+    m_ui.borderV->setEnabled(on);
+    m_ui.buttonBorderApply->setEnabled(on);
+    if (on)
+        return;
+    m_ui.borderH->setText(QStringLiteral("0"));
+    m_ui.borderV->setText(QStringLiteral("0"));
+    link::PlanBuilder plan = newPlan();
+    app::sendBezels(plan, app::regionOf(selectedBlock(), m_state->live.scene), {});
+    send(plan.take());
+}
+
+void TFormMain::ButtonBorderApplyClick()
+{
+    link::PlanBuilder plan = newPlan();
+    app::sendBezels(plan, app::regionOf(selectedBlock(), m_state->live.scene),
+                    {app::bezelValue(m_ui.borderV->text()), app::bezelValue(m_ui.borderH->text())});
+    send(plan.take());
+}
+
+void TFormMain::wholeWallPower(bool on)
+{
+    link::PlanBuilder plan = newPlan();
+    app::sendWholeWallPower(plan, on, m_ui.grid->rowCount(), m_ui.grid->columnCount());
+    send(plan.take());
+}
+
+void TFormMain::setTimedPowerEnabled(bool enabled)
+{
+    // Asked four times a minute so that a minute is never skipped; each fires once.
+    if (enabled)
+        m_timedPower->start(15000);
+    else
+        m_timedPower->stop();
+}
+
+void TFormMain::Tim_Power()
+{
+    const app::Settings& settings = m_state->settings;
+    const app::TimedPower::Times times{settings.integer(Setting::TimerPowerOnHour),
+                                       settings.integer(Setting::TimerPowerOnMinute),
+                                       settings.integer(Setting::TimerPowerOffHour),
+                                       settings.integer(Setting::TimerPowerOffMinute)};
+    if (const auto code = m_state->timedPower.due(QDateTime::currentDateTime(), times)) {
+        link::PlanBuilder plan = newPlan();
+        app::TimedPower::send(plan, *code);
+        send(plan.take());
+    }
+}
+
+void TFormMain::RadioGroupMergeSourceChange(int entry)
+{
+    m_state->signalType = entry;
+    store(Setting::SourceSelect, entry);
+}
+
+void TFormMain::RadioGroupMergeSourceClick(int entry)
+{
+    store(Setting::MergeSource, entry);
+    UpdateMatrixType();
+}
+
+void TFormMain::ComboBox_INPUT_IDChange(int entry)
+{
+    m_state->inputId = entry;
+    store(Setting::InputId, entry);
 }
 
 void TFormMain::TimerTimer()

@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <memory>
 
 class QComboBox;
@@ -23,8 +24,19 @@ namespace tessara::matrix {
 struct MatrixContext;
 }
 
+namespace tessara::link {
+struct Plan;
+class PlanBuilder;
+class TSerialPort;
+}
+namespace tessara::app {
+struct CellBlock;
+struct LayoutChoice;
+}
+
 namespace tessara::gui {
 
+class SendProgress;
 class WallCellPainter;
 
 class TFormMain : public QMainWindow {
@@ -41,6 +53,10 @@ public:
     [[nodiscard]] const app::WallScene& wallScene() const;
     [[nodiscard]] int productType() const;
     [[nodiscard]] bool matrixLinkageOn() const;
+    // What the status bar shows of the commands being sent (empty when nothing).
+    [[nodiscard]] QString sendingText() const;
+    // Switched by the function settings; off after every start.
+    void setTimedPowerEnabled(bool enabled);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +97,35 @@ private:
     [[nodiscard]] matrix::MatrixContext matrixContext() const;
     void UpdateMatrixType();
 
+    [[nodiscard]] link::TSerialPort& matrixPort(std::size_t row) const;
+    void showConnectCaption(std::size_t row);
+    void Matrix_EnabledClick();
+    void CheckBox_MulMatrixClick();
+    void comb_matrix_dalyChange();
+    void Button11Click();
+    void Button5Click();
+    void ownPortClick(std::size_t row);
+    void connectToggle(std::size_t row);
+
+    // Wall commands
+    [[nodiscard]] link::PlanBuilder newPlan() const;
+    void send(link::Plan plan);
+    [[nodiscard]] app::CellBlock selectedBlock() const;
+    [[nodiscard]] app::LayoutChoice layoutChoice() const;
+    void sendToSelection(std::uint8_t code);
+    void MergeClick();
+    void btnUnmergeClick();
+    void btnMergedClick();
+    void ItemSetSourceClick(int entry);
+    void ButtonSysResetClick();
+    void CheckBoxBorderClick();
+    void ButtonBorderApplyClick();
+    void wholeWallPower(bool on);
+    void Tim_Power();
+    void RadioGroupMergeSourceChange(int entry);
+    void RadioGroupMergeSourceClick(int entry);
+    void ComboBox_INPUT_IDChange(int entry);
+
     void TimerTimer();
     void ItemExitClick();
 
@@ -88,6 +133,8 @@ private:
     std::unique_ptr<State> m_state;
     std::unique_ptr<WallCellPainter> m_cellPainter;
     QTimer* m_clock = nullptr;
+    QTimer* m_timedPower = nullptr;
+    SendProgress* m_sending = nullptr;
     int m_language = English;
     bool m_administrator = false;
 };

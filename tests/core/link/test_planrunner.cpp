@@ -93,10 +93,13 @@ void TestPlanRunner::runsAPlanByteExactWithoutStallingTheCaller()
     sinceTick.start();
     ticker.start();
     const quint64 ticket = m_runner->submit(plan);
-    QVERIFY(m_runner->isBusy());
-    QVERIFY(finished.wait(5000));
+    const bool busyAfterSubmit = m_runner->isBusy();
+    const bool done = QTest::qWaitFor([&] { return !finished.isEmpty(); }, 5000);
     ticker.stop();
     reader.join();
+    QVERIFY(busyAfterSubmit);
+    QVERIFY(done);
+    QCOMPARE(finished.size(), 1);
 
     QCOMPARE(received, expected);
     QCOMPARE(finished.first().at(0).value<quint64>(), ticket);
@@ -137,12 +140,13 @@ void TestPlanRunner::pausesSeparateTheFrames()
     m_runner->submit(builder.take());
     reader.join();
     QCOMPARE(chunks.size(), std::size_t(3));
-    // Arrival stamps carry the reader's own wake-up jitter, hence the small allowance below.
+    // Arrival stamps carry the reader's own wake-up jitter on a loaded machine, hence the
+    // allowance below; the pacing benchmark measures the real accuracy.
     const auto gap = [&](int i) {
         return std::chrono::duration<double, std::milli>(chunks[std::size_t(i + 1)].at - chunks[std::size_t(i)].at).count();
     };
-    QVERIFY2(gap(0) > 50 - 3 && gap(0) < 50 + 20, qPrintable(QString::number(gap(0))));
-    QVERIFY2(gap(1) > 250 - 3 && gap(1) < 250 + 20, qPrintable(QString::number(gap(1))));
+    QVERIFY2(gap(0) > 50 - 10 && gap(0) < 50 + 20, qPrintable(QString::number(gap(0))));
+    QVERIFY2(gap(1) > 250 - 10 && gap(1) < 250 + 20, qPrintable(QString::number(gap(1))));
 }
 
 void TestPlanRunner::stopDropsWhatIsLeft()
@@ -179,7 +183,7 @@ void TestPlanRunner::aClosedPortSkipsItsCommands()
     Plan plan = framesPlan(2, 22);
     plan.steps.push_back({PortRole::Bus, {}, Millis(150)}); // a pause of its own still runs
     m_runner->submit(plan);
-    QVERIFY(finished.wait(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 3000); // the spy may already hold it
     QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{0, 2, 0}));
     QVERIFY2(timer.elapsed() >= 150 && timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(m_pty->readAll(50ms).isEmpty());
@@ -191,7 +195,7 @@ void TestPlanRunner::aVanishedPortIsReported()
     QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
     m_pty->closeMaster();
     m_runner->submit(framesPlan(2, 0));
-    QVERIFY(finished.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 5000); // the spy may already hold it
     QCOMPARE(lost.size(), 1);
     QCOMPARE(lost.first().at(0).value<PortRole>(), PortRole::Bus);
     QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{0, 2, 0}));

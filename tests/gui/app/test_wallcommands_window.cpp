@@ -1,0 +1,268 @@
+// The wall commands from the main window, end to end on pseudo-terminals: what reaches the
+// bus and the switcher ports, in which order and with which gaps, and the window staying
+// usable while it is sent.
+
+#include "gui/app/messagebox.h"
+#include "gui/app/unitmain.h"
+#include "gui/app/wallgridview.h"
+#include "support/ptypair.h"
+#include "support/tempdatadir.h"
+
+#include "core/app/settings.h"
+#include "core/app/wallscene.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <atomic>
+#include <thread>
+
+using namespace tessara;
+using namespace std::chrono_literals;
+using gui::MessageBox;
+using gui::TFormMain;
+using test::PtyPair;
+using test::TempDataDir;
+
+namespace {
+
+template <typename T>
+T* control(const QWidget& window, const char* name)
+{
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+QByteArray device(const PtyPair& pty)
+{
+    return QByteArray::fromStdString(pty.devicePath());
+}
+
+// A 2 x 2 wall on product type 1, source entry "VGA", the SAMPLEX_VGA switcher (address 3,
+// input 3) with panel n on output n, the bus on COM3 opened at start-up, delay index 3.
+QByteArray wallSettings(const PtyPair& bus, const QByteArray& extra = {})
+{
+    return "[Normal]\r\nSSCOM=1\r\nProduct_Type=1\r\nSource_Select=2\r\nVGA_MATRIX_TYPE_NO=1\r\nMatrix_delay_time=3\r\n"
+           "MATRIX_ENABLED=1\r\nInputID=0\r\n"
+        + extra + "[Matrix out]\r\nMatrix_VGA_Output1=1\r\nMatrix_VGA_Output2=2\r\nMatrix_VGA_Output3=3\r\n"
+                  "Matrix_VGA_Output4=4\r\n[Ports]\r\nCOM3=" + device(bus) + "\r\n";
+}
+
+QByteArray switchTo(int output)
+{
+    return "PV03SW030" + QByteArray::number(output) + "NT";
+}
+
+QByteArray received(const std::vector<PtyPair::Chunk>& chunks)
+{
+    QByteArray all;
+    for (const auto& chunk : chunks)
+        all += chunk.bytes;
+    return all;
+}
+
+double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
+{
+    return std::chrono::duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
+}
+
+// Reads and drops whatever the program sends, until it goes out of scope.
+class Drain {
+public:
+    explicit Drain(PtyPair& pty)
+        : m_thread([this, &pty] {
+            while (m_reading)
+                pty.readAll(50ms);
+        })
+    {
+    }
+    ~Drain()
+    {
+        m_reading = false;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_reading = true;
+    std::thread m_thread;
+};
+
+int storedInteger(const TempDataDir& dir, app::SettingKey key)
+{
+    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    settings.load();
+    return settings.integer(key);
+}
+
+} // namespace
+
+class TestWallCommandsWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBox::setAutoAnswer(true); }
+    void cleanup() { MessageBox::setAutoAnswer(false); }
+    void linkedMergeSwitchesThenLaysOut();
+    void ownPortCarriesItsFamilysCommands();
+    void longWorkShowsProgressAndStops();
+    void closingTheBusDropsWhatIsQueued();
+    void choicesAreRemembered();
+    void userResetAsksFirst();
+    void bezelBoxClearsAndSendsZero();
+};
+
+void TestWallCommandsWindow::linkedMergeSwitchesThenLaysOut()
+{
+    PtyPair bus;
+    const TempDataDir dir(wallSettings(bus));
+    TFormMain window(dir.path());
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
+
+    const QByteArray frame = QByteArray::fromHex("E0100702110000010102020602000000");
+    const QByteArray expected = switchTo(1) + switchTo(3) + switchTo(2) + switchTo(4) + frame;
+    std::vector<PtyPair::Chunk> chunks;
+    std::thread reader([&] { chunks = bus.readTimed(int(expected.size()), 5s); });
+    control<QPushButton>(window, "Button1")->click();
+    reader.join();
+
+    QCOMPARE(received(chunks), expected);
+    QCOMPARE(chunks.size(), std::size_t(5));
+    for (std::size_t i = 0; i < 3; ++i)
+        QVERIFY2(gapMs(chunks, i) > 45 && gapMs(chunks, i) < 70, qPrintable(QString::number(gapMs(chunks, i))));
+    QVERIFY2(gapMs(chunks, 3) > 95 && gapMs(chunks, 3) < 120, qPrintable(QString::number(gapMs(chunks, 3)))); // + 50 ms
+    QCOMPARE(window.wallScene().cell(1, 1).matrixInput, 3);
+    QCOMPARE(window.wallScene().cell(1, 1).sourceCode, 6);
+}
+
+void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
+{
+    PtyPair bus;
+    PtyPair vga;
+    TempDataDir dir(wallSettings(bus, "VGA_Matrix_Only_Enabled=1\r\nVgaMatrix_Port=4\r\nBaudRate=9600\r\n"));
+    dir.writeSettings(dir.settingsText().replace("MATRIX_ENABLED=1", "MATRIX_ENABLED=0")
+                      + "COM4=" + device(vga) + "\r\n");
+    TFormMain window(dir.path());
+    auto* connect = control<QPushButton>(window, "BT_VGA_Only_Com_Connect");
+    QCOMPARE(connect->text(), QStringLiteral("Open"));
+    control<QCheckBox>(window, "Matrix_Enabled")->click(); // opens the VGA port
+    QCOMPARE(connect->text(), QStringLiteral("Close"));
+    QCOMPARE(storedInteger(dir, app::Setting::VgaMatrixPort), 4);
+    QCOMPARE(storedInteger(dir, app::Setting::MatrixEnabled), 1);
+
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 0});
+    QByteArray onBus;
+    QByteArray onVga;
+    std::thread busReader([&] { onBus = bus.read(16, 5s); });
+    std::thread vgaReader([&] { onVga = vga.read(2 * int(switchTo(1).size()), 5s); });
+    control<QPushButton>(window, "Button1")->click();
+    busReader.join();
+    vgaReader.join();
+    QCOMPARE(onVga, switchTo(1) + switchTo(2));
+    QCOMPARE(onBus, QByteArray::fromHex("E0100702110000000102020602000000"));
+
+    control<QCheckBox>(window, "Matrix_Enabled")->click(); // and closes it again
+    QCOMPARE(connect->text(), QStringLiteral("Open"));
+}
+
+void TestWallCommandsWindow::longWorkShowsProgressAndStops()
+{
+    PtyPair bus;
+    const TempDataDir dir(wallSettings(bus));
+    TFormMain window(dir.path());
+    control<QComboBox>(window, "cboxMatrixRow")->setCurrentIndex(15);
+    control<QComboBox>(window, "cboxMatrixCol")->setCurrentIndex(15);
+    control<QPushButton>(window, "btnMatrixSet")->click();
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 15, 15});
+    Drain drain(bus);
+
+    control<QPushButton>(window, "Button1")->click(); // 100 switches, 50 ms apart, and the layout
+    QTRY_VERIFY(window.sendingText().startsWith(QStringLiteral("Sending commands: ")));
+    QVERIFY(window.sendingText().endsWith(QStringLiteral(" of 101"))); // panels above 100 have no output
+    auto* stop = control<QPushButton>(window, "ButtonStopSending");
+    QVERIFY(!stop->isHidden());
+    control<QToolButton>(window, "ToolButton5")->click(); // the window works meanwhile
+    control<QToolButton>(window, "ToolButton5")->click();
+    QTest::qWait(300);
+    stop->click();
+    QTRY_VERIFY(window.sendingText().contains(QStringLiteral("commands not sent")));
+    QVERIFY(stop->isHidden());
+}
+
+void TestWallCommandsWindow::closingTheBusDropsWhatIsQueued()
+{
+    PtyPair bus;
+    const TempDataDir dir(wallSettings(bus));
+    TFormMain window(dir.path());
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<QPushButton>(window, "Button1")->click();
+    QCOMPARE(bus.read(int(switchTo(1).size()), 2s), switchTo(1));
+    control<QPushButton>(window, "Button10")->click();
+    QTRY_COMPARE(window.sendingText(), QStringLiteral("Port closed: 4 commands not sent"));
+}
+
+void TestWallCommandsWindow::choicesAreRemembered()
+{
+    PtyPair bus;
+    const TempDataDir dir(wallSettings(bus));
+    TFormMain window(dir.path());
+    control<QComboBox>(window, "RadioGroupMergeSource")->setCurrentIndex(4);
+    QCOMPARE(storedInteger(dir, app::Setting::SourceSelect), 4);
+    control<QComboBox>(window, "ComboBox_INPUT_ID")->setCurrentIndex(9);
+    QCOMPARE(storedInteger(dir, app::Setting::InputId), 9);
+    control<QComboBox>(window, "comb_matrix_daly")->setCurrentIndex(1);
+    QCOMPARE(storedInteger(dir, app::Setting::MatrixDelayTime), 1);
+    control<QCheckBox>(window, "CheckBox_MulMatrix")->click();
+    QCOMPARE(storedInteger(dir, app::Setting::MixedMatrixEnabled), 1);
+
+    auto* inputs = control<QComboBox>(window, "ComboBoxMuxChannelNum");
+    inputs->setCurrentIndex(4);
+    MessageBox::setAutoAnswer(true, true, QStringLiteral("Camera 5"));
+    control<QPushButton>(window, "Button11")->click();
+    QCOMPARE(inputs->itemText(4), QStringLiteral("Camera 5"));
+    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    settings.load();
+    QCOMPARE(settings.text({app::Setting::MatrixInputName, 4}), QStringLiteral("Camera 5"));
+    MessageBox::setAutoAnswer(true, true, QString()); // cancelled: the text stays, and is written
+    control<QPushButton>(window, "Button11")->click();
+    QCOMPARE(inputs->itemText(4), QStringLiteral("Camera 5"));
+}
+
+void TestWallCommandsWindow::userResetAsksFirst()
+{
+    PtyPair bus;
+    const TempDataDir dir(wallSettings(bus));
+    TFormMain window(dir.path());
+    window.setAdministrator(true);
+    MessageBox::setAutoAnswer(true, false);
+    control<QPushButton>(window, "ButtonSysReset")->click();
+    QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("User Reset?")});
+    QVERIFY(bus.readAll(300ms).isEmpty());
+    MessageBox::setAutoAnswer(true, true);
+    control<QPushButton>(window, "ButtonSysReset")->click();
+    QCOMPARE(bus.read(16, 2s), QByteArray::fromHex("E01007023D0000000002020000000000"));
+}
+
+void TestWallCommandsWindow::bezelBoxClearsAndSendsZero()
+{
+    PtyPair bus;
+    const TempDataDir dir(wallSettings(bus));
+    TFormMain window(dir.path());
+    auto* box = control<QCheckBox>(window, "CheckBoxBorder");
+    auto* apply = control<QPushButton>(window, "ButtonBorderApply");
+    box->click();
+    QVERIFY(apply->isEnabled());
+    control<QLineEdit>(window, "EditBorderV")->setText(QStringLiteral("12"));
+    control<QLineEdit>(window, "EditBorderH")->setText(QStringLiteral("x"));
+    apply->click();
+    QCOMPARE(bus.read(16, 2s), QByteArray::fromHex("E0100702140000000002020C00000000"));
+    box->click();
+    QVERIFY(!apply->isEnabled());
+    QCOMPARE(control<QLineEdit>(window, "EditBorderV")->text(), QStringLiteral("0"));
+    QCOMPARE(bus.read(16, 2s), QByteArray::fromHex("E0100702140000000002020000000000"));
+}
+
+QTEST_MAIN(TestWallCommandsWindow)
+#include "test_wallcommands_window.moc"
