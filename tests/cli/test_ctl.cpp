@@ -1,28 +1,16 @@
 // tessara-ctl as a script would use it: output, exit codes and sending on a port.
 
+#include "support/ctl.h"
 #include "support/ptypair.h"
 
 #include <QProcess>
 #include <QTest>
 
+using tessara::test::ctl;
 using tessara::test::PtyPair;
 using namespace std::chrono_literals;
 
 namespace {
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run ctl(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(TESSARA_CTL), arguments);
-    process.waitForFinished(20000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 } // namespace
 
 class TestCtl : public QObject {
@@ -58,7 +46,7 @@ void TestCtl::prints()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, output);
-    const Run run = ctl(arguments);
+    const auto run = ctl(arguments);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, output);
@@ -84,7 +72,7 @@ void TestCtl::badUsage_data()
 void TestCtl::badUsage()
 {
     QFETCH(QStringList, arguments);
-    const Run run = ctl(arguments);
+    const auto run = ctl(arguments);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
     QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
@@ -96,7 +84,7 @@ void TestCtl::sendsOnADevice()
     QVERIFY(pty.isValid());
     QByteArray received;
     std::thread reader([&] { received = pty.read(16, 5s); });
-    const Run run = ctl({QStringLiteral("frame"), QStringLiteral("0x1F"), QStringLiteral("--region"), QStringLiteral("0,0,1,1,2,2"),
+    const auto run = ctl({QStringLiteral("frame"), QStringLiteral("0x1F"), QStringLiteral("--region"), QStringLiteral("0,0,1,1,2,2"),
                          QStringLiteral("--send"), QStringLiteral("--device"), QString::fromStdString(pty.devicePath())});
     reader.join();
     QCOMPARE(run.err, QString());
@@ -107,7 +95,7 @@ void TestCtl::sendsOnADevice()
 
 void TestCtl::aMissingPortExitsWithOne()
 {
-    const Run run = ctl({QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")});
+    const auto run = ctl({QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.err.contains(QStringLiteral("/nonexistent/tty")));
 }

@@ -1,5 +1,6 @@
 // tessara-ctl on the program's files: settings, scenes, and COM numbers through the Ports map.
 
+#include "support/ctl.h"
 #include "support/ptypair.h"
 
 #include "core/app/settingsindex.h"
@@ -12,6 +13,7 @@
 
 #include <thread>
 
+using tessara::test::ctl;
 using tessara::test::PtyPair;
 using namespace std::chrono_literals;
 
@@ -19,20 +21,6 @@ namespace {
 
 const QString kFixtures = QStringLiteral(TESSARA_TEST_DATA);
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run ctl(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(TESSARA_CTL), arguments);
-    process.waitForFinished(20000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // A data directory holding copies of the named fixtures under the program's file names.
 struct DataDir {
@@ -98,7 +86,7 @@ void TestCtlFiles::settingsShowsEveryKey_data()
 void TestCtlFiles::settingsShowsEveryKey()
 {
     QFETCH(QString, line);
-    static const Run run = ctl({QStringLiteral("settings"), QStringLiteral("--data-dir"), kFixtures});
+    static const auto run = ctl({QStringLiteral("settings"), QStringLiteral("--data-dir"), kFixtures});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     const QStringList shown = lines(run.out);
@@ -110,7 +98,7 @@ void TestCtlFiles::settingsShowsEveryKey()
 void TestCtlFiles::settingsWithoutAFileAreAllDefaults()
 {
     DataDir data;
-    const Run run = ctl({QStringLiteral("settings"), QStringLiteral("--data-dir"), data.path()});
+    const auto run = ctl({QStringLiteral("settings"), QStringLiteral("--data-dir"), data.path()});
     QCOMPARE(run.exitCode, 0);
     for (const QString& line : lines(run.out))
         QVERIFY2(line.endsWith(QStringLiteral(" (default)")), qPrintable(line));
@@ -122,7 +110,7 @@ void TestCtlFiles::settingsWithoutAFileAreAllDefaults()
 void TestCtlFiles::scenesListsEverySlot()
 {
     DataDir data(QString(), QStringLiteral("scenes-rows-200.senses"));
-    const Run run = ctl({QStringLiteral("scenes"), QStringLiteral("--data-dir"), data.path()});
+    const auto run = ctl({QStringLiteral("scenes"), QStringLiteral("--data-dir"), data.path()});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     QStringList expected;
@@ -136,7 +124,7 @@ void TestCtlFiles::scenesListsEverySlot()
 void TestCtlFiles::sceneShowsItsFields()
 {
     DataDir data(QStringLiteral("MWS_Cfg.ini"), QStringLiteral("scenes-rows-200.senses")); // product type 1
-    const Run run = ctl({QStringLiteral("scene"), QStringLiteral("5"), QStringLiteral("--data-dir"), data.path()});
+    const auto run = ctl({QStringLiteral("scene"), QStringLiteral("5"), QStringLiteral("--data-dir"), data.path()});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     const QStringList expected{
@@ -158,17 +146,17 @@ void TestCtlFiles::sceneShowsItsFields()
     };
     QCOMPARE(lines(run.out), expected);
 
-    const Run damaged = ctl({QStringLiteral("scene"), QStringLiteral("4"), QStringLiteral("--data-dir"), data.path()});
+    const auto damaged = ctl({QStringLiteral("scene"), QStringLiteral("4"), QStringLiteral("--data-dir"), data.path()});
     QVERIFY(damaged.out.contains(QStringLiteral("size: 200 × 3 (damaged: treated as empty)\nmatrix input: 1\n")));
 }
 
 void TestCtlFiles::sceneWithoutAStore()
 {
     DataDir data;
-    const Run run = ctl({QStringLiteral("scene"), QStringLiteral("17"), QStringLiteral("--data-dir"), data.path()});
+    const auto run = ctl({QStringLiteral("scene"), QStringLiteral("17"), QStringLiteral("--data-dir"), data.path()});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith(QStringLiteral("slot 17 (last state)\nname: \"\"\nsize: empty\nmatrix input: 0\n")));
-    const Run list = ctl({QStringLiteral("scenes"), QStringLiteral("--data-dir"), data.path()});
+    const auto list = ctl({QStringLiteral("scenes"), QStringLiteral("--data-dir"), data.path()});
     QCOMPARE(list.exitCode, 0);
     QCOMPARE(list.out.count(QStringLiteral("  empty\n")), 17);
 }
@@ -191,7 +179,7 @@ void TestCtlFiles::badUsage_data()
 void TestCtlFiles::badUsage()
 {
     QFETCH(QStringList, arguments);
-    const Run run = ctl(arguments);
+    const auto run = ctl(arguments);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
     QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
@@ -201,7 +189,7 @@ void TestCtlFiles::anUnreadableStoreExitsWithOne()
 {
     DataDir data;
     QVERIFY(QDir(data.path()).mkdir(QStringLiteral("tessara.senses")));
-    const Run run = ctl({QStringLiteral("scenes"), QStringLiteral("--data-dir"), data.path()});
+    const auto run = ctl({QStringLiteral("scenes"), QStringLiteral("--data-dir"), data.path()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.err.contains(QStringLiteral("tessara.senses")));
 }
@@ -221,14 +209,14 @@ void TestCtlFiles::portNumbersGoThroughThePortsMap()
 
     QByteArray received;
     std::thread reader([&] { received = pty.read(16, 5s); });
-    const Run run = ctl(frame + QStringList{QStringLiteral("--data-dir"), data.path()});
+    const auto run = ctl(frame + QStringList{QStringLiteral("--data-dir"), data.path()});
     reader.join();
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(received.toHex(' ').toUpper(), QByteArray("E0 10 07 02 1F 00 00 01 01 02 02 00 00 00 00 00"));
 
     DataDir withoutMap;
-    const Run unmapped = ctl(frame + QStringList{QStringLiteral("--data-dir"), withoutMap.path()});
+    const auto unmapped = ctl(frame + QStringList{QStringLiteral("--data-dir"), withoutMap.path()});
     QCOMPARE(unmapped.exitCode, 1);
     QVERIFY(unmapped.err.contains(QStringLiteral("COM250")));
 }

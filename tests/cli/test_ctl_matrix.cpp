@@ -1,6 +1,7 @@
 // tessara-ctl's switcher verbs as a script would use them: the model list, commands as hex,
 // the reasons when nothing would be sent, bad usage, and sending with the matrix pause.
 
+#include "support/ctl.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
 
@@ -9,30 +10,12 @@
 
 #include <thread>
 
+using tessara::test::ctl;
 using tessara::test::PtyPair;
 using tessara::test::TempDataDir;
 using namespace std::chrono_literals;
 
 namespace {
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run ctl(const QStringList& arguments)
-{
-    // Without --data-dir the tool reads the user's own settings: give it an empty home.
-    static const QTemporaryDir home;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TESSARA_CTL), arguments);
-    process.waitForFinished(20000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QStringList args(const char* line)
 {
@@ -65,7 +48,7 @@ private Q_SLOTS:
 
 void TestCtlMatrix::listsEveryModel()
 {
-    const Run run = ctl({QStringLiteral("models")});
+    const auto run = ctl({QStringLiteral("models")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QString());
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -108,7 +91,7 @@ void TestCtlMatrix::prints()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, output);
-    const Run run = ctl(arguments);
+    const auto run = ctl(arguments);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, output);
@@ -117,7 +100,7 @@ void TestCtlMatrix::prints()
 void TestCtlMatrix::panelsAreLookedUpInTheDataDirectory()
 {
     const TempDataDir dir("[Matrix out]\r\nMatrix_VGA_Output5=12\r\nMatrix_DVI_Output2=9\r\n");
-    Run run = ctl({QStringLiteral("matrix"), QStringLiteral("0"), QStringLiteral("--input"), QStringLiteral("3"),
+    auto run = ctl({QStringLiteral("matrix"), QStringLiteral("0"), QStringLiteral("--input"), QStringLiteral("3"),
                    QStringLiteral("--panel"), QStringLiteral("5"), QStringLiteral("--vga-id"), QStringLiteral("1"),
                    QStringLiteral("--data-dir"), dir.path()});
     QCOMPARE(run.err, QString());
@@ -132,7 +115,7 @@ void TestCtlMatrix::panelsAreLookedUpInTheDataDirectory()
 
 void TestCtlMatrix::aLongMultiOutputListPrintsOneCommandPerLine()
 {
-    const Run run = ctl({QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("7"),
+    const auto run = ctl({QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("7"),
                          QStringLiteral("--outputs"), outputs101To200()});
     QCOMPARE(run.exitCode, 0);
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -166,7 +149,7 @@ void TestCtlMatrix::nothingToSend()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, reason);
-    const Run run = ctl(arguments);
+    const auto run = ctl(arguments);
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.out, QString());
     QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
@@ -197,7 +180,7 @@ void TestCtlMatrix::badUsage_data()
 void TestCtlMatrix::badUsage()
 {
     QFETCH(QStringList, arguments);
-    const Run run = ctl(arguments);
+    const auto run = ctl(arguments);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
     QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
@@ -211,7 +194,7 @@ void TestCtlMatrix::sendsWithTheMatrixPause()
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = pty.readTimed(kTotal, 10s); });
     // Delay index 3: 50 ms after each command.
-    const Run run = ctl({QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("7"),
+    const auto run = ctl({QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("7"),
                          QStringLiteral("--outputs"), outputs101To200(), QStringLiteral("--send"),
                          QStringLiteral("--device"), QString::fromStdString(pty.devicePath()),
                          QStringLiteral("--delay-index"), QStringLiteral("3")});

@@ -3,11 +3,14 @@
 
 #include "core/app/wallcommands.h"
 
+#include "support/hexbytes.h"
+
 #include <QTest>
 
 using namespace tessara;
 using namespace tessara::app;
 using link::Bytes;
+using test::hexBytes;
 using link::Millis;
 using link::OpenPorts;
 using link::Plan;
@@ -19,14 +22,6 @@ Q_DECLARE_METATYPE(tessara::link::Plan)
 Q_DECLARE_METATYPE(tessara::app::CellBlock)
 
 namespace {
-
-Bytes hex(const char* text)
-{
-    Bytes bytes;
-    for (const QByteArray& part : QByteArray(text).split(' '))
-        bytes.push_back(static_cast<std::uint8_t>(part.toUInt(nullptr, 16)));
-    return bytes;
-}
 
 WallScene wall(int rows, int columns)
 {
@@ -40,7 +35,7 @@ WallScene wall(int rows, int columns)
 
 Plan step(const char* bytes, int pauseMs)
 {
-    return Plan{{PlanStep{PortRole::Bus, hex(bytes), Millis(pauseMs)}}};
+    return Plan{{PlanStep{PortRole::Bus, hexBytes(bytes), Millis(pauseMs)}}};
 }
 
 bool blockHasSource(const WallScene& scene, const CellBlock& block, int code)

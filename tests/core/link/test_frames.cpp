@@ -4,21 +4,14 @@
 #include "core/link/pacing.h"
 #include "core/link/plan.h"
 
+#include "support/hexbytes.h"
+
 #include <QTest>
 
 using namespace tessara::link;
+using tessara::test::hexBytes;
 
 Q_DECLARE_METATYPE(tessara::link::Bytes)
-
-namespace {
-Bytes hex(const char* text)
-{
-    Bytes bytes;
-    for (const QByteArray& part : QByteArray(text).split(' '))
-        bytes.push_back(static_cast<std::uint8_t>(part.toUInt(nullptr, 16)));
-    return bytes;
-}
-} // namespace
 
 class TestFrames : public QObject {
     Q_OBJECT
@@ -44,30 +37,30 @@ void TestFrames::commandFrame_data()
     QTest::addColumn<Bytes>("expected");
 
     QTest::newRow("power on, whole 2x2 wall")
-        << 0x20 << hex("00 00 01 01 02 02") << hex("00 00 00 00 00")
-        << hex("E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00");
+        << 0x20 << hexBytes("00 00 01 01 02 02") << hexBytes("00 00 00 00 00")
+        << hexBytes("E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00");
     QTest::newRow("layout: merged block with bezels and input ID")
-        << 0x11 << hex("01 02 03 04 10 10") << hex("08 02 05 06 03")
-        << hex("E0 10 07 02 11 01 02 03 04 10 10 08 02 05 06 03");
+        << 0x11 << hexBytes("01 02 03 04 10 10") << hexBytes("08 02 05 06 03")
+        << hexBytes("E0 10 07 02 11 01 02 03 04 10 10 08 02 05 06 03");
     QTest::newRow("missing data bytes are zero")
-        << 0x1E << hex("00 00 00 00 01 01") << hex("0A")
-        << hex("E0 10 07 02 1E 00 00 00 00 01 01 0A 00 00 00 00");
+        << 0x1E << hexBytes("00 00 00 00 01 01") << hexBytes("0A")
+        << hexBytes("E0 10 07 02 1E 00 00 00 00 01 01 0A 00 00 00 00");
     QTest::newRow("scene recall takes byte 5 from the data")
-        << 0x1C << hex("09 00 01 01 02 02") << hex("03 00 00 00 00")
-        << hex("E0 10 07 02 1C 03 00 01 01 02 02 03 00 00 00 00");
+        << 0x1C << hexBytes("09 00 01 01 02 02") << hexBytes("03 00 00 00 00")
+        << hexBytes("E0 10 07 02 1C 03 00 01 01 02 02 03 00 00 00 00");
     QTest::newRow("scene store takes byte 5 from the data")
-        << 0x1D << hex("00 00 01 01 02 02") << hex("0C")
-        << hex("E0 10 07 02 1D 0C 00 01 01 02 02 0C 00 00 00 00");
+        << 0x1D << hexBytes("00 00 01 01 02 02") << hexBytes("0C")
+        << hexBytes("E0 10 07 02 1D 0C 00 01 01 02 02 0C 00 00 00 00");
     QTest::newRow("clock frame is 19 bytes with 8 data bytes")
-        << 0x52 << hex("00 00 00 00 01 01") << hex("01 02 03 04 05 06 07 08 09")
-        << hex("E0 13 07 02 52 00 00 00 00 01 01 01 02 03 04 05 06 07 08");
+        << 0x52 << hexBytes("00 00 00 00 01 01") << hexBytes("01 02 03 04 05 06 07 08 09")
+        << hexBytes("E0 13 07 02 52 00 00 00 00 01 01 01 02 03 04 05 06 07 08");
     QTest::newRow("power clock frame is 19 bytes")
-        << 0x53 << hex("00 00 00 00 01 01") << hex("FF")
-        << hex("E0 13 07 02 53 00 00 00 00 01 01 FF 00 00 00 00 00 00 00");
+        << 0x53 << hexBytes("00 00 00 00 01 01") << hexBytes("FF")
+        << hexBytes("E0 13 07 02 53 00 00 00 00 01 01 FF 00 00 00 00 00 00 00");
     QTest::newRow("irregular geometry is 27 bytes ending in 00")
-        << 0x60 << hex("00 00 00 00 01 01")
-        << hex("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11")
-        << hex("E0 1B 07 02 60 00 00 00 00 01 01 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 00");
+        << 0x60 << hexBytes("00 00 00 00 01 01")
+        << hexBytes("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11")
+        << hexBytes("E0 1B 07 02 60 00 00 00 00 01 01 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 00");
 }
 
 void TestFrames::commandFrame()
@@ -90,9 +83,9 @@ void TestFrames::dataFrame_data()
     QTest::addColumn<Bytes>("expected");
 
     // The checksum is 0xFF minus the byte sum of everything before it.
-    QTest::newRow("no data") << 0x8A << 1 << Bytes{} << hex("E0 06 06 8A 01 88");
-    QTest::newRow("one data byte") << 0x10 << 5 << hex("08") << hex("E0 07 06 10 05 08 F5");
-    QTest::newRow("sum wraps past 256") << 0x83 << 0xFF << hex("FF FF") << hex("E0 08 06 83 FF FF FF 91");
+    QTest::newRow("no data") << 0x8A << 1 << Bytes{} << hexBytes("E0 06 06 8A 01 88");
+    QTest::newRow("one data byte") << 0x10 << 5 << hexBytes("08") << hexBytes("E0 07 06 10 05 08 F5");
+    QTest::newRow("sum wraps past 256") << 0x83 << 0xFF << hexBytes("FF FF") << hexBytes("E0 08 06 83 FF FF FF 91");
 }
 
 void TestFrames::dataFrame()
@@ -176,20 +169,20 @@ void TestFrames::pausesJoinTheirCommand()
     QCOMPARE(plan.steps[0].pauseAfter, Millis(100));
     QVERIFY(plan.steps[1].bytes.empty());
     QCOMPARE(plan.steps[1].pauseAfter, Millis(50));
-    QCOMPARE(plan.steps[2].bytes, hex("E0 0B 06 83 07 00 00 00 00 00 84"));
+    QCOMPARE(plan.steps[2].bytes, hexBytes("E0 0B 06 83 07 00 00 00 00 00 84"));
     QCOMPARE(plan.steps[2].pauseAfter, Millis(200));
 }
 
 void TestFrames::rawBytesGoOnlyToOpenPorts()
 {
     PlanBuilder builder(OpenPorts::only(PortRole::VgaMatrix), 3);
-    QVERIFY(builder.sendBytes(PortRole::VgaMatrix, hex("41 42")));
+    QVERIFY(builder.sendBytes(PortRole::VgaMatrix, hexBytes("41 42")));
     builder.matrixPause();
-    QVERIFY(!builder.sendBytes(PortRole::Bus, hex("41")));
-    QVERIFY(!builder.sendBytes(PortRole::AvMatrix, hex("41")));
+    QVERIFY(!builder.sendBytes(PortRole::Bus, hexBytes("41")));
+    QVERIFY(!builder.sendBytes(PortRole::AvMatrix, hexBytes("41")));
     const Plan plan = builder.take();
     QCOMPARE(plan.steps.size(), std::size_t(1));
-    QCOMPARE(plan.steps[0], (PlanStep{PortRole::VgaMatrix, hex("41 42"), Millis(50)}));
+    QCOMPARE(plan.steps[0], (PlanStep{PortRole::VgaMatrix, hexBytes("41 42"), Millis(50)}));
 }
 
 QTEST_GUILESS_MAIN(TestFrames)

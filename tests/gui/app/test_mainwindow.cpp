@@ -5,6 +5,7 @@
 #include "gui/app/messagebox.h"
 #include "gui/app/unitmain.h"
 #include "gui/app/wallgridview.h"
+#include "support/controls.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
 
@@ -23,16 +24,11 @@
 using namespace tessara;
 using gui::MessageBox;
 using gui::TFormMain;
+using test::control;
 using test::PtyPair;
 using test::TempDataDir;
 
 namespace {
-
-template <typename T>
-T* control(const QWidget& window, const char* name)
-{
-    return window.findChild<T*>(QString::fromLatin1(name));
-}
 
 QString statusPanel(const QWidget& window, int panel)
 {

@@ -5,6 +5,7 @@
 #include "gui/app/messagebox.h"
 #include "gui/app/unitmain.h"
 #include "gui/app/wallgridview.h"
+#include "support/controls.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
 
@@ -26,16 +27,11 @@ using namespace tessara;
 using namespace std::chrono_literals;
 using gui::MessageBox;
 using gui::TFormMain;
+using test::control;
 using test::PtyPair;
 using test::TempDataDir;
 
 namespace {
-
-template <typename T>
-T* control(const QWidget& window, const char* name)
-{
-    return window.findChild<T*>(QString::fromLatin1(name));
-}
 
 QByteArray device(const PtyPair& pty)
 {
