@@ -55,6 +55,7 @@ private Q_SLOTS:
     void languageSwitching();
     void autoOpenShowsThePortOpened();
     void openAndCloseTheBusPort();
+    void portsAreListedInOrderAndTheRememberedOneChosen();
     void aMissingPortIsReportedAndRemembered();
     void gridNumbersPanelsRowByRow();
     void wallSizeKeepsTheCellsOutsideIt();
@@ -195,6 +196,21 @@ void TestMainWindow::openAndCloseTheBusPort()
     pty.closeMaster(); // the adapter is pulled
     QTRY_COMPARE_WITH_TIMEOUT(statusPanel(window, 0), QStringLiteral("Com Closed"), 3000);
     QVERIFY(control<QPushButton>(window, "Button8")->isEnabled());
+}
+
+void TestMainWindow::portsAreListedInOrderAndTheRememberedOneChosen()
+{
+    const TempDataDir dir("[Ports]\r\nCOM10=/dev/a\r\nCOM3=/dev/b\r\nCOM1=/dev/c\r\n");
+    TFormMain window(dir.path()); // Port is not in the file: 3
+    auto* choice = control<QComboBox>(window, "cboxPort");
+    // The machine's own serial ports may stand between them; the order holds.
+    const int com1 = choice->findText(QStringLiteral("COM1"));
+    const int com3 = choice->findText(QStringLiteral("COM3"));
+    const int com10 = choice->findText(QStringLiteral("COM10"));
+    QVERIFY(com1 >= 0 && com1 < com3 && com3 < com10);
+    QCOMPARE(choice->currentIndex(), com3);
+    QCOMPARE(choice->itemData(com3, Qt::ToolTipRole).toString(), QStringLiteral("/dev/b"));
+    QCOMPARE(control<QComboBox>(window, "ComboCom_matrix_AV")->currentText(), QStringLiteral("COM3"));
 }
 
 void TestMainWindow::aMissingPortIsReportedAndRemembered()

@@ -161,6 +161,17 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
 
     control<QCheckBox>(window, "Matrix_Enabled")->click(); // and closes it again
     QCOMPARE(connect->text(), QStringLiteral("Open"));
+
+    // Clearing the own-port box closes the port at once and takes its controls away.
+    window.setAdministrator(true);
+    connect->click();
+    QCOMPARE(connect->text(), QStringLiteral("Close"));
+    auto* own = control<QCheckBox>(window, "VGA_Matrix_Only_Com_Check");
+    own->click();
+    QCOMPARE(connect->text(), QStringLiteral("Open"));
+    QVERIFY(!connect->isEnabled());
+    QVERIFY(!control<QComboBox>(window, "ComboCom_matrix_VGA")->isEnabled());
+    QCOMPARE(storedInteger(dir, app::Setting::VgaMatrixOwnPort), 0);
 }
 
 void TestWallCommandsWindow::longWorkShowsProgressAndStops()
