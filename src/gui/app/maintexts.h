@@ -21,5 +21,7 @@ inline constexpr TextPair kRenameCaption{"修改名称", "Rename"};
 inline constexpr TextPair kRenamePrompt{"新的名称   ", "New name  "};
 inline constexpr TextPair kConnect{"打开", "Open"};
 inline constexpr TextPair kDisconnect{"关闭", "Close"};
+// An address box that a scene save reads as a number; %1 is its text.
+inline constexpr TextPair kNotAnInteger{"'%1'不是有效的整数值", "'%1' is not a valid integer value"};
 
 } // namespace tessara::gui::maintexts

@@ -4,6 +4,7 @@
 #include "gui/app/messagebox.h"
 #include "gui/app/sendprogress.h"
 #include "gui/app/wallgridview.h"
+#include "gui/scenes/modepreset.h"
 
 #include "core/app/datadir.h"
 #include "core/app/matrixlinkage.h"
@@ -15,6 +16,8 @@
 #include "core/matrix/catalogue.h"
 #include "core/matrix/outputsettings.h"
 #include "core/matrix/switching.h"
+#include "core/scenes/scenecommands.h"
+#include "core/scenes/scenepolling.h"
 #include "core/scenes/sceneslot.h"
 
 #include <QAction>
@@ -79,6 +82,9 @@ struct TFormMain::State {
     link::TSerialPort hdmiMatrixPort;
     link::PlanRunner runner;
     bool portListRefreshed = false;
+    std::optional<scenes::ScenePoll> scenePoll;
+    bool pollRecallRunning = false;         // a polling tick's recall is still on its way
+    std::chrono::milliseconds pollInterval{}; // the interval the tick restores
 };
 
 } // namespace tessara::gui
@@ -127,9 +133,7 @@ TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
         openBusPort();
     UpdateUnitMainUI();
     UpdateComStateUI();
-    m_ui.wallRows->setCurrentIndex(m_state->live.scene.rows - 1);
-    m_ui.wallColumns->setCurrentIndex(m_state->live.scene.columns - 1);
-    btnMatrixSetClick();
+    showWallSize();
 
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("Timer"));
@@ -137,11 +141,23 @@ TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
     connect(m_clock, &QTimer::timeout, this, &TFormMain::TimerTimer);
     m_clock->start();
     TimerTimer();
+
+    m_sceneTimer = new QTimer(this);
+    m_sceneTimer->setObjectName(QStringLiteral("TimerSense"));
+    m_sceneTimer->setInterval(10000);
+    connect(m_sceneTimer, &QTimer::timeout, this, &TFormMain::TimerSenseTimer);
+    connect(&m_state->runner, &link::PlanRunner::finished, this, &TFormMain::scenePlanFinished);
+    LoadDefaultSense(scenes::kLastStateSlot);
+    // The other windows come after the main window has its state, and live as long as it.
+    m_preset = new TModePreset(*this);
 }
 
 TFormMain::~TFormMain()
 {
     m_state->runner.stop();
+    // The wall as it is now becomes the last state, shown again at the next start.
+    m_state->currentScene = scenes::kLastStateSlot;
+    scenes::SaveLastState(m_state->dataDir, m_state->settings, m_state->live, matrixControls());
     m_state->busPort.Close();
     m_state->avMatrixPort.Close();
     m_state->vgaMatrixPort.Close();
@@ -322,6 +338,8 @@ void TFormMain::buildConnections()
     connect(m_ui.grid, &QWidget::customContextMenuRequested, this, &TFormMain::PopupMenuPopup);
     connect(m_ui.itemExit, &QAction::triggered, this, &TFormMain::ItemExitClick);
     connect(m_ui.itemClose, &QAction::triggered, this, &TFormMain::ItemExitClick);
+    connect(m_ui.itemSceneSave, &QAction::triggered, this, &TFormMain::ItemSenseSaveClick);
+    connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
     // Also a scene load's change of these boxes acts as a click.
     connect(m_ui.matrixEnabled, &QCheckBox::toggled, this, &TFormMain::Matrix_EnabledClick);
     connect(m_ui.mixMatrix, &QCheckBox::toggled, this, &TFormMain::CheckBox_MulMatrixClick);
@@ -361,8 +379,7 @@ void TFormMain::disableFeaturesToCome()
     const std::initializer_list<QObject*> pending = {
         m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
         m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
-        m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.buttonScenePreset,
-        m_ui.popupFreeMerge, m_ui.itemSceneSave};
+        m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);
@@ -748,6 +765,181 @@ void TFormMain::ComboBox_INPUT_IDChange(int entry)
     store(Setting::InputId, entry);
 }
 
+// ---- Scenes ----
+
+const scenes::SceneSlot& TFormMain::liveState() const
+{
+    return m_state->live;
+}
+
+app::Settings& TFormMain::settings()
+{
+    return m_state->settings;
+}
+
+int TFormMain::currentScene() const
+{
+    return m_state->currentScene;
+}
+
+void TFormMain::setCurrentScene(int n)
+{
+    m_state->currentScene = n;
+}
+
+bool TFormMain::matrixRollPollingRunning() const
+{
+    return m_state->rollPollingRunning;
+}
+
+scenes::MatrixControls TFormMain::matrixControls() const
+{
+    scenes::MatrixControls controls;
+    controls.matrixInput = m_ui.matrixInput->currentIndex() + 1;
+    controls.linkageOn = m_ui.matrixEnabled->isChecked();
+    controls.mixedOn = m_ui.mixMatrix->isChecked();
+    controls.delayIndex = m_ui.matrixDelay->currentIndex();
+    for (std::size_t family = 0; family < m_ui.matrixRows.size(); ++family) {
+        controls.typeNumbers[family] = typePosition(*m_ui.matrixRows[family].type) + 1;
+        controls.idTexts[family] = m_ui.matrixRows[family].address->text();
+    }
+    return controls;
+}
+
+// In the order a loaded scene sets them; the two check boxes act as the operator's clicks.
+void TFormMain::showMatrixControls(const scenes::MatrixControls& controls, scenes::DelayIndex delay)
+{
+    m_ui.matrixInput->setCurrentIndex(controls.matrixInput - 1);
+    for (std::size_t family = 0; family < m_ui.matrixRows.size(); ++family) {
+        m_ui.matrixRows[family].type->setCurrentIndex(controls.typeNumbers[family] - 1);
+        m_ui.matrixRows[family].address->setText(controls.idTexts[family]);
+    }
+    m_ui.matrixEnabled->setChecked(controls.linkageOn);
+    m_ui.mixMatrix->setChecked(controls.mixedOn);
+    if (delay == scenes::DelayIndex::Carry)
+        m_ui.matrixDelay->setCurrentIndex(link::clampDelayIndex(controls.delayIndex));
+}
+
+void TFormMain::showWallSize()
+{
+    m_ui.wallRows->setCurrentIndex(m_state->live.scene.rows - 1);
+    m_ui.wallColumns->setCurrentIndex(m_state->live.scene.columns - 1);
+    btnMatrixSetClick();
+}
+
+// At start-up: the wall as it was at the last exit, shown without a word to the wall.
+void TFormMain::LoadDefaultSense(int n)
+{
+    m_state->currentScene = n;
+    const std::optional<scenes::SceneSlot> slot = scenes::ReadSceneSlot(m_state->dataDir, n);
+    if (!slot || app::isEmpty(slot->scene))
+        return;
+    m_state->live = *slot;
+    showWallSize();
+}
+
+void TFormMain::SpeedButtonSense(int v)
+{
+    recallScene(v, scenes::DelayIndex::Keep);
+}
+
+void TFormMain::loadScene(int v)
+{
+    recallScene(v, scenes::DelayIndex::Carry);
+    store(Setting::MatrixDelayTime, m_ui.matrixDelay->currentIndex());
+}
+
+void TFormMain::recallScene(int v, scenes::DelayIndex delay)
+{
+    m_preset->selectScene(v);
+    m_state->currentScene = v + 1;
+    scenes::MatrixControls controls = matrixControls();
+    const scenes::SceneRecall found
+        = scenes::recallSlot(scenes::ReadSceneSlot(m_state->dataDir, v + 1), delay, m_state->live, controls);
+    if (found != scenes::SceneRecall::Unreadable)
+        showMatrixControls(controls, delay);
+    link::PlanBuilder plan = newPlan(); // paced by the delay index the scene brought
+    if (found == scenes::SceneRecall::Scene && m_ui.matrixEnabled->isChecked())
+        app::RemergeWall(m_state->live.scene, matrixContext(), m_state->productType, plan);
+    if (found != scenes::SceneRecall::Unreadable)
+        showWallSize();
+    scenes::sendSceneRecall(plan, v, app::regionOf(selectedBlock(), m_state->live.scene));
+    send(plan.take());
+}
+
+void TFormMain::saveScene(int v)
+{
+    link::PlanBuilder plan = newPlan();
+    scenes::sendSceneStore(plan, v, app::regionOf(selectedBlock(), m_state->live.scene));
+    send(plan.take());
+    saveAs(v + 1, scenes::DelayIndex::Carry);
+}
+
+void TFormMain::saveAs(int n, scenes::DelayIndex delay)
+{
+    const scenes::MatrixControls controls = matrixControls();
+    if (const std::optional<QString> bad = scenes::firstBadId(controls)) {
+        MessageBox::information(this, maintexts::kWarning.text(m_language),
+                                maintexts::kNotAnInteger.text(m_language).arg(*bad));
+        return;
+    }
+    m_state->currentScene = n;
+    // A store that cannot be written leaves the settings as they were; nothing is shown.
+    scenes::SaveScene(m_state->dataDir, m_state->settings, n, m_state->live, controls, delay);
+}
+
+void TFormMain::ItemSenseSaveClick()
+{
+    saveAs(m_state->currentScene, scenes::DelayIndex::Keep);
+}
+
+void TFormMain::setLiveSceneName(const QString& name)
+{
+    app::setSceneName(m_state->live.scene, name);
+}
+
+void TFormMain::ModeSetClick()
+{
+    m_preset->show();
+    m_preset->raise();
+    m_preset->activateWindow();
+}
+
+void TFormMain::startScenePolling(scenes::ScenePoll poll, std::chrono::milliseconds interval)
+{
+    m_state->scenePoll = std::move(poll);
+    m_state->pollRecallRunning = false;
+    m_sceneTimer->start(interval);
+}
+
+void TFormMain::stopScenePolling()
+{
+    m_sceneTimer->stop();
+    m_state->scenePoll.reset();
+    m_state->pollRecallRunning = false;
+}
+
+// The count-down waits while the recall is on the wire and starts anew when it has left, so
+// recalls are one interval plus the time of a recall apart and never overlap.
+void TFormMain::TimerSenseTimer()
+{
+    if (!m_state->scenePoll || m_state->pollRecallRunning)
+        return;
+    m_state->pollInterval = m_sceneTimer->intervalAsDuration();
+    m_sceneTimer->setInterval(scenes::kIntervalWhileRecalling);
+    m_state->pollRecallRunning = true;
+    SpeedButtonSense(m_state->scenePoll->next());
+}
+
+void TFormMain::scenePlanFinished()
+{
+    // The runner works in order: once it is idle, the tick's recall has left the wire.
+    if (!m_state->pollRecallRunning || m_state->runner.isBusy())
+        return;
+    m_state->pollRecallRunning = false;
+    m_sceneTimer->setInterval(m_state->pollInterval); // restarts the count-down from now
+}
+
 void TFormMain::TimerTimer()
 {
     // A pulled adapter shows as a closed port within a second, not only at the next command.
@@ -764,6 +956,9 @@ void TFormMain::ItemExitClick()
 void TFormMain::closeEvent(QCloseEvent* event)
 {
     m_state->busPort.Close();
+    // The program ends with this window: polling and the other windows end with it.
+    m_sceneTimer->stop();
+    m_preset->hide();
     event->accept();
 }
 

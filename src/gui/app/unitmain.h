@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -18,7 +19,14 @@ class QComboBox;
 class QTimer;
 
 namespace tessara::app {
+class Settings;
 struct WallScene;
+}
+namespace tessara::scenes {
+enum class DelayIndex : bool;
+struct MatrixControls;
+class ScenePoll;
+struct SceneSlot;
 }
 namespace tessara::matrix {
 struct MatrixContext;
@@ -37,6 +45,7 @@ struct LayoutChoice;
 namespace tessara::gui {
 
 class SendProgress;
+class TModePreset;
 class WallCellPainter;
 
 class TFormMain : public QMainWindow {
@@ -57,6 +66,25 @@ public:
     [[nodiscard]] QString sendingText() const;
     // Switched by the function settings; off after every start.
     void setTimedPowerEnabled(bool enabled);
+
+    // Scenes: what the scene preset window and scene roll polling use.
+    [[nodiscard]] const scenes::SceneSlot& liveState() const;
+    [[nodiscard]] app::Settings& settings();
+    // The scene (1 ... 17) the last load or save concerned; Ctrl+S saves to it.
+    [[nodiscard]] int currentScene() const;
+    void setCurrentScene(int n);
+    [[nodiscard]] bool matrixRollPollingRunning() const;
+    // Recalls scene v + 1 (v = 0 ... 15): the program's copy on the screen, the matrices
+    // re-switched, then the boxes told to recall theirs, also when the store has no such scene.
+    void SpeedButtonSense(int v);
+    // The preset window's load: a recall that also restores the delay index.
+    void loadScene(int v);
+    // The preset window's save: the boxes store the wall first, then the program keeps its copy.
+    void saveScene(int v);
+    // The live state's name (bytes 0 ... 10); the store gets it with the next save.
+    void setLiveSceneName(const QString& name);
+    void startScenePolling(scenes::ScenePoll poll, std::chrono::milliseconds interval);
+    void stopScenePolling();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -126,6 +154,18 @@ private:
     void RadioGroupMergeSourceClick(int entry);
     void ComboBox_INPUT_IDChange(int entry);
 
+    // Scenes
+    void LoadDefaultSense(int n);
+    void recallScene(int v, scenes::DelayIndex delay);
+    [[nodiscard]] scenes::MatrixControls matrixControls() const;
+    void showMatrixControls(const scenes::MatrixControls& controls, scenes::DelayIndex delay);
+    void showWallSize();
+    void saveAs(int n, scenes::DelayIndex delay);
+    void ItemSenseSaveClick();
+    void ModeSetClick();
+    void TimerSenseTimer();
+    void scenePlanFinished();
+
     void TimerTimer();
     void ItemExitClick();
 
@@ -134,6 +174,8 @@ private:
     std::unique_ptr<WallCellPainter> m_cellPainter;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
+    QTimer* m_sceneTimer = nullptr;
+    TModePreset* m_preset = nullptr;
     SendProgress* m_sending = nullptr;
     int m_language = English;
     bool m_administrator = false;

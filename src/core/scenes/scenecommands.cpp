@@ -1,0 +1,92 @@
+#include "core/scenes/scenecommands.h"
+
+#include <array>
+
+namespace tessara::scenes {
+
+namespace {
+
+constexpr std::uint8_t kEmptySceneSize = 2;
+constexpr std::uint8_t kEmptySceneSource = 6; // "VGA" for every product type
+const QString kEmptySceneId = QStringLiteral("2");
+
+void sendSceneCommand(link::PlanBuilder& plan, std::uint8_t code, int v, const link::Region& region)
+{
+    const std::array<std::uint8_t, 5> data = {static_cast<std::uint8_t>(v), 0, 0, 0, 0};
+    plan.SendToSelection(code, region, data);
+}
+
+SceneSlot emptyScene()
+{
+    SceneSlot slot;
+    slot.scene.rows = kEmptySceneSize;
+    slot.scene.columns = kEmptySceneSize;
+    for (int row = 0; row < kEmptySceneSize; ++row) {
+        for (int column = 0; column < kEmptySceneSize; ++column)
+            slot.scene.cell(row, column).sourceCode = kEmptySceneSource;
+    }
+    return slot;
+}
+
+void setEmptySceneControls(DelayIndex delay, MatrixControls& controls)
+{
+    controls.matrixInput = 1;
+    controls.typeNumbers.fill(1);
+    controls.idTexts.fill(kEmptySceneId);
+    controls.linkageOn = false;
+    controls.mixedOn = false;
+    if (delay == DelayIndex::Carry)
+        controls.delayIndex = 0;
+}
+
+} // namespace
+
+void sendSceneRecall(link::PlanBuilder& plan, int v, const link::Region& region)
+{
+    plan.pause(kBeforeRecall);
+    sendSceneCommand(plan, link::kCodeSceneRecall, v, region);
+}
+
+void sendSceneStore(link::PlanBuilder& plan, int v, const link::Region& region)
+{
+    sendSceneCommand(plan, link::kCodeSceneStore, v, region);
+}
+
+SceneRecall recallSlot(const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live,
+                       MatrixControls& controls)
+{
+    if (!stored)
+        return SceneRecall::Unreadable;
+    if (app::isEmpty(stored->scene)) {
+        live = emptyScene();
+        setEmptySceneControls(delay, controls);
+        return SceneRecall::Empty;
+    }
+    live = *stored;
+    ApplyMatrixLink(live.link, delay, controls);
+    return SceneRecall::Scene;
+}
+
+std::optional<QString> firstBadId(const MatrixControls& controls)
+{
+    for (const QString& text : controls.idTexts) {
+        if (!matrixId(text))
+            return text;
+    }
+    return std::nullopt;
+}
+
+SaveResult SaveLastState(const app::DataDir& dataDir, app::Settings& settings, SceneSlot& live,
+                         MatrixControls controls)
+{
+    using app::Setting;
+    constexpr std::array<Setting, MatrixFamilyCount> kIdKeys = {Setting::AvMatrixId, Setting::VgaMatrixId,
+                                                                Setting::DviMatrixId};
+    for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
+        if (!matrixId(controls.idTexts[family]))
+            controls.idTexts[family] = QString::number(settings.integer(kIdKeys[family]));
+    }
+    return SaveScene(dataDir, settings, kLastStateSlot, live, controls, DelayIndex::Keep);
+}
+
+} // namespace tessara::scenes

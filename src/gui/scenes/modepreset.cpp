@@ -1,0 +1,261 @@
+#include "gui/scenes/modepreset.h"
+
+#include "gui/app/maintexts.h"
+#include "gui/app/messagebox.h"
+#include "gui/app/unitmain.h"
+#include "gui/scenes/presettexts.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace tessara::gui {
+
+namespace {
+
+constexpr int kPollColumns = 4;
+constexpr int kPollRows = scenes::kUserSceneCount / kPollColumns;
+constexpr int kPollColumnGap = 12;
+
+template <typename T>
+T* named(const char* name)
+{
+    auto* object = new T;
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+} // namespace
+
+TModePreset::TModePreset(TFormMain& main)
+    : QDialog(&main)
+    , m_main(main)
+{
+    setObjectName(QStringLiteral("ModePreset"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+    buildControls();
+    FormCreate();
+}
+
+void TModePreset::buildControls()
+{
+    auto* choose = named<QGroupBox>("GroupBox_SencePreset");
+    auto* chooseLayout = new QGridLayout(choose);
+    m_scene = named<QComboBox>("cboxMode");
+    m_load = named<QPushButton>("btnLoadMode");
+    m_save = named<QPushButton>("btnSaveMode");
+    m_rename = named<QPushButton>("btnMdfModeName");
+    chooseLayout->addWidget(named<QLabel>("Label1"), 0, 0);
+    chooseLayout->addWidget(m_scene, 0, 1, 1, 2);
+    chooseLayout->addWidget(m_load, 1, 0);
+    chooseLayout->addWidget(m_save, 1, 1);
+    chooseLayout->addWidget(m_rename, 1, 2);
+
+    auto* polling = named<QGroupBox>("GroupBox_SenceRolling");
+    auto* pollLayout = new QGridLayout(polling);
+    m_pollList = named<QListWidget>("CheckListBox_Sence");
+    // Four columns filled top to bottom, as a multi-column check list shows them.
+    m_pollList->setFlow(QListView::TopToBottom);
+    m_pollList->setWrapping(true);
+    m_pollList->setResizeMode(QListView::Adjust);
+    m_pollList->setUniformItemSizes(true);
+    m_pollList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pollList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_interval = named<QLineEdit>("Sence_Rolling_Internal");
+    m_useMatrix = named<QCheckBox>("Sence_Rolling_Matrix_Selected");
+    m_polling = named<QCheckBox>("CheckBox_Sence_Rolling");
+    pollLayout->addWidget(named<QLabel>("Label2"), 0, 0, 1, 2);
+    pollLayout->addWidget(m_pollList, 1, 0, 1, 2);
+    pollLayout->addWidget(named<QLabel>("Label3"), 2, 0);
+    pollLayout->addWidget(m_interval, 2, 1);
+    pollLayout->addWidget(m_useMatrix, 3, 0);
+    pollLayout->addWidget(m_polling, 3, 1);
+
+    m_savePolling = named<QPushButton>("Button_Save");
+    m_exit = named<QPushButton>("Button1");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_savePolling);
+    buttons->addWidget(m_exit);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(choose);
+    layout->addWidget(polling);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Return in the interval box must not press a button that talks to the wall.
+    for (QPushButton* button : {m_load, m_save, m_rename, m_savePolling, m_exit})
+        button->setAutoDefault(false);
+    connect(m_load, &QPushButton::clicked, this, &TModePreset::btnLoadModeClick);
+    connect(m_save, &QPushButton::clicked, this, &TModePreset::btnSaveModeClick);
+    connect(m_rename, &QPushButton::clicked, this, &TModePreset::btnMdfModeNameClick);
+    connect(m_savePolling, &QPushButton::clicked, this, &TModePreset::Button_SaveClick);
+    connect(m_polling, &QCheckBox::toggled, this, &TModePreset::CheckBox_Sence_RollingClick);
+    connect(m_exit, &QPushButton::clicked, this, &TModePreset::Button1Click);
+}
+
+void TModePreset::FormCreate()
+{
+    const scenes::PresetSettings preset = scenes::readPresetSettings(m_main.settings());
+    m_main.setCurrentScene(preset.sceneNumber);
+    for (std::size_t i = 0; i < preset.choiceNames.size(); ++i) {
+        m_scene->addItem(preset.choiceNames[i]);
+        auto* entry = new QListWidgetItem(preset.pollNames[i], m_pollList);
+        entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        entry->setCheckState(preset.ticked[i] ? Qt::Checked : Qt::Unchecked);
+    }
+    m_scene->setCurrentIndex(preset.sceneNumber - 1);
+    m_interval->setText(preset.intervalText);
+    m_useMatrix->setChecked(preset.useMatrix);
+    m_useMatrix->setEnabled(false); // until polling has been switched off once
+    fitPollList();
+}
+
+// Room for exactly four rows, so the sixteen entries stand in four columns.
+void TModePreset::fitPollList()
+{
+    const int frame = 2 * m_pollList->frameWidth();
+    const int row = m_pollList->sizeHintForRow(0);
+    const int column = m_pollList->sizeHintForColumn(0) + kPollColumnGap;
+    m_pollList->setFixedSize(kPollColumns * column + frame, kPollRows * row + frame + row / 2);
+}
+
+void TModePreset::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TModePreset::FormShow()
+{
+    const int language = m_main.language();
+    setWindowTitle(presettexts::kCaption.text(language));
+    applyTexts(this, presettexts::controls(), language);
+    adjustSize();
+    move(m_main.frameGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
+}
+
+void TModePreset::selectScene(int v)
+{
+    m_scene->setCurrentIndex(v);
+}
+
+scenes::SceneTicks TModePreset::ticks() const
+{
+    scenes::SceneTicks ticks{};
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        ticks[i] = m_pollList->item(static_cast<int>(i))->checkState() == Qt::Checked;
+    return ticks;
+}
+
+void TModePreset::btnLoadModeClick()
+{
+    m_main.loadScene(m_scene->currentIndex());
+}
+
+void TModePreset::btnSaveModeClick()
+{
+    m_main.saveScene(m_scene->currentIndex());
+}
+
+void TModePreset::btnMdfModeNameClick()
+{
+    const int language = m_main.language();
+    const QString name
+        = MessageBox::askText(this, maintexts::kRenameCaption.text(language), maintexts::kRenamePrompt.text(language));
+    if (name.isEmpty())
+        return;
+    m_main.setLiveSceneName(name);
+    const int k = m_scene->currentIndex();
+    m_scene->setItemText(k, name);
+    QListWidgetItem* entry = m_pollList->item(k);
+    entry->setText(name);
+    entry->setCheckState(Qt::Unchecked);
+    fitPollList();
+    scenes::saveSceneName(m_main.settings(), k + 1, name);
+}
+
+void TModePreset::Button_SaveClick()
+{
+    scenes::savePollSettings(m_main.settings(), ticks(), m_interval->text(), m_useMatrix->isChecked());
+}
+
+// Runs on every change of the box, also when it is unticked here.
+void TModePreset::CheckBox_Sence_RollingClick()
+{
+    const int language = m_main.language();
+    if (!m_polling->isChecked()) {
+        // Switching off always stops polling, whatever else runs.
+        setEditable(true);
+        m_main.stopScenePolling();
+        return;
+    }
+    if (m_main.matrixRollPollingRunning()) {
+        MessageBox::information(
+            this, maintexts::kWarning.text(language), presettexts::kMatrixRollRunning.text(language));
+        const QSignalBlocker quietly(m_polling); // nothing was switched on, nothing to switch off
+        m_polling->setChecked(false);
+        return;
+    }
+    std::optional<scenes::ScenePoll> poll = scenes::ScenePoll::ofTicks(ticks());
+    if (!poll) {
+        MessageBox::information(this, maintexts::kWarning.text(language), presettexts::kNoSceneTicked.text(language));
+        m_polling->setChecked(false);
+        return;
+    }
+    setEditable(false);
+    m_main.startScenePolling(std::move(*poll), scenes::pollInterval(m_interval->text()));
+}
+
+void TModePreset::setEditable(bool editable)
+{
+    for (QWidget* control :
+        std::initializer_list<QWidget*>{m_pollList, m_interval, m_useMatrix, m_scene, m_rename, m_load, m_save})
+        control->setEnabled(editable);
+}
+
+bool TModePreset::mayClose()
+{
+    if (!m_polling->isChecked())
+        return true;
+    const int language = m_main.language();
+    MessageBox::information(this, maintexts::kWarning.text(language), presettexts::kPollingRunning.text(language));
+    return false;
+}
+
+void TModePreset::Button1Click()
+{
+    if (mayClose())
+        QDialog::reject(); // hides the window; it lives as long as the main window
+}
+
+void TModePreset::reject()
+{
+    Button1Click();
+}
+
+void TModePreset::closeEvent(QCloseEvent* event)
+{
+    // The operator's close (the title bar, the window manager's keys) is refused while polling
+    // is on. A close from the program itself is not: it comes when the program ends (the main
+    // window closing, SIGTERM), and a window that refused it would keep the program running.
+    if (event->spontaneous() && !mayClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace tessara::gui

@@ -1,0 +1,68 @@
+#pragma once
+
+// The scene preset window: choose one of the sixteen scenes, load it (on the screen and on the
+// wall), store the present wall as that scene (in the boxes and in the scene store), rename
+// it, and set up scene roll polling. Created once with the main window and shown without
+// blocking it; it stays on top and opens centred on the main window. The polling timer is
+// the main window's, so polling goes on while this window is hidden; the operator cannot
+// close the window while polling is switched on.
+
+#include "core/scenes/scenepolling.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace tessara::gui {
+
+class TFormMain;
+
+class TModePreset : public QDialog {
+    Q_OBJECT
+public:
+    explicit TModePreset(TFormMain& main);
+
+    // A recall from elsewhere (polling) shows its scene here: item v of the scene box.
+    void selectScene(int v);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Escape: the same as the "Exit" button.
+    void reject() override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void FormShow();
+    void fitPollList();
+    [[nodiscard]] scenes::SceneTicks ticks() const;
+    void setEditable(bool editable);
+    // False, with the message, while polling is switched on.
+    bool mayClose();
+
+    void btnLoadModeClick();
+    void btnSaveModeClick();
+    void btnMdfModeNameClick();
+    void Button_SaveClick();
+    void CheckBox_Sence_RollingClick();
+    void Button1Click();
+
+    TFormMain& m_main;
+    QComboBox* m_scene = nullptr;
+    QPushButton* m_load = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_rename = nullptr;
+    QListWidget* m_pollList = nullptr;
+    QLineEdit* m_interval = nullptr;
+    QCheckBox* m_useMatrix = nullptr;
+    QCheckBox* m_polling = nullptr;
+    QPushButton* m_savePolling = nullptr;
+    QPushButton* m_exit = nullptr;
+};
+
+} // namespace tessara::gui
