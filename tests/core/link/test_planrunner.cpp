@@ -145,8 +145,8 @@ void TestPlanRunner::pausesSeparateTheFrames()
     const auto gap = [&](int i) {
         return std::chrono::duration<double, std::milli>(chunks[std::size_t(i + 1)].at - chunks[std::size_t(i)].at).count();
     };
-    QVERIFY2(gap(0) > 50 - 10 && gap(0) < 50 + 20, qPrintable(QString::number(gap(0))));
-    QVERIFY2(gap(1) > 250 - 10 && gap(1) < 250 + 20, qPrintable(QString::number(gap(1))));
+    QVERIFY2(gap(0) > 50 - 10 && gap(0) < 50 + 50, qPrintable(QString::number(gap(0))));
+    QVERIFY2(gap(1) > 250 - 10 && gap(1) < 250 + 50, qPrintable(QString::number(gap(1))));
 }
 
 void TestPlanRunner::stopDropsWhatIsLeft()

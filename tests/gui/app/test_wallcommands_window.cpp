@@ -126,9 +126,11 @@ void TestWallCommandsWindow::linkedMergeSwitchesThenLaysOut()
 
     QCOMPARE(received(chunks), expected);
     QCOMPARE(chunks.size(), std::size_t(5));
+    // Never shorter than configured; the upper bound leaves room for a loaded machine (the
+    // pacing benchmark measures the accuracy).
     for (std::size_t i = 0; i < 3; ++i)
-        QVERIFY2(gapMs(chunks, i) > 45 && gapMs(chunks, i) < 70, qPrintable(QString::number(gapMs(chunks, i))));
-    QVERIFY2(gapMs(chunks, 3) > 95 && gapMs(chunks, 3) < 120, qPrintable(QString::number(gapMs(chunks, 3)))); // + 50 ms
+        QVERIFY2(gapMs(chunks, i) > 45 && gapMs(chunks, i) < 110, qPrintable(QString::number(gapMs(chunks, i))));
+    QVERIFY2(gapMs(chunks, 3) > 95 && gapMs(chunks, 3) < 160, qPrintable(QString::number(gapMs(chunks, 3)))); // + 50 ms
     QCOMPARE(window.wallScene().cell(1, 1).matrixInput, 3);
     QCOMPARE(window.wallScene().cell(1, 1).sourceCode, 6);
 }
