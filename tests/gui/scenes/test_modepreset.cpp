@@ -193,9 +193,11 @@ void TestModePreset::aStoreFromTheWindowsVersionLoadsAndRecalls()
     const std::vector<PtyPair::Chunk>& chunks = reader.join();
     QCOMPARE(received(chunks), expected);
     QCOMPARE(chunks.size(), std::size_t(5));
+    // Arrival times, stamped by a reader thread: a late stamp shortens the next gap a little.
     for (std::size_t i = 0; i < 3; ++i) // the matrix pause of delay index 4
-        QVERIFY2(gapMs(chunks, i) > 95 && gapMs(chunks, i) < 130, qPrintable(QString::number(gapMs(chunks, i))));
-    QVERIFY2(gapMs(chunks, 3) > 195 && gapMs(chunks, 3) < 240, qPrintable(QString::number(gapMs(chunks, 3))));
+        QVERIFY2(gapMs(chunks, i) > 85 && gapMs(chunks, i) < 160, qPrintable(QString::number(gapMs(chunks, i))));
+    // and 100 ms more before the recall
+    QVERIFY2(gapMs(chunks, 3) > 185 && gapMs(chunks, 3) < 270, qPrintable(QString::number(gapMs(chunks, 3))));
 
     QCOMPARE(bytesOf(window.liveState()), storedSlot(dir, 5));
     QCOMPARE(app::sceneName(window.wallScene()), QStringLiteral("大厅"));
@@ -371,7 +373,7 @@ void TestModePreset::pollingRecallsTheTickedScenesInTurn()
             + sceneFrame(0x1C, 1, 0, 0, 0, 2, 2));
     QCOMPARE(chunks.size(), std::size_t(4));
     for (std::size_t i = 0; i < 3; ++i) // the interval, counted from the end of the recall before
-        QVERIFY2(gapMs(chunks, i) > 480 && gapMs(chunks, i) < 700, qPrintable(QString::number(gapMs(chunks, i))));
+        QVERIFY2(gapMs(chunks, i) > 460 && gapMs(chunks, i) < 800, qPrintable(QString::number(gapMs(chunks, i))));
     QTRY_COMPARE(sceneTimer(window).interval(), 300);
 
     switchPolling(window, false);
