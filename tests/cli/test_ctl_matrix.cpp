@@ -193,11 +193,12 @@ void TestCtlMatrix::sendsWithTheMatrixPause()
     constexpr int kTotal = 298 + 106;
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = pty.readTimed(kTotal, 10s); });
-    // Delay index 3: 50 ms after each command.
+    // Delay index 8: 300 ms after each command, long enough that a reader slowed down by a
+    // loaded machine still sees the two commands apart.
     const auto run = ctl({QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("7"),
                          QStringLiteral("--outputs"), outputs101To200(), QStringLiteral("--send"),
                          QStringLiteral("--device"), QString::fromStdString(pty.devicePath()),
-                         QStringLiteral("--delay-index"), QStringLiteral("3")});
+                         QStringLiteral("--delay-index"), QStringLiteral("8")});
     reader.join();
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
@@ -217,7 +218,7 @@ void TestCtlMatrix::sendsWithTheMatrixPause()
     QVERIFY(received.startsWith("7V101,102,"));
     QCOMPARE(received.mid(290, 14), QByteArray("173,174.7V175,"));
     QVERIFY(received.endsWith(",199,200."));
-    QVERIFY(secondStart - firstDone >= 45ms);
+    QVERIFY(secondStart - firstDone >= 250ms);
 }
 
 QTEST_GUILESS_MAIN(TestCtlMatrix)
