@@ -7,6 +7,7 @@
 #include "gui/app/wallgridview.h"
 #include "support/controls.h"
 #include "support/ptypair.h"
+#include "support/storedsettings.h"
 #include "support/tempdatadir.h"
 
 #include "core/app/settings.h"
@@ -26,6 +27,7 @@ using gui::MessageBox;
 using gui::TFormMain;
 using test::control;
 using test::PtyPair;
+using test::storedInteger;
 using test::TempDataDir;
 
 namespace {
@@ -33,13 +35,6 @@ namespace {
 QString statusPanel(const QWidget& window, int panel)
 {
     return control<QLabel>(window, QStringLiteral("StatusPanel%1").arg(panel).toLatin1().constData())->text();
-}
-
-int storedInteger(const TempDataDir& dir, app::Setting setting)
-{
-    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
-    settings.load();
-    return settings.integer(setting);
 }
 
 } // namespace

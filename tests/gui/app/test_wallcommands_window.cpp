@@ -7,6 +7,7 @@
 #include "gui/app/wallgridview.h"
 #include "support/controls.h"
 #include "support/ptypair.h"
+#include "support/storedsettings.h"
 #include "support/tempdatadir.h"
 
 #include "core/app/settings.h"
@@ -29,6 +30,7 @@ using gui::MessageBox;
 using gui::TFormMain;
 using test::control;
 using test::PtyPair;
+using test::storedInteger;
 using test::TempDataDir;
 
 namespace {
@@ -86,13 +88,6 @@ private:
     std::atomic<bool> m_reading = true;
     std::thread m_thread;
 };
-
-int storedInteger(const TempDataDir& dir, app::SettingKey key)
-{
-    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
-    settings.load();
-    return settings.integer(key);
-}
 
 } // namespace
 
