@@ -98,6 +98,7 @@ public:
         : m_window(window)
     {
     }
+    [[nodiscard]] QStringList lines(int row, int column) const override;
     void paintCell(QPainter& painter, const QRect& cell, int row, int column) const override;
 
 private:
@@ -962,22 +963,28 @@ void TFormMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void WallCellPainter::paintCell(QPainter& painter, const QRect& cell, int row, int column) const
+QStringList WallCellPainter::lines(int row, int column) const
 {
     const app::WallScene& scene = m_window.wallScene();
     const app::WallCell& panel = scene.cell(row, column);
+    QStringList texts{QString::number(link::panelNumber(row, column, scene.columns)),
+                      app::SourceNameOf(panel.sourceCode, m_window.productType())};
+    if (m_window.matrixLinkageOn())
+        texts << QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput);
+    return texts;
+}
+
+// The panel number in 10 points, the source and the matrix input in 11, 16 pixels apart.
+void WallCellPainter::paintCell(QPainter& painter, const QRect& cell, int row, int column) const
+{
     QFont font = painter.font();
     const QRect text = cell.adjusted(2, 0, -2, 0);
-    font.setPointSize(10);
-    painter.setFont(font);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, QString::number(link::panelNumber(row, column, scene.columns)));
-    font.setPointSize(11);
-    painter.setFont(font);
-    painter.drawText(text.adjusted(0, 16, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                     app::SourceNameOf(panel.sourceCode, m_window.productType()));
-    if (m_window.matrixLinkageOn())
-        painter.drawText(text.adjusted(0, 32, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                         QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput));
+    const QStringList texts = lines(row, column);
+    for (int i = 0; i < texts.size(); ++i) {
+        font.setPointSize(i == 0 ? 10 : 11);
+        painter.setFont(font);
+        painter.drawText(text.adjusted(0, 16 * i, 0, 0), Qt::AlignLeft | Qt::AlignTop, texts.at(i));
+    }
 }
 
 } // namespace tessara::gui

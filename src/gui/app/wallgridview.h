@@ -4,6 +4,7 @@
 // sized so the grid fills its area exactly, and a rectangular selection made with the mouse or
 // the keyboard. What a cell shows is up to the window that uses the grid (its CellPainter).
 
+#include <QStringList>
 #include <QWidget>
 
 namespace tessara::gui {
@@ -20,6 +21,8 @@ struct GridSelection {
 class CellPainter {
 public:
     virtual ~CellPainter() = default;
+    // The texts one cell shows, top to bottom.
+    [[nodiscard]] virtual QStringList lines(int row, int column) const = 0;
     // Draws the contents of one cell; the grid has painted its background and selection.
     virtual void paintCell(QPainter& painter, const QRect& cell, int row, int column) const = 0;
 };
@@ -33,6 +36,7 @@ public:
     explicit WallGridView(QWidget* parent = nullptr);
 
     void setCellPainter(const CellPainter* painter);
+    [[nodiscard]] const CellPainter* cellPainter() const { return m_painter; }
     // Keeps the selection inside the new size.
     void setGridSize(int rows, int columns);
     [[nodiscard]] int rowCount() const { return m_rows; }

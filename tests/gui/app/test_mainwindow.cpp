@@ -53,6 +53,7 @@ private Q_SLOTS:
     void portsAreListedInOrderAndTheRememberedOneChosen();
     void aMissingPortIsReportedAndRemembered();
     void gridNumbersPanelsRowByRow();
+    void cellsShowSourcesByProductAndMatrixInputs();
     void wallSizeKeepsTheCellsOutsideIt();
     void administratorRules();
 };
@@ -236,11 +237,21 @@ void TestMainWindow::gridNumbersPanelsRowByRow()
     QCOMPARE(window.wallScene().rows, 3);
     QCOMPARE(window.wallScene().columns, 4);
     QCOMPARE(control<QComboBox>(window, "cboxMatrixRow")->count(), 16); // no 17th size
-    window.resize(1025, 690);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QImage image = grid->grab().toImage();
-    QVERIFY(!image.isNull());
+    const gui::CellPainter* cells = grid->cellPainter();
+    QCOMPARE(cells->lines(0, 0), (QStringList{QStringLiteral("1"), QStringLiteral("HDMI MHL")}));
+    QCOMPARE(cells->lines(1, 0).first(), QStringLiteral("5"));
+    QCOMPARE(cells->lines(2, 3).first(), QStringLiteral("12"));
+}
+
+void TestMainWindow::cellsShowSourcesByProductAndMatrixInputs()
+{
+    const TempDataDir dir("[Normal]\r\nProduct_Type=2\r\nMATRIX_ENABLED=1\r\n");
+    TFormMain window(dir.path());
+    const gui::CellPainter* cells = control<gui::WallGridView>(window, "DrawGrid")->cellPainter();
+    // Code 8 is "HDMI" on product types 1 and 2; linkage on adds the matrix input line.
+    QCOMPARE(cells->lines(1, 1), (QStringList{QStringLiteral("4"), QStringLiteral("HDMI"), QStringLiteral("Matrix In: 0")}));
+    control<QCheckBox>(window, "Matrix_Enabled")->click();
+    QCOMPARE(cells->lines(1, 1).size(), 2);
 }
 
 void TestMainWindow::wallSizeKeepsTheCellsOutsideIt()
