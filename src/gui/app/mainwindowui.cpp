@@ -300,7 +300,7 @@ void MainWindowUi::setup(QMainWindow* window)
     // Status bar
     QStatusBar* statusBar = window->statusBar();
     for (std::size_t i = 0; i < status.size(); ++i) {
-        status[i] = named<QLabel>("StatusPanel");
+        status[i] = new QLabel;
         status[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         status[i]->setFixedWidth(kStatusWidths[i]);
         statusBar->addWidget(status[i]);

@@ -4,10 +4,13 @@
 #include "core/app/matrixlinkage.h"
 #include "core/matrix/catalogue.h"
 
+#include "support/walls.h"
+
 #include <QTest>
 
 using namespace tessara;
 using namespace tessara::app;
+using tessara::test::wall;
 using link::Millis;
 using link::OpenPorts;
 using link::Plan;
@@ -34,16 +37,6 @@ namespace {
 
 constexpr int kDelay = 3; // matrix pause 50 ms, region pause 250 ms
 constexpr std::uint16_t kInput = 7;
-
-WallScene wall(int rows, int columns)
-{
-    WallScene scene;
-    scene.rows = static_cast<std::uint8_t>(rows);
-    scene.columns = static_cast<std::uint8_t>(columns);
-    for (auto& cell : scene.cells)
-        cell.sourceCode = 8;
-    return scene;
-}
 
 // The three type choices on the models of these type numbers, everything on the bus.
 matrix::MatrixContext context(int vgaType, int avType, int dviType)

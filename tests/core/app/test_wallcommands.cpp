@@ -5,10 +5,13 @@
 
 #include "support/hexbytes.h"
 
+#include "support/walls.h"
+
 #include <QTest>
 
 using namespace tessara;
 using namespace tessara::app;
+using tessara::test::wall;
 using link::Bytes;
 using test::hexBytes;
 using link::Millis;
@@ -22,16 +25,6 @@ Q_DECLARE_METATYPE(tessara::link::Plan)
 Q_DECLARE_METATYPE(tessara::app::CellBlock)
 
 namespace {
-
-WallScene wall(int rows, int columns)
-{
-    WallScene scene;
-    scene.rows = static_cast<std::uint8_t>(rows);
-    scene.columns = static_cast<std::uint8_t>(columns);
-    for (auto& cell : scene.cells)
-        cell.sourceCode = 8;
-    return scene;
-}
 
 Plan step(const char* bytes, int pauseMs)
 {

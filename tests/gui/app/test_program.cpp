@@ -2,6 +2,8 @@
 
 #include "support/tempdatadir.h"
 
+#include "support/program.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTest>
@@ -48,17 +50,7 @@ void TestProgram::signalsCloseInOrder()
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("UserLogo")));
         QVERIFY(dir.write(QStringLiteral("UserLogo/12345"), "not a picture, but a file"));
     }
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TESSARA_GUI), {QStringLiteral("--data-dir"), dir.path()});
-    QVERIFY(program.waitForStarted(10000));
-    QTest::qWait(1500); // let it come up
-    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit); // closed itself, not killed
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(tessara::test::signalledProgramExitsCleanly(dir.path(), signalNumber)); // closed itself, not killed
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

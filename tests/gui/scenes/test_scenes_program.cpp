@@ -2,6 +2,8 @@
 
 #include "scenewindows.h"
 
+#include "support/program.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTest>
@@ -40,17 +42,7 @@ void TestScenesProgram::sigtermSavesTheLastState()
         QVERIFY(dir.write(QStringLiteral("tessara.senses"), store));
     }
 
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TESSARA_GUI), {QStringLiteral("--data-dir"), dir.path()});
-    QVERIFY(program.waitForStarted(10000));
-    QTest::qWait(1500); // let it come up
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(tessara::test::signalledProgramExitsCleanly(dir.path(), SIGTERM)); // closed itself, not killed
 
     const QByteArray after = dir.read(QStringLiteral("tessara.senses"));
     QCOMPARE(after.size(), 61488);

@@ -1,0 +1,19 @@
+#pragma once
+
+// A wall record of a given size, every panel on source code 8, as a fresh start has it.
+
+#include "core/app/wallscene.h"
+
+namespace tessara::test {
+
+inline app::WallScene wall(int rows, int columns)
+{
+    app::WallScene scene;
+    scene.rows = static_cast<std::uint8_t>(rows);
+    scene.columns = static_cast<std::uint8_t>(columns);
+    for (auto& cell : scene.cells)
+        cell.sourceCode = 8;
+    return scene;
+}
+
+} // namespace tessara::test
