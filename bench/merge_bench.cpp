@@ -2,9 +2,9 @@
 // pseudo-terminals: how long the window's event loop stalls at most while the commands go out,
 // and the time on the wire as a ratio to the pauses the plan configures.
 
-#include "gui/app/messagebox.h"
 #include "gui/app/unitmain.h"
-#include "gui/app/wallgridview.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/wallgridview.h"
 #include "support/ptypair.h"
 
 #include <QApplication>
@@ -24,9 +24,9 @@ using namespace std::chrono;
 using tessara::test::PtyPair;
 
 namespace {
-constexpr int kDelayIndex = 3;        // matrix pause 50 ms, region pause 250 ms
+constexpr int kDelayIndex = 3; // matrix pause 50 ms, region pause 250 ms
 constexpr int kCells = 256;
-constexpr int kSwitches = 100;        // panels 1 to 100 have an output; every cell takes its pause
+constexpr int kSwitches = 100; // panels 1 to 100 have an output; every cell takes its pause
 constexpr double kMatrixPauseMs = 50;
 constexpr double kBeforeLayoutMs = 50;
 // "PV03SW03" + two-digit output + "NT"; outputs 100 and up take three digits and build nothing.
@@ -44,7 +44,8 @@ int main(int argc, char* argv[])
     if (!bus.isValid() || !settings.open(QIODevice::WriteOnly))
         return 1;
     QByteArray text = "[Normal]\r\nSSCOM=1\r\nProduct_Type=1\r\nSource_Select=2\r\nVGA_MATRIX_TYPE_NO=1\r\n"
-                      "MATRIX_ENABLED=1\r\nMatrix_delay_time=" + QByteArray::number(kDelayIndex) + "\r\n[Matrix out]\r\n";
+                      "MATRIX_ENABLED=1\r\nMatrix_delay_time="
+        + QByteArray::number(kDelayIndex) + "\r\n[Matrix out]\r\n";
     for (int panel = 1; panel <= 99; ++panel) // two-digit outputs
         text += "Matrix_VGA_Output" + QByteArray::number(panel) + "=" + QByteArray::number(panel) + "\r\n";
     text += "[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n";
@@ -90,8 +91,8 @@ int main(int argc, char* argv[])
     for (const auto& chunk : chunks)
         wire += chunk.bytes;
     if (wire.size() != expected || chunks.size() < 2) {
-        std::fprintf(stderr, "expected %d bytes, saw %lld in %zu reads\n", expected, static_cast<long long>(wire.size()),
-                     chunks.size());
+        std::fprintf(stderr, "expected %d bytes, saw %lld in %zu reads\n", expected,
+            static_cast<long long>(wire.size()), chunks.size());
         return 1;
     }
     const double onWire = duration<double, std::milli>(chunks.back().at - chunks.front().at).count();
@@ -99,6 +100,6 @@ int main(int argc, char* argv[])
     const double configured = kCells * kMatrixPauseMs + kBeforeLayoutMs;
     std::printf("merge 16x16 with linkage, d=%d: %d switcher commands + layout, wire time %.1f ms for %.0f ms of "
                 "pauses, ratio %.4f (goal <= 1.01); longest event-loop stall %lld ms (goal < 50 ms)\n",
-                kDelayIndex, kSwitches, onWire, configured, onWire / configured, static_cast<long long>(longestStall));
+        kDelayIndex, kSwitches, onWire, configured, onWire / configured, static_cast<long long>(longestStall));
     return 0;
 }

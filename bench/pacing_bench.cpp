@@ -29,7 +29,8 @@ Plan benchPlan(int delayIndex)
     const std::uint8_t layout[5] = {8, 2, 0, 0, 3};
     for (int group = 0; group < kGroups; ++group) {
         for (int i = 0; i < kSwitchesPerGroup; ++i) {
-            builder.sendBytes(PortRole::Bus, {0x2A, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(i), 0x2E});
+            builder.sendBytes(
+                PortRole::Bus, {0x2A, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(i), 0x2E});
             builder.matrixPause();
         }
         builder.SendToSelection(0x11, Region::wholeWall(4, 4), layout);
@@ -64,7 +65,8 @@ int runOnce(int delayIndex)
     reader.join();
 
     if (chunks.size() != plan.steps.size()) {
-        std::fprintf(stderr, "expected %zu arrivals, saw %zu (commands ran together)\n", plan.steps.size(), chunks.size());
+        std::fprintf(
+            stderr, "expected %zu arrivals, saw %zu (commands ran together)\n", plan.steps.size(), chunks.size());
         return 1;
     }
     std::vector<double> errors;
@@ -78,8 +80,8 @@ int runOnce(int delayIndex)
     const double ratio = duration<double, std::milli>(elapsed).count() / configured;
     std::printf("pacing d=%d: %d commands, configured pauses %.0f ms, run %.1f ms, ratio %.4f (goal <= 1.01), "
                 "gap error p99 %.3f ms, max %.3f ms (goal p99 <= 2 ms)\n",
-                delayIndex, plan.commandCount(), configured, duration<double, std::milli>(elapsed).count(), ratio, p99,
-                errors.back());
+        delayIndex, plan.commandCount(), configured, duration<double, std::milli>(elapsed).count(), ratio, p99,
+        errors.back());
     return 0;
 }
 

@@ -1,8 +1,8 @@
 // Start-up cost of the main window: time from process start to the window shown, and the
 // resident memory once it is up. Runs on whatever platform QT_QPA_PLATFORM names.
 
-#include "gui/app/messagebox.h"
 #include "gui/app/unitmain.h"
+#include "gui/widgets/messagebox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, &app, [&] {
         const double shownAfter = nowSinceBoot() - processStartSeconds();
         std::printf("startup: main window shown %.0f ms after process start (10 ms clock), resident memory %ld KiB\n",
-                    shownAfter * 1000.0, residentKiB());
+            shownAfter * 1000.0, residentKiB());
         app.quit();
     });
     return app.exec();

@@ -1,6 +1,6 @@
 #include "cli/clicommon.h"
 
-#include "core/app/settings.h"
+#include "core/files/settings.h"
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
 #include "core/link/serialport.h"
@@ -47,8 +47,8 @@ std::optional<long> parseNumber(const QString& text, long min, long max)
 {
     const QString t = text.trimmed();
     bool ok = false;
-    const long value = t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? t.mid(2).toLong(&ok, 16)
-                                                                              : t.toLong(&ok, 10);
+    const long value
+        = t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? t.mid(2).toLong(&ok, 16) : t.toLong(&ok, 10);
     if (!ok || value < min || value > max)
         return std::nullopt;
     return value;
@@ -58,11 +58,8 @@ long numberOrThrow(const QString& text, long min, long max, const QString& what)
 {
     const auto value = parseNumber(text, min, max);
     if (!value)
-        throw UsageError(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"")
-                             .arg(what)
-                             .arg(min)
-                             .arg(max)
-                             .arg(text));
+        throw UsageError(
+            QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"").arg(what).arg(min).arg(max).arg(text));
     return *value;
 }
 
@@ -105,12 +102,12 @@ void addDataDirOption(QCommandLineParser& parser)
     parser.addOption({kDataDirOption, QStringLiteral("Folder of the program's files."), QStringLiteral("DIR")});
 }
 
-app::DataDir dataDirOrThrow(const QCommandLineParser& parser)
+files::DataDir dataDirOrThrow(const QCommandLineParser& parser)
 {
     const QString given = parser.value(kDataDirOption);
     if (parser.isSet(kDataDirOption) && !QFileInfo(given).isDir())
         throw UsageError(QStringLiteral("--data-dir: no such folder \"%1\"").arg(given));
-    return app::DataDir::resolve(given, QCoreApplication::applicationDirPath());
+    return files::DataDir::resolve(given, QCoreApplication::applicationDirPath());
 }
 
 void addSendOptions(QCommandLineParser& parser)
@@ -141,8 +138,8 @@ int delayIndexOrThrow(const QCommandLineParser& parser)
 {
     if (!parser.isSet(kDelayOption))
         return 0;
-    return static_cast<int>(numberOrThrow(parser.value(kDelayOption), 0, link::kDelayIndexCount - 1,
-                                          QStringLiteral("--delay-index")));
+    return static_cast<int>(
+        numberOrThrow(parser.value(kDelayOption), 0, link::kDelayIndexCount - 1, QStringLiteral("--delay-index")));
 }
 
 int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
@@ -156,11 +153,11 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
     }
     int comNumber = 0;
     if (parser.isSet(kPortOption))
-        comNumber = static_cast<int>(numberOrThrow(parser.value(kPortOption), 1, link::kMaxComNumber,
-                                                   QStringLiteral("--port")));
+        comNumber = static_cast<int>(
+            numberOrThrow(parser.value(kPortOption), 1, link::kMaxComNumber, QStringLiteral("--port")));
     link::PortTable table;
     if (comNumber > 0) {
-        app::Settings settings(dataDirOrThrow(parser).settingsFile());
+        files::Settings settings(dataDirOrThrow(parser).settingsFile());
         if (!settings.load()) {
             printError(QStringLiteral("cannot read %1").arg(settings.filePath()));
             return ExitPortError;
@@ -171,8 +168,8 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
     const bool opened = comNumber > 0 ? port.Open(comNumber, kBusBaud)
                                       : port.OpenDevice(parser.value(kDeviceOption).toStdString(), kBusBaud);
     if (!opened) {
-        const QString target = comNumber > 0 ? QString::fromStdString(link::comName(comNumber))
-                                             : parser.value(kDeviceOption);
+        const QString target
+            = comNumber > 0 ? QString::fromStdString(link::comName(comNumber)) : parser.value(kDeviceOption);
         printError(QStringLiteral("cannot open %1: missing, busy or not a serial port").arg(target));
         return ExitPortError;
     }
@@ -188,9 +185,8 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
     runner.submit(plan);
     loop.exec();
     if (report.sent != plan.commandCount()) {
-        printError(QStringLiteral("the port went away: %1 of %2 commands sent")
-                       .arg(report.sent)
-                       .arg(plan.commandCount()));
+        printError(
+            QStringLiteral("the port went away: %1 of %2 commands sent").arg(report.sent).arg(plan.commandCount()));
         return ExitPortError;
     }
     return ExitOk;

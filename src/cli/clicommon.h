@@ -3,7 +3,7 @@
 // What every verb of tessara-ctl shares: number parsing, hex output, exit codes and sending a
 // plan to a port with the program's own pacing.
 
-#include "core/app/datadir.h"
+#include "core/files/datadir.h"
 #include "core/link/plan.h"
 
 #include <QCommandLineParser>
@@ -59,7 +59,7 @@ void printError(const QString& line);
 
 // --data-dir DIR: the folder of the program's files; without it, where the program keeps them.
 void addDataDirOption(QCommandLineParser& parser);
-app::DataDir dataDirOrThrow(const QCommandLineParser& parser);
+files::DataDir dataDirOrThrow(const QCommandLineParser& parser);
 
 // --send, --port N, --device PATH, --delay-index D, --data-dir DIR (whose Ports section maps
 // COM numbers to devices).

@@ -2,8 +2,8 @@
 
 #include "cli/clicommon.h"
 
-#include "core/app/settings.h"
-#include "core/app/sources.h"
+#include "core/files/settings.h"
+#include "core/files/sources.h"
 #include "core/scenes/scenestore.h"
 
 #include <QFile>
@@ -12,21 +12,21 @@ namespace tessara::cli {
 
 namespace {
 
-std::optional<app::Settings> settingsOf(const app::DataDir& data)
+std::optional<files::Settings> settingsOf(const files::DataDir& data)
 {
-    app::Settings settings(data.settingsFile());
+    files::Settings settings(data.settingsFile());
     if (settings.load())
         return settings;
     printError(QStringLiteral("cannot read %1").arg(settings.filePath()));
     return std::nullopt;
 }
 
-QString valueText(const app::Settings& settings, const app::SettingKey& key)
+QString valueText(const files::Settings& settings, const files::SettingKey& key)
 {
-    const app::SettingEntry& entry = app::entryOf(key.setting);
+    const files::SettingEntry& entry = files::entryOf(key.setting);
     if (entry.secret)
         return settings.isDefault(key) ? QStringLiteral("(none)") : QStringLiteral("(set)");
-    if (entry.type == app::SettingType::Text)
+    if (entry.type == files::SettingType::Text)
         return u'"' + settings.text(key) + u'"';
     return QString::number(settings.integer(key));
 }
@@ -37,11 +37,11 @@ int runSettings(const QStringList& arguments)
     addDataDirOption(parser);
     parseOrThrow(parser, QStringLiteral("settings"), arguments);
     positionals(parser, 0, QStringLiteral("no arguments"));
-    const std::optional<app::Settings> settings = settingsOf(dataDirOrThrow(parser));
+    const std::optional<files::Settings> settings = settingsOf(dataDirOrThrow(parser));
     if (!settings)
         return ExitPortError;
-    for (const app::SettingKey& key : app::everyKey()) {
-        const std::optional<app::KeyName> name = app::keyName(key);
+    for (const files::SettingKey& key : files::everyKey()) {
+        const std::optional<files::KeyName> name = files::keyName(key);
         printLine(
             QStringLiteral("[%1] %2 = %3%4")
                 .arg(QString::fromLatin1(name->section), QString::fromLatin1(name->key), valueText(*settings, key),
@@ -50,23 +50,23 @@ int runSettings(const QStringList& arguments)
     return ExitOk;
 }
 
-bool neverWritten(const app::WallScene& scene)
+bool neverWritten(const files::WallScene& scene)
 {
     return scene.rows == 0 || scene.columns == 0;
 }
 
 // "empty", "R × C", or for a size no wall has, that size and how it is treated.
-QString sizeText(const app::WallScene& scene)
+QString sizeText(const files::WallScene& scene)
 {
     if (neverWritten(scene))
         return QStringLiteral("empty");
     const QString size = QStringLiteral("%1 × %2").arg(scene.rows).arg(scene.columns);
-    return app::isEmpty(scene) ? size + QStringLiteral(" (damaged: treated as empty)") : size;
+    return files::isEmpty(scene) ? size + QStringLiteral(" (damaged: treated as empty)") : size;
 }
 
 // Nothing when the store exists but cannot be read; a store that does not exist holds only
 // empty slots.
-std::optional<std::vector<scenes::SceneSlot>> allSlots(const app::DataDir& data)
+std::optional<std::vector<scenes::SceneSlot>> allSlots(const files::DataDir& data)
 {
     std::vector<scenes::SceneSlot> slots;
     const bool exists = QFile::exists(data.sceneStore());
@@ -91,20 +91,20 @@ int runScenes(const QStringList& arguments)
     if (!slots)
         return ExitPortError;
     for (std::size_t i = 0; i < slots->size(); ++i) {
-        const app::WallScene& scene = (*slots)[i].scene;
+        const files::WallScene& scene = (*slots)[i].scene;
         printLine(QStringLiteral("%1  ").arg(i + 1, 2)
-                  + (neverWritten(scene) ? sizeText(scene)
-                                         : QStringLiteral("\"%1\"  %2").arg(app::sceneName(scene), sizeText(scene))));
+            + (neverWritten(scene) ? sizeText(scene)
+                                   : QStringLiteral("\"%1\"  %2").arg(files::sceneName(scene), sizeText(scene))));
     }
     return ExitOk;
 }
 
-void printCells(const app::WallScene& scene, int productType)
+void printCells(const files::WallScene& scene, int productType)
 {
     for (int row = 0; row < scene.rows; ++row) {
         for (int column = 0; column < scene.columns; ++column) {
-            const app::WallCell& cell = scene.cell(row, column);
-            const QString name = app::SourceNameOf(cell.sourceCode, productType);
+            const files::WallCell& cell = scene.cell(row, column);
+            const QString name = files::SourceNameOf(cell.sourceCode, productType);
             printLine(QStringLiteral("panel %1 (row %2, column %3): source %4 %5, matrix input %6")
                           .arg(row * scene.columns + column + 1)
                           .arg(row + 1)
@@ -136,8 +136,8 @@ int runScene(const QStringList& arguments)
     parseOrThrow(parser, QStringLiteral("scene"), arguments);
     const int n = static_cast<int>(
         numberOrThrow(positionals(parser, 1, QStringLiteral("N"))[0], 1, scenes::kSlotCount, QStringLiteral("N")));
-    const app::DataDir data = dataDirOrThrow(parser);
-    const std::optional<app::Settings> settings = settingsOf(data);
+    const files::DataDir data = dataDirOrThrow(parser);
+    const std::optional<files::Settings> settings = settingsOf(data);
     const std::optional<std::vector<scenes::SceneSlot>> slots = settings ? allSlots(data) : std::nullopt;
     if (!slots)
         return ExitPortError;
@@ -145,10 +145,10 @@ int runScene(const QStringList& arguments)
     printLine(QStringLiteral("slot %1%2")
                   .arg(n)
                   .arg(n == scenes::kLastStateSlot ? QStringLiteral(" (last state)") : QString()));
-    printLine(QStringLiteral("name: \"%1\"").arg(app::sceneName(slot.scene)));
+    printLine(QStringLiteral("name: \"%1\"").arg(files::sceneName(slot.scene)));
     printLine(QStringLiteral("size: ") + sizeText(slot.scene));
-    if (!app::isEmpty(slot.scene))
-        printCells(slot.scene, settings->integer(app::Setting::ProductType));
+    if (!files::isEmpty(slot.scene))
+        printCells(slot.scene, settings->integer(files::Setting::ProductType));
     const scenes::SceneMatrixLink& link = slot.link;
     printLine(QStringLiteral("matrix input: %1").arg(link.matrixInput));
     printLine(QStringLiteral("matrix linkage: ") + onOff(link.linkageOn));

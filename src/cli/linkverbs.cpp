@@ -43,8 +43,8 @@ int runFrame(const QStringList& arguments)
     const auto region = regionBytes(parser);
     const link::Bytes data = dataBytes(parser);
     if (std::cmp_greater(data.size(), link::commandDataLength(code)))
-        throw UsageError(QStringLiteral("a frame of this code carries at most %1 data bytes")
-                             .arg(link::commandDataLength(code)));
+        throw UsageError(
+            QStringLiteral("a frame of this code carries at most %1 data bytes").arg(link::commandDataLength(code)));
     link::PlanBuilder builder(link::OpenPorts::only(link::PortRole::Bus), delayIndexOrThrow(parser));
     builder.SendCommand(code, std::span<const std::uint8_t, 6>(region), data);
     builder.regionPause();

@@ -29,7 +29,8 @@ void printHelp(const std::vector<Verb>& verbs)
     for (const Verb& verb : verbs)
         printLine(QStringLiteral("  tessara-ctl ") + verb.synopsis);
     printLine(QString());
-    printLine(QStringLiteral("Exit codes: 0 done, 1 a port cannot be opened or a file cannot be read, 2 bad usage, 3 nothing to send."));
+    printLine(QStringLiteral(
+        "Exit codes: 0 done, 1 a port cannot be opened or a file cannot be read, 2 bad usage, 3 nothing to send."));
 }
 
 } // namespace

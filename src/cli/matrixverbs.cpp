@@ -31,7 +31,8 @@ QString modelName(int type)
     if (type == matrix::kTerminatorType)
         return QStringLiteral("type 255 (the terminator)");
     const auto model = matrix::modelOf(type);
-    return model ? QStringLiteral("type %1 (%2)").arg(type).arg(text(model->name)) : QStringLiteral("type %1").arg(type);
+    return model ? QStringLiteral("type %1 (%2)").arg(type).arg(text(model->name))
+                 : QStringLiteral("type %1").arg(type);
 }
 
 QString reason(matrix::Refusal refusal, int type)
@@ -62,9 +63,9 @@ void addMatrixOptions(QCommandLineParser& parser)
 {
     parser.addOption({kInputOption, QStringLiteral("Switcher input (0 to 65535)."), QStringLiteral("I")});
     for (const auto& [family, name] : kIdOptions)
-        parser.addOption({name,
-                          QStringLiteral("Text of the %1 address box (default 0).").arg(text(matrix::familyName(family))),
-                          QStringLiteral("TEXT"), QStringLiteral("0")});
+        parser.addOption(
+            {name, QStringLiteral("Text of the %1 address box (default 0).").arg(text(matrix::familyName(family))),
+                QStringLiteral("TEXT"), QStringLiteral("0")});
     addSendOptions(parser); // with --data-dir: whose output table panels are looked up in
 }
 
@@ -73,7 +74,7 @@ void addMatrixOptions(QCommandLineParser& parser)
 matrix::MatrixContext contextOf(const QCommandLineParser& parser)
 {
     matrix::MatrixContext context;
-    app::Settings settings(dataDirOrThrow(parser).settingsFile());
+    files::Settings settings(dataDirOrThrow(parser).settingsFile());
     if (!settings.load())
         throw UsageError(QStringLiteral("cannot read %1").arg(settings.filePath()));
     context.outputs = matrix::loadOutputTable(settings);
@@ -86,8 +87,8 @@ matrix::MatrixContext contextOf(const QCommandLineParser& parser)
 
 int typeOrThrow(const QCommandLineParser& parser)
 {
-    return static_cast<int>(numberOrThrow(positionals(parser, 1, QStringLiteral("TYPE"))[0], 0, 255,
-                                          QStringLiteral("TYPE")));
+    return static_cast<int>(
+        numberOrThrow(positionals(parser, 1, QStringLiteral("TYPE"))[0], 0, 255, QStringLiteral("TYPE")));
 }
 
 std::uint16_t inputOrThrow(const QCommandLineParser& parser)
@@ -168,8 +169,8 @@ int runMatrix(const QStringList& arguments)
     const std::uint16_t input = inputOrThrow(parser);
     const matrix::MatrixContext context = contextOf(parser);
     if (firstOfOrThrow(parser, kOutputOption, kPanelOption)) {
-        const int output = static_cast<int>(numberOrThrow(parser.value(kOutputOption), 0,
-                                                          matrix::MatrixOutputTable::kMaxOutput, QStringLiteral("--output")));
+        const int output = static_cast<int>(numberOrThrow(
+            parser.value(kOutputOption), 0, matrix::MatrixOutputTable::kMaxOutput, QStringLiteral("--output")));
         auto built = matrix::switchCommand(type, context.addresses(), input, output);
         return finish(parser, onBus({std::move(built.bytes)}, built.refusal), type, QStringLiteral("matrix"));
     }
@@ -188,13 +189,13 @@ int runMulti(const QStringList& arguments)
     const std::uint16_t input = inputOrThrow(parser);
     const matrix::MatrixContext context = contextOf(parser);
     if (firstOfOrThrow(parser, kOutputsOption, kPanelsOption)) {
-        const auto outputs = listOrThrow(parser.value(kOutputsOption), matrix::MatrixOutputTable::kMaxOutput,
-                                         QStringLiteral("an output"));
+        const auto outputs = listOrThrow(
+            parser.value(kOutputsOption), matrix::MatrixOutputTable::kMaxOutput, QStringLiteral("an output"));
         const bool has = matrix::hasMultiOutputCommand(type);
         return finish(parser,
-                      onBus(has ? matrix::multiOutputCommands(input, outputs) : std::vector<link::Bytes>{},
-                            has ? matrix::Refusal::None : matrix::Refusal::NoMultiCommand),
-                      type, QStringLiteral("multi"));
+            onBus(has ? matrix::multiOutputCommands(input, outputs) : std::vector<link::Bytes>{},
+                has ? matrix::Refusal::None : matrix::Refusal::NoMultiCommand),
+            type, QStringLiteral("multi"));
     }
     const auto panels = listOrThrow(parser.value(kPanelsOption), 65535, QStringLiteral("a panel"));
     return finish(parser, matrix::SwitchMatrixMulti(context, type, input, panels), type, QStringLiteral("multi"));
@@ -204,7 +205,7 @@ int runAvAddress(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.addOption({kIdOptions[0].second, QStringLiteral("Text of the AV address box (default 0)."),
-                      QStringLiteral("TEXT"), QStringLiteral("0")});
+        QStringLiteral("TEXT"), QStringLiteral("0")});
     addSendOptions(parser);
     parseOrThrow(parser, QStringLiteral("av-address"), arguments);
     const auto last = static_cast<long>(matrix::modelList(matrix::Family::Av).size()) - 1;
@@ -214,7 +215,7 @@ int runAvAddress(const QStringList& arguments)
     context.openPorts = link::OpenPorts::only(link::PortRole::Bus);
     context.row(matrix::Family::Av) = {position, parser.value(kIdOptions[0].second), false};
     return finish(parser, matrix::AvAddressCommand(context), *matrix::typeNumberOf(matrix::Family::Av, position),
-                  QStringLiteral("av-address"));
+        QStringLiteral("av-address"));
 }
 
 } // namespace
@@ -224,11 +225,13 @@ std::vector<Verb> matrixVerbs()
     return {
         {QStringLiteral("models"), QStringLiteral("models"), runModels},
         {QStringLiteral("matrix"),
-         QStringLiteral("matrix TYPE --input I (--output O | --panel P) [--av-id TEXT] [--vga-id TEXT] [--dvi-id TEXT] "
-                        "[--data-dir DIR]"),
-         runMatrix},
+            QStringLiteral(
+                "matrix TYPE --input I (--output O | --panel P) [--av-id TEXT] [--vga-id TEXT] [--dvi-id TEXT] "
+                "[--data-dir DIR]"),
+            runMatrix},
         {QStringLiteral("multi"),
-         QStringLiteral("multi TYPE --input I (--outputs O1,O2,... | --panels P1,P2,...) [--data-dir DIR]"), runMulti},
+            QStringLiteral("multi TYPE --input I (--outputs O1,O2,... | --panels P1,P2,...) [--data-dir DIR]"),
+            runMulti},
         {QStringLiteral("av-address"), QStringLiteral("av-address POSITION [--av-id TEXT]"), runAvAddress},
     };
 }

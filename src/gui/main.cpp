@@ -1,8 +1,8 @@
 // tessara: the video wall control program.
 
-#include "core/app/datadir.h"
-#include "gui/app/shutdownsignals.h"
+#include "core/files/datadir.h"
 #include "gui/app/unitmain.h"
+#include "gui/widgets/shutdownsignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,8 +18,7 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Controls a video wall of LCD panels and its matrix switchers."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption dataDirOption(
-        QStringLiteral("data-dir"),
+    const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
         QStringLiteral("Folder of the settings file, the scene store and the logo (default: the program's folder "
                        "when it holds MWS_Cfg.ini, else $XDG_CONFIG_HOME/tessara)."),
         QStringLiteral("DIR"));
@@ -35,7 +34,8 @@ int main(int argc, char* argv[])
         QApplication::closeAllWindows();
     });
 
-    const auto dataDir = tessara::app::DataDir::resolve(parser.value(dataDirOption), QApplication::applicationDirPath());
+    const auto dataDir
+        = tessara::files::DataDir::resolve(parser.value(dataDirOption), QApplication::applicationDirPath());
     tessara::gui::TFormMain window(dataDir.path());
     if (shutdownRequested)
         return 0;

@@ -3,7 +3,7 @@
 #include "support/ctl.h"
 #include "support/ptypair.h"
 
-#include "core/app/settingsindex.h"
+#include "core/files/settingsindex.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kFixtures = QStringLiteral(TESSARA_TEST_DATA);
-
 
 // A data directory holding copies of the named fixtures under the program's file names.
 struct DataDir {
@@ -90,7 +89,7 @@ void TestCtlFiles::settingsShowsEveryKey()
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     const QStringList shown = lines(run.out);
-    QCOMPARE(shown.size(), qsizetype(tessara::app::everyKey().size()));
+    QCOMPARE(shown.size(), qsizetype(tessara::files::everyKey().size()));
     QVERIFY2(shown.contains(line), qPrintable(line));
     QVERIFY(!run.out.contains(QStringLiteral("123456"))); // the password is never shown
 }
@@ -204,8 +203,7 @@ void TestCtlFiles::portNumbersGoThroughThePortsMap()
     ini.write("[Normal]\r\nPort=3\r\n\r\n[Ports]\r\nCOM250 = " + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
     ini.close();
     const QStringList frame{QStringLiteral("frame"), QStringLiteral("0x1F"), QStringLiteral("--region"),
-                            QStringLiteral("0,0,1,1,2,2"), QStringLiteral("--send"), QStringLiteral("--port"),
-                            QStringLiteral("250")};
+        QStringLiteral("0,0,1,1,2,2"), QStringLiteral("--send"), QStringLiteral("--port"), QStringLiteral("250")};
 
     QByteArray received;
     std::thread reader([&] { received = pty.read(16, 5s); });

@@ -55,9 +55,9 @@ void TestCtlMatrix::listsEveryModel()
     QCOMPARE(lines.size(), 142);
     QCOMPARE(lines.first(), QStringLiteral("0 VGA SAMPLEX_VGA SAMPLEX_VGA"));
     QCOMPARE(lines.last(), QStringLiteral("143 HDMI/DVI QM20_HDMI QM20_HDMI"));
-    for (const char* line : {"22 VGA VGA_MATRIX_1` VGA_MATRIX_1", "38 VGA TOPTRON_RGB TOPRRON_RGB",
-                             "49 AV SAMPLEX_AV SAMPLEX", "71 AV AKT_AV TIANDY_AV", "72 AV TIANDY_AV TIANDY_AV",
-                             "91 HDMI/DVI TYPE_NULL TYPE_NULL"})
+    for (const char* line :
+        {"22 VGA VGA_MATRIX_1` VGA_MATRIX_1", "38 VGA TOPTRON_RGB TOPRRON_RGB", "49 AV SAMPLEX_AV SAMPLEX",
+            "71 AV AKT_AV TIANDY_AV", "72 AV TIANDY_AV TIANDY_AV", "91 HDMI/DVI TYPE_NULL TYPE_NULL"})
         QVERIFY2(lines.contains(QString::fromLatin1(line)), line);
 }
 
@@ -78,8 +78,9 @@ void TestCtlMatrix::prints_data()
     row("output groups", args("matrix 122 --input 5 --output 16"), "F0 0F 03 09 00 81 00 00 00 00 00 00 00 05\n");
     row("hex type number", args("matrix 0x2C --input 7 --output 12"), "37 2A 31 32 21\n");
     row("terminator", args("matrix 255 --input 1 --output 0"), "2E\n");
-    row("multi, empty list", QStringList{QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"),
-                                         QStringLiteral("123"), QStringLiteral("--outputs"), QString()},
+    row("multi, empty list",
+        QStringList{QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("123"),
+            QStringLiteral("--outputs"), QString()},
         "31 32 33 2E\n");
     row("multi, three outputs", args("multi 44 --input 7 --outputs 3,12,150"), "37 56 33 2C 31 32 2C 31 35 30 2E\n");
     row("multi, panels of the default table", args("multi 96 --input 7 --panels 1,2"), "37 56 31 2C 31 2E\n");
@@ -101,22 +102,22 @@ void TestCtlMatrix::panelsAreLookedUpInTheDataDirectory()
 {
     const TempDataDir dir("[Matrix out]\r\nMatrix_VGA_Output5=12\r\nMatrix_DVI_Output2=9\r\n");
     auto run = ctl({QStringLiteral("matrix"), QStringLiteral("0"), QStringLiteral("--input"), QStringLiteral("3"),
-                   QStringLiteral("--panel"), QStringLiteral("5"), QStringLiteral("--vga-id"), QStringLiteral("1"),
-                   QStringLiteral("--data-dir"), dir.path()});
+        QStringLiteral("--panel"), QStringLiteral("5"), QStringLiteral("--vga-id"), QStringLiteral("1"),
+        QStringLiteral("--data-dir"), dir.path()});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.out, QStringLiteral("50 56 30 31 53 57 30 33 31 32 4E 54\n")); // output 12
     run = ctl({QStringLiteral("multi"), QStringLiteral("96"), QStringLiteral("--input"), QStringLiteral("7"),
-               QStringLiteral("--panels"), QStringLiteral("1,2"), QStringLiteral("--data-dir"), dir.path()});
+        QStringLiteral("--panels"), QStringLiteral("1,2"), QStringLiteral("--data-dir"), dir.path()});
     QCOMPARE(run.out, QStringLiteral("37 56 31 2C 39 2E\n")); // outputs 1 and 9
     run = ctl({QStringLiteral("matrix"), QStringLiteral("0"), QStringLiteral("--input"), QStringLiteral("3"),
-               QStringLiteral("--panel"), QStringLiteral("5"), QStringLiteral("--data-dir"), QStringLiteral("/nonexistent")});
+        QStringLiteral("--panel"), QStringLiteral("5"), QStringLiteral("--data-dir"), QStringLiteral("/nonexistent")});
     QCOMPARE(run.exitCode, 2);
 }
 
 void TestCtlMatrix::aLongMultiOutputListPrintsOneCommandPerLine()
 {
     const auto run = ctl({QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("7"),
-                         QStringLiteral("--outputs"), outputs101To200()});
+        QStringLiteral("--outputs"), outputs101To200()});
     QCOMPARE(run.exitCode, 0);
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
@@ -196,9 +197,8 @@ void TestCtlMatrix::sendsWithTheMatrixPause()
     // Delay index 8: 300 ms after each command, long enough that a reader slowed down by a
     // loaded machine still sees the two commands apart.
     const auto run = ctl({QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("7"),
-                         QStringLiteral("--outputs"), outputs101To200(), QStringLiteral("--send"),
-                         QStringLiteral("--device"), QString::fromStdString(pty.devicePath()),
-                         QStringLiteral("--delay-index"), QStringLiteral("8")});
+        QStringLiteral("--outputs"), outputs101To200(), QStringLiteral("--send"), QStringLiteral("--device"),
+        QString::fromStdString(pty.devicePath()), QStringLiteral("--delay-index"), QStringLiteral("8")});
     reader.join();
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);

@@ -6,8 +6,7 @@
 
 namespace tessara::test {
 
-template <typename T>
-T* control(const QObject& window, const char* name)
+template <typename T> T* control(const QObject& window, const char* name)
 {
     return window.findChild<T*>(QString::fromLatin1(name));
 }

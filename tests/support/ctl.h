@@ -26,7 +26,7 @@ inline CtlRun ctl(const QStringList& arguments)
     process.start(QStringLiteral(TESSARA_CTL), arguments);
     process.waitForFinished(20000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+        QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace tessara::test

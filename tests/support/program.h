@@ -22,8 +22,7 @@ inline bool signalledProgramExitsCleanly(const QString& dataDir, int signalNumbe
         return false;
     QTest::qWait(1500); // let it come up
     ::kill(static_cast<pid_t>(program.processId()), signalNumber);
-    return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit
-        && program.exitCode() == 0;
+    return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
 } // namespace tessara::test

@@ -86,7 +86,8 @@ QByteArray PtyPair::readAll(std::chrono::milliseconds within)
 
 bool PtyPair::write(const QByteArray& bytes)
 {
-    return m_master >= 0 && ::write(m_master, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
+    return m_master >= 0
+        && ::write(m_master, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
 }
 
 } // namespace tessara::test

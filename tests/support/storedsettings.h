@@ -2,14 +2,14 @@
 
 // What a data directory's settings file holds now, read afresh as a new start would.
 
-#include "core/app/settings.h"
+#include "core/files/settings.h"
 #include "support/tempdatadir.h"
 
 namespace tessara::test {
 
-inline int storedInteger(const TempDataDir& dir, app::SettingKey key)
+inline int storedInteger(const TempDataDir& dir, files::SettingKey key)
 {
-    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    files::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
     settings.load();
     return settings.integer(key);
 }

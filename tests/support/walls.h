@@ -2,13 +2,13 @@
 
 // A wall record of a given size, every panel on source code 8, as a fresh start has it.
 
-#include "core/app/wallscene.h"
+#include "core/files/wallscene.h"
 
 namespace tessara::test {
 
-inline app::WallScene wall(int rows, int columns)
+inline files::WallScene wall(int rows, int columns)
 {
-    app::WallScene scene;
+    files::WallScene scene;
     scene.rows = static_cast<std::uint8_t>(rows);
     scene.columns = static_cast<std::uint8_t>(columns);
     for (auto& cell : scene.cells)

@@ -41,8 +41,7 @@ int commandDataLength(std::uint8_t code)
     }
 }
 
-Bytes commandFrame(std::uint8_t code, std::span<const std::uint8_t, 6> b5to10,
-                   std::span<const std::uint8_t> data)
+Bytes commandFrame(std::uint8_t code, std::span<const std::uint8_t, 6> b5to10, std::span<const std::uint8_t> data)
 {
     const int length = commandFrameLength(code);
     Bytes frame(static_cast<std::size_t>(length), 0);
@@ -65,8 +64,7 @@ Bytes commandFrame(std::uint8_t code, const Region& region, std::span<const std:
     return commandFrame(code, std::span<const std::uint8_t, 6>(b), data);
 }
 
-std::optional<Bytes> dataFrame(std::uint8_t code, std::uint8_t address,
-                               std::span<const std::uint8_t> data)
+std::optional<Bytes> dataFrame(std::uint8_t code, std::uint8_t address, std::span<const std::uint8_t> data)
 {
     if (data.size() > static_cast<std::size_t>(kMaxDataFrameBytes))
         return std::nullopt;

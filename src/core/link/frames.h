@@ -44,8 +44,7 @@ int commandDataLength(std::uint8_t code);
 // A command frame: E0, length, 07, 02, code, b5..b10, then the data bytes. Data shorter than
 // the code needs is padded with zeros; extra data is ignored. For the scene codes 0x1C and
 // 0x1D byte 5 carries data[0] (the scene number) instead of b5.
-Bytes commandFrame(std::uint8_t code, std::span<const std::uint8_t, 6> b5to10,
-                   std::span<const std::uint8_t> data);
+Bytes commandFrame(std::uint8_t code, std::span<const std::uint8_t, 6> b5to10, std::span<const std::uint8_t> data);
 Bytes commandFrame(std::uint8_t code, const Region& region, std::span<const std::uint8_t> data);
 
 // The largest data block a data frame carries (the frame is at most 128 bytes).
@@ -53,8 +52,7 @@ inline constexpr int kMaxDataFrameBytes = 122;
 
 // A data frame to one box: E0, n + 6, 06, code, address, n data bytes, checksum.
 // Empty when there are more than kMaxDataFrameBytes data bytes.
-std::optional<Bytes> dataFrame(std::uint8_t code, std::uint8_t address,
-                               std::span<const std::uint8_t> data);
+std::optional<Bytes> dataFrame(std::uint8_t code, std::uint8_t address, std::span<const std::uint8_t> data);
 
 // The inverted 8-bit sum (0xFF - sum mod 256) that closes a data frame.
 std::uint8_t FrameChecksum(std::span<const std::uint8_t> bytes);

@@ -67,8 +67,8 @@ PlanBuilder::PlanBuilder(OpenPorts open, int delayIndex)
 {
 }
 
-int PlanBuilder::SendCommand(std::uint8_t code, std::span<const std::uint8_t, 6> b5to10,
-                             std::span<const std::uint8_t> data)
+int PlanBuilder::SendCommand(
+    std::uint8_t code, std::span<const std::uint8_t, 6> b5to10, std::span<const std::uint8_t> data)
 {
     return sendBytes(PortRole::Bus, commandFrame(code, b5to10, data)) ? 1 : 0;
 }

@@ -57,8 +57,7 @@ public:
     PlanBuilder(OpenPorts open, int delayIndex);
 
     // A command frame on the bus. 0 when the bus is closed (nothing added), else 1.
-    int SendCommand(std::uint8_t code, std::span<const std::uint8_t, 6> b5to10,
-                    std::span<const std::uint8_t> data);
+    int SendCommand(std::uint8_t code, std::span<const std::uint8_t, 6> b5to10, std::span<const std::uint8_t> data);
     int SendCommand(std::uint8_t code, const Region& region, std::span<const std::uint8_t> data);
     // A data frame on the bus. False when the bus is closed or the data does not fit a frame.
     bool SendDataFrame(std::uint8_t code, std::uint8_t address, std::span<const std::uint8_t> data);

@@ -123,8 +123,8 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
     return report;
 }
 
-void PlanRunner::pauseUntil(std::chrono::steady_clock::time_point end, quint64 generation,
-                            std::unique_lock<std::mutex>& lock)
+void PlanRunner::pauseUntil(
+    std::chrono::steady_clock::time_point end, quint64 generation, std::unique_lock<std::mutex>& lock)
 {
     const auto stopped = [&] { return m_stopGeneration != generation || m_quit; };
     if (m_wake.wait_until(lock, end - kSpinWindow, stopped))

@@ -61,8 +61,7 @@ private:
     void work();
     PlanReport runJob(const Job& job, std::unique_lock<std::mutex>& lock);
     bool runStep(const PlanStep& step, std::unique_lock<std::mutex>& lock);
-    void pauseUntil(std::chrono::steady_clock::time_point end, quint64 generation,
-                    std::unique_lock<std::mutex>& lock);
+    void pauseUntil(std::chrono::steady_clock::time_point end, quint64 generation, std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

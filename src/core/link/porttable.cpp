@@ -75,9 +75,8 @@ std::vector<std::string> discoverSerialDevices(const std::string& sysClassTty)
 
 void PortTable::setExplicitMap(ExplicitMap map)
 {
-    std::erase_if(map, [](const auto& item) {
-        return item.first < 1 || item.first > kMaxComNumber || item.second.empty();
-    });
+    std::erase_if(
+        map, [](const auto& item) { return item.first < 1 || item.first > kMaxComNumber || item.second.empty(); });
     m_explicit = std::move(map);
 }
 
@@ -91,8 +90,8 @@ void PortTable::rebuild(const std::vector<std::string>& devices)
     m_entries = mapDevices(m_explicit, devices);
 }
 
-std::vector<PortTable::Entry> PortTable::mapDevices(const ExplicitMap& explicitMap,
-                                                   const std::vector<std::string>& devices)
+std::vector<PortTable::Entry> PortTable::mapDevices(
+    const ExplicitMap& explicitMap, const std::vector<std::string>& devices)
 {
     std::map<int, std::string> numbered(explicitMap.begin(), explicitMap.end());
     std::set<std::string> placed;
@@ -139,8 +138,8 @@ int PortTable::comNumberAt(int item) const
 
 int PortTable::itemOf(int comNumber) const
 {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [comNumber](const Entry& e) { return e.comNumber == comNumber; });
+    const auto it = std::find_if(
+        m_entries.begin(), m_entries.end(), [comNumber](const Entry& e) { return e.comNumber == comNumber; });
     return it == m_entries.end() ? 0 : static_cast<int>(it - m_entries.begin());
 }
 

@@ -54,8 +54,7 @@ public:
     [[nodiscard]] std::string deviceFor(int comNumber) const;
 
 private:
-    static std::vector<Entry> mapDevices(const ExplicitMap& explicitMap,
-                                         const std::vector<std::string>& devices);
+    static std::vector<Entry> mapDevices(const ExplicitMap& explicitMap, const std::vector<std::string>& devices);
 
     ExplicitMap m_explicit;
     std::vector<Entry> m_entries;

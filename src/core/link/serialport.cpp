@@ -94,8 +94,8 @@ bool TSerialPort::configure(int fd, int baud)
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0)
         return false;
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL
-                                           | IXON | IXOFF | IXANY);
+    tio.c_iflag
+        &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
@@ -224,8 +224,7 @@ int TSerialPort::ReadDataWaiting()
     if (m_fd < 0)
         return 0;
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    while (::poll(fds, 2, kReadWaitMs) < 0 && errno == EINTR) {
-    }
+    while (::poll(fds, 2, kReadWaitMs) < 0 && errno == EINTR) { }
     int queued = 0;
     return ::ioctl(m_fd, FIONREAD, &queued) == 0 ? queued : 0;
 }

@@ -10,6 +10,7 @@ namespace {
 using namespace std::string_view_literals;
 
 // The items of the three type choices, in list order.
+// clang-format off
 constexpr std::array kVgaNames{
     "SAMPLEX_VGA"sv, "GMCON_VGA1616"sv, "BOK_VGA88"sv,     "GEN_VGA0808"sv,    "CREATOR_VGA"sv,
     "BR_MVII_VGA"sv, "HUIYU001_VGA"sv,  "TECHING_VGA"sv,   "ANKUI_VGA"sv,      "HUIYU003_VGA"sv,
@@ -44,6 +45,7 @@ constexpr std::array kDviNames{
     "ANLY_HDMI0404"sv, "HDMX_007"sv,     "QM16_HDMI"sv,    "ALL_HDMI"sv,      "QM17_HDMI"sv,     "VDCM_HDMI"sv,
     "QM18_HDMI"sv,     "QM19_HDMI"sv,    "MX_HDMI_2"sv,    "MX_HDMI_3"sv,     "QM20_HDMI"sv,
 };
+// clang-format on
 
 static_assert(kVgaNames.size() == 48 && kAvNames.size() == 41 && kDviNames.size() == 53);
 
@@ -95,8 +97,8 @@ const std::vector<Model>& models()
             const auto names = namesOf(family);
             for (int position = 0; std::cmp_less(position, names.size()); ++position) {
                 const std::string_view name = names[static_cast<std::size_t>(position)];
-                all.push_back({kTypeBase[static_cast<std::size_t>(indexOf(family))] + position, family, position,
-                               name, labelOf(family, position, name)});
+                all.push_back({kTypeBase[static_cast<std::size_t>(indexOf(family))] + position, family, position, name,
+                    labelOf(family, position, name)});
             }
         }
         return all;
@@ -135,8 +137,8 @@ std::span<const Model> modelList(Family family)
 {
     const auto& all = models();
     const auto first = static_cast<std::size_t>(family == Family::Vga ? 0
-                                                : family == Family::Av ? kVgaNames.size()
-                                                                       : kVgaNames.size() + kAvNames.size());
+            : family == Family::Av                                    ? kVgaNames.size()
+                                                                      : kVgaNames.size() + kAvNames.size());
     return std::span<const Model>(all).subspan(first, namesOf(family).size());
 }
 

@@ -84,8 +84,7 @@ int anlyKey(const Values& v)
 
 // The crosspoint number of a 4 x 4 switcher counted output by output: Stride crosspoints per
 // output, the first one numbered First.
-template <int Stride, int First>
-int crosspoint(const Values& v)
+template <int Stride, int First> int crosspoint(const Values& v)
 {
     return Stride * (v.output - 1) + (v.input - 1) + First;
 }
@@ -116,14 +115,14 @@ Layout swText(std::string_view prefix)
 // lead A 01 04 kind O-1 I-1 last
 Layout route(std::string_view lead, std::string_view kind, Field last)
 {
-    return always({hex(lead), byte(address), hex("01 04"), hex(kind), byte(output, -1), byte(input, -1),
-                   std::move(last)});
+    return always(
+        {hex(lead), byte(address), hex("01 04"), hex(kind), byte(output, -1), byte(input, -1), std::move(last)});
 }
 
 Layout gen(std::string_view kind)
 {
     return always({hex("C5 B1"), byte(address), hex(kind), hex("04 14 52"), byte(input), byte(output),
-                   sum(2, 8).replacing(0xC5, 0x3A)});
+        sum(2, 8).replacing(0xC5, 0x3A)});
 }
 
 // FF A kind I O AA
@@ -146,7 +145,7 @@ Layout crosspoint81(std::string_view lead, std::vector<Field> tail)
 Layout huiyu(std::uint8_t mask)
 {
     return always({hex("F4"), byte(input), hex("21"), byte(output), byte(address), hex("00"), sum(1, 7).xorWith(mask),
-                   byte(inputHigh)});
+        byte(inputHigh)});
 }
 
 // dv(I) between dv(O) end
@@ -171,6 +170,7 @@ Layout akt(std::string_view kind)
 // length was never settled; it builds nothing too, so no switcher gets a command it may misread.
 const std::vector<Row>& rows()
 {
+    // clang-format off
     static const std::vector<Row> table = {
         {swText("PV"), {{0, kVga99}, {13, kVga99}, {100, kDvi99}}},
         {swText("PA"), {{38, kVga99}, {49, kAv99}, {62, kAv99}}},
@@ -297,6 +297,7 @@ const std::vector<Row>& rows()
         {always({dv(input), text("*N%")}), {{136, kNoAddress}}},
         {always({text(".")}), {{kTerminatorType, kNoAddress}}},
     };
+    // clang-format on
     return table;
 }
 
@@ -336,8 +337,8 @@ std::optional<Family> boxFamily(Box box, Family ownFamily)
     return std::nullopt;
 }
 
-BuiltCommand buildWith(const Layout& shape, const AddressRule& rule, Family ownFamily, const Addresses& addresses,
-                       Values values)
+BuiltCommand buildWith(
+    const Layout& shape, const AddressRule& rule, Family ownFamily, const Addresses& addresses, Values values)
 {
     if (const auto family = boxFamily(rule.box, ownFamily)) {
         values.address = addresses[static_cast<std::size_t>(indexOf(*family))];
@@ -361,7 +362,7 @@ struct AddressCommand {
 const std::vector<AddressCommand>& addressCommands()
 {
     static const std::vector<AddressCommand> table = {
-        {6, always({hex("F2 00 00 21 01"), byte(address), hex("00"), xorOf(1, 6)})},  // SISO_AV
+        {6, always({hex("F2 00 00 21 01"), byte(address), hex("00"), xorOf(1, 6)})},       // SISO_AV
         {9, always({hex("F4 00 20 00"), byte(address), hex("00"), sum(1, 5), hex("00")})}, // HUIYU002_AV
     };
     return table;

@@ -75,7 +75,7 @@ struct Field {
 };
 
 struct Form {
-    Condition when = nullptr; // nullptr: always
+    Condition when = nullptr;  // nullptr: always
     std::vector<Field> fields; // empty: nothing is sent for these values
 };
 

@@ -3,16 +3,15 @@
 namespace tessara::matrix {
 
 namespace {
-app::SettingKey keyOf(Family family, int panel)
+files::SettingKey keyOf(Family family, int panel)
 {
-    constexpr std::array<app::Setting, kFamilyCount> kColumns = {app::Setting::MatrixAvOutput,
-                                                                 app::Setting::MatrixVgaOutput,
-                                                                 app::Setting::MatrixDviOutput};
+    constexpr std::array<files::Setting, kFamilyCount> kColumns
+        = {files::Setting::MatrixAvOutput, files::Setting::MatrixVgaOutput, files::Setting::MatrixDviOutput};
     return {kColumns[static_cast<std::size_t>(indexOf(family))], panel};
 }
 } // namespace
 
-MatrixOutputTable loadOutputTable(const app::Settings& settings)
+MatrixOutputTable loadOutputTable(const files::Settings& settings)
 {
     MatrixOutputTable table;
     for (const Family family : kFamilies) {
@@ -22,7 +21,7 @@ MatrixOutputTable loadOutputTable(const app::Settings& settings)
     return table;
 }
 
-bool saveOutputTable(app::Settings& settings, const MatrixOutputTable& table)
+bool saveOutputTable(files::Settings& settings, const MatrixOutputTable& table)
 {
     auto batch = settings.edit();
     // Panel by panel, AV, VGA, then DVI: the order the Windows version writes a new file in.

@@ -1,6 +1,5 @@
 #include "core/matrix/outputtable.h"
 
-
 namespace tessara::matrix {
 
 namespace {
@@ -29,8 +28,8 @@ bool MatrixOutputTable::setOutput(Family family, int panel, int output)
 {
     if (!validPanel(panel) || output < 0 || output > kMaxOutput)
         return false;
-    m_outputs[static_cast<std::size_t>(indexOf(family))][static_cast<std::size_t>(panel - 1)] =
-        static_cast<std::int16_t>(output);
+    m_outputs[static_cast<std::size_t>(indexOf(family))][static_cast<std::size_t>(panel - 1)]
+        = static_cast<std::int16_t>(output);
     return true;
 }
 

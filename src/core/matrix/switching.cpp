@@ -94,8 +94,8 @@ SwitchResult SwitchMatrix(const MatrixContext& context, int typeNumber, std::uin
     return onFamilyPort(context, family, {std::move(command.bytes)});
 }
 
-SwitchResult SwitchMatrixMulti(const MatrixContext& context, int typeNumber, std::uint16_t input,
-                               std::span<const int> panels)
+SwitchResult SwitchMatrixMulti(
+    const MatrixContext& context, int typeNumber, std::uint16_t input, std::span<const int> panels)
 {
     if (!guardOpen(context))
         return refused(Refusal::PortClosed);

@@ -68,8 +68,8 @@ SwitchResult SwitchMatrix(const MatrixContext& context, int typeNumber, std::uin
 // one (hasMultiOutputCommand). A list too long for one command goes out as several, in order,
 // with the matrix pause between them. Panels 0 give output 0; panels without an entry in the
 // output table are left out, and a list of nothing but those sends nothing.
-SwitchResult SwitchMatrixMulti(const MatrixContext& context, int typeNumber, std::uint16_t input,
-                               std::span<const int> panels);
+SwitchResult SwitchMatrixMulti(
+    const MatrixContext& context, int typeNumber, std::uint16_t input, std::span<const int> panels);
 
 // The AV row's "OK" button: the address command of the chosen AV model, on the AV port when
 // its own-port box is ticked, else on the bus.

@@ -52,12 +52,12 @@ void sendSceneStore(link::PlanBuilder& plan, int v, const link::Region& region)
     sendSceneCommand(plan, link::kCodeSceneStore, v, region);
 }
 
-SceneRecall recallSlot(const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live,
-                       MatrixControls& controls)
+SceneRecall recallSlot(
+    const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live, MatrixControls& controls)
 {
     if (!stored)
         return SceneRecall::Unreadable;
-    if (app::isEmpty(stored->scene)) {
+    if (files::isEmpty(stored->scene)) {
         live = emptyScene();
         setEmptySceneControls(delay, controls);
         return SceneRecall::Empty;
@@ -76,12 +76,12 @@ std::optional<QString> firstBadId(const MatrixControls& controls)
     return std::nullopt;
 }
 
-SaveResult SaveLastState(const app::DataDir& dataDir, app::Settings& settings, SceneSlot& live,
-                         MatrixControls controls)
+SaveResult SaveLastState(
+    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixControls controls)
 {
-    using app::Setting;
-    constexpr std::array<Setting, MatrixFamilyCount> kIdKeys = {Setting::AvMatrixId, Setting::VgaMatrixId,
-                                                                Setting::DviMatrixId};
+    using files::Setting;
+    constexpr std::array<Setting, MatrixFamilyCount> kIdKeys
+        = {Setting::AvMatrixId, Setting::VgaMatrixId, Setting::DviMatrixId};
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
         if (!matrixId(controls.idTexts[family]))
             controls.idTexts[family] = QString::number(settings.integer(kIdKeys[family]));

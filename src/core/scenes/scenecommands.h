@@ -7,7 +7,7 @@
 //     E0 10 07 02 code v left bottom right rows columns v 00 00 00 00
 //
 // A recall restores the program's copy of the scene on the screen (and re-switches the
-// matrices, see app::RemergeWall), then tells the boxes to recall theirs:
+// matrices, see matrix::RemergeWall), then tells the boxes to recall theirs:
 //
 //     scenes::SceneRecall found = scenes::recallSlot(ReadSceneSlot(dir, v + 1), delay, live, controls);
 //     ... show the controls, re-switch when found == SceneRecall::Scene and linkage is on ...
@@ -40,8 +40,8 @@ enum class SceneRecall {
 // (source code 6), linkage and mixed matrix off, the first matrix input and switcher models,
 // addresses 2, and delay index 0 when the delay is carried. A damaged slot is not copied in
 // first: its bytes describe no wall anybody saved.
-SceneRecall recallSlot(const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live,
-                       MatrixControls& controls);
+SceneRecall recallSlot(
+    const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live, MatrixControls& controls);
 
 // The first address box that does not hold a decimal integer, for the message that stops a save.
 std::optional<QString> firstBadId(const MatrixControls& controls);
@@ -50,7 +50,7 @@ std::optional<QString> firstBadId(const MatrixControls& controls);
 // Nobody can answer a message while the program ends, so an address box that does not hold a
 // decimal integer counts as the address the settings file holds, instead of stopping the save
 // and losing the wall.
-SaveResult SaveLastState(const app::DataDir& dataDir, app::Settings& settings, SceneSlot& live,
-                         MatrixControls controls);
+SaveResult SaveLastState(
+    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixControls controls);
 
 } // namespace tessara::scenes

@@ -1,6 +1,6 @@
 #include "core/scenes/scenepolling.h"
 
-#include "core/app/decimal.h"
+#include "core/files/decimal.h"
 
 #include <algorithm>
 #include <limits>
@@ -30,15 +30,15 @@ SceneTicks ticksOfBits(int bits)
 
 int pollSeconds(const QString& intervalText)
 {
-    const std::optional<int> seconds = app::parseDecimal(QStringView(intervalText));
+    const std::optional<int> seconds = files::parseDecimal(QStringView(intervalText));
     return seconds && *seconds >= 0 ? *seconds : kDefaultPollSeconds;
 }
 
 std::chrono::milliseconds pollInterval(const QString& intervalText)
 {
     using std::chrono::milliseconds;
-    const auto interval = std::chrono::duration_cast<milliseconds>(std::chrono::seconds(pollSeconds(intervalText))
-                                                                   + kIntervalExtra);
+    const auto interval
+        = std::chrono::duration_cast<milliseconds>(std::chrono::seconds(pollSeconds(intervalText)) + kIntervalExtra);
     return std::min(interval, milliseconds(std::numeric_limits<int>::max()));
 }
 
@@ -65,13 +65,13 @@ int ScenePoll::next()
     return m_scenes[m_position++];
 }
 
-PresetSettings readPresetSettings(const app::Settings& settings)
+PresetSettings readPresetSettings(const files::Settings& settings)
 {
-    using app::Setting;
+    using files::Setting;
     PresetSettings preset;
     preset.sceneNumber = settings.integer(Setting::SceneId);
     for (int i = 0; i < kUserSceneCount; ++i) {
-        const app::SettingKey name{Setting::SceneName, i + 1};
+        const files::SettingKey name{Setting::SceneName, i + 1};
         const auto at = static_cast<std::size_t>(i);
         preset.choiceNames[at] = settings.text(name);
         preset.pollNames[at] = settings.isDefault(name) ? kUnnamedInPollList : settings.text(name);
@@ -82,9 +82,9 @@ PresetSettings readPresetSettings(const app::Settings& settings)
     return preset;
 }
 
-bool savePollSettings(app::Settings& settings, const SceneTicks& ticks, const QString& intervalText, bool useMatrix)
+bool savePollSettings(files::Settings& settings, const SceneTicks& ticks, const QString& intervalText, bool useMatrix)
 {
-    using app::Setting;
+    using files::Setting;
     return settings.edit()
         .set(Setting::SceneRollList, tickBits(ticks))
         .set(Setting::SceneRollInterval, pollSeconds(intervalText))
@@ -92,9 +92,9 @@ bool savePollSettings(app::Settings& settings, const SceneTicks& ticks, const QS
         .commit();
 }
 
-bool saveSceneName(app::Settings& settings, int sceneNumber, const QString& name)
+bool saveSceneName(files::Settings& settings, int sceneNumber, const QString& name)
 {
-    return settings.edit().set({app::Setting::SceneName, sceneNumber}, name).commit();
+    return settings.edit().set({files::Setting::SceneName, sceneNumber}, name).commit();
 }
 
 } // namespace tessara::scenes

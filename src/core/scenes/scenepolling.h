@@ -12,7 +12,7 @@
 //         ... at each tick: recall(poll->next());
 //     }
 
-#include "core/app/settings.h"
+#include "core/files/settings.h"
 #include "core/scenes/scenecommands.h"
 
 #include <QString>
@@ -58,18 +58,18 @@ private:
 
 // What the scene preset window shows when it is created.
 struct PresetSettings {
-    int sceneNumber = 1;                            // "SceneID", 1 ... 16: the selected scene
+    int sceneNumber = 1;                              // "SceneID", 1 ... 16: the selected scene
     std::array<QString, kUserSceneCount> choiceNames; // the scene box: "Sence1" for a scene without a name
     std::array<QString, kUserSceneCount> pollNames;   // the polling list: "模式1" for one without
     SceneTicks ticked{};
     QString intervalText;
     bool useMatrix = false;
 };
-PresetSettings readPresetSettings(const app::Settings& settings);
+PresetSettings readPresetSettings(const files::Settings& settings);
 
 // "SenceList", "SenceRollInternal" (the box's seconds) and "SenceRollMatrixEnabled", in one write.
-bool savePollSettings(app::Settings& settings, const SceneTicks& ticks, const QString& intervalText, bool useMatrix);
+bool savePollSettings(files::Settings& settings, const SceneTicks& ticks, const QString& intervalText, bool useMatrix);
 // The whole name under "scene" + n (the live state keeps only its first 11 bytes).
-bool saveSceneName(app::Settings& settings, int sceneNumber, const QString& name);
+bool saveSceneName(files::Settings& settings, int sceneNumber, const QString& name);
 
 } // namespace tessara::scenes

@@ -1,13 +1,13 @@
 #include "core/scenes/sceneslot.h"
 
-#include "core/app/bytefields.h"
-#include "core/app/decimal.h"
+#include "core/files/bytefields.h"
+#include "core/files/decimal.h"
 
 namespace tessara::scenes {
 
 namespace {
 
-constexpr std::size_t kLinkAt = app::kWallSceneSize;
+constexpr std::size_t kLinkAt = files::kWallSceneSize;
 constexpr std::size_t kInputAt = kLinkAt;
 constexpr std::size_t kLinkageAt = kLinkAt + 4;
 constexpr std::size_t kMixedAt = kLinkAt + 5;
@@ -25,30 +25,30 @@ constexpr std::uint8_t kStartSize = 2;
 SceneSlotBytes encodeSceneSlot(const SceneSlot& slot)
 {
     SceneSlotBytes bytes{};
-    app::encodeWallScene(slot.scene, std::span(bytes).first<app::kWallSceneSize>());
+    files::encodeWallScene(slot.scene, std::span(bytes).first<files::kWallSceneSize>());
     const SceneMatrixLink& link = slot.link;
-    app::putLe32(bytes, kInputAt, link.matrixInput);
+    files::putLe32(bytes, kInputAt, link.matrixInput);
     bytes[kLinkageAt] = link.linkageOn;
     bytes[kMixedAt] = link.mixedOn;
     bytes[kDelayAt] = link.delayIndex;
-    app::putBytes(bytes, kTypesAt, link.typeNumbers);
-    app::putBytes(bytes, kIdsAt, link.ids);
-    app::putBytes(bytes, kReservedAt, link.reserved);
+    files::putBytes(bytes, kTypesAt, link.typeNumbers);
+    files::putBytes(bytes, kIdsAt, link.ids);
+    files::putBytes(bytes, kReservedAt, link.reserved);
     return bytes;
 }
 
 SceneSlot decodeSceneSlot(std::span<const std::uint8_t, kSceneSlotSize> bytes)
 {
     SceneSlot slot;
-    slot.scene = app::decodeWallScene(bytes.first<app::kWallSceneSize>());
+    slot.scene = files::decodeWallScene(bytes.first<files::kWallSceneSize>());
     SceneMatrixLink& link = slot.link;
-    link.matrixInput = app::getLe32(bytes, kInputAt);
+    link.matrixInput = files::getLe32(bytes, kInputAt);
     link.linkageOn = bytes[kLinkageAt];
     link.mixedOn = bytes[kMixedAt];
     link.delayIndex = bytes[kDelayAt];
-    app::getBytes(bytes, kTypesAt, link.typeNumbers);
-    app::getBytes(bytes, kIdsAt, link.ids);
-    app::getBytes(bytes, kReservedAt, link.reserved);
+    files::getBytes(bytes, kTypesAt, link.typeNumbers);
+    files::getBytes(bytes, kIdsAt, link.ids);
+    files::getBytes(bytes, kReservedAt, link.reserved);
     return slot;
 }
 
@@ -57,14 +57,14 @@ SceneSlot defaultLiveState()
     SceneSlot slot;
     slot.scene.rows = kStartSize;
     slot.scene.columns = kStartSize;
-    for (app::WallCell& cell : slot.scene.cells)
+    for (files::WallCell& cell : slot.scene.cells)
         cell.sourceCode = kStartSourceCode;
     return slot;
 }
 
 std::optional<int> matrixId(const QString& idText)
 {
-    return app::parseDecimal(QStringView(idText));
+    return files::parseDecimal(QStringView(idText));
 }
 
 bool CaptureMatrixLink(const MatrixControls& controls, DelayIndex delay, SceneMatrixLink& link)

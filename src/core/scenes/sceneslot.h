@@ -13,7 +13,7 @@
 //     10 3  AV, VGA, DVI matrix address, low 8 bits
 //     13 3  reserved: kept as the live state held them
 
-#include "core/app/wallscene.h"
+#include "core/files/wallscene.h"
 
 #include <QString>
 
@@ -25,7 +25,7 @@
 namespace tessara::scenes {
 
 inline constexpr std::size_t kMatrixLinkSize = 16;
-inline constexpr std::size_t kSceneSlotSize = app::kWallSceneSize + kMatrixLinkSize; // 3616
+inline constexpr std::size_t kSceneSlotSize = files::kWallSceneSize + kMatrixLinkSize; // 3616
 
 // The three switcher families, in the order of the slot's type and address bytes.
 enum MatrixFamily : std::size_t { AvMatrix, VgaMatrix, DviMatrix, MatrixFamilyCount };
@@ -42,7 +42,7 @@ struct SceneMatrixLink {
 };
 
 struct SceneSlot {
-    app::WallScene scene;
+    files::WallScene scene;
     SceneMatrixLink link;
     bool operator==(const SceneSlot&) const = default;
 };
@@ -57,12 +57,12 @@ SceneSlot defaultLiveState();
 
 // The main window's matrix controls, as plain values.
 struct MatrixControls {
-    int matrixInput = 1;                             // ComboBoxMuxChannelNum: item + 1
-    bool linkageOn = false;                          // Matrix_Enabled
-    bool mixedOn = false;                            // CheckBox_MulMatrix
-    int delayIndex = 0;                              // comb_matrix_daly: item
+    int matrixInput = 1;                              // ComboBoxMuxChannelNum: item + 1
+    bool linkageOn = false;                           // Matrix_Enabled
+    bool mixedOn = false;                             // CheckBox_MulMatrix
+    int delayIndex = 0;                               // comb_matrix_daly: item
     std::array<int, MatrixFamilyCount> typeNumbers{}; // the three type choices: item + 1
-    std::array<QString, MatrixFamilyCount> idTexts;  // AV_Matrix_ID, VGA_Matrix_ID, DVI_Matrix_ID
+    std::array<QString, MatrixFamilyCount> idTexts;   // AV_Matrix_ID, VGA_Matrix_ID, DVI_Matrix_ID
     bool operator==(const MatrixControls&) const = default;
 };
 

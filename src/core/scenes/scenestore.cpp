@@ -1,7 +1,7 @@
 #include "core/scenes/scenestore.h"
 
-#include "core/app/atomicfile.h"
-#include "core/app/bytefields.h"
+#include "core/files/atomicfile.h"
+#include "core/files/bytefields.h"
 
 #include <QFile>
 
@@ -26,7 +26,7 @@ qint64 slotOffset(int n)
 std::array<std::uint8_t, kStoreHeaderSize> storeHeader()
 {
     std::array<std::uint8_t, kStoreHeaderSize> header{'D', 'M', 'Q', 'X'};
-    app::putLe32(header, 4, static_cast<std::int32_t>(kStoreHeaderSize));
+    files::putLe32(header, 4, static_cast<std::int32_t>(kStoreHeaderSize));
     header[8] = kFormatVersion;
     header[9] = kSlotCount;
     return header;
@@ -39,7 +39,7 @@ void place(QByteArray& image, qint64 offset, std::span<const std::uint8_t> bytes
 
 } // namespace
 
-std::optional<SceneSlot> ReadSceneSlot(const app::DataDir& dataDir, int n)
+std::optional<SceneSlot> ReadSceneSlot(const files::DataDir& dataDir, int n)
 {
     QFile file(dataDir.sceneStore());
     if (!isSlotNumber(n) || !file.exists() || !file.open(QIODevice::ReadOnly) || !file.seek(slotOffset(n)))
@@ -51,11 +51,11 @@ std::optional<SceneSlot> ReadSceneSlot(const app::DataDir& dataDir, int n)
     return decodeSceneSlot(bytes);
 }
 
-bool WriteSceneSlot(const app::DataDir& dataDir, int n, const SceneSlot& slot)
+bool WriteSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot)
 {
     if (!isSlotNumber(n))
         return false;
-    const std::optional<QByteArray> current = app::readWholeFile(dataDir.sceneStore());
+    const std::optional<QByteArray> current = files::readWholeFile(dataDir.sceneStore());
     if (!current)
         return false;
     QByteArray image(static_cast<qsizetype>(kStoreSize), '\0');
@@ -65,10 +65,10 @@ bool WriteSceneSlot(const app::DataDir& dataDir, int n, const SceneSlot& slot)
     place(image, 0, storeHeader());
     place(image, slotOffset(n), encodeSceneSlot(slot));
     image += current->sliced(kept);
-    return app::replaceFile(dataDir.sceneStore(), image);
+    return files::replaceFile(dataDir.sceneStore(), image);
 }
 
-bool WriteSceneKeys(app::Settings& settings, int sceneNumber, const MatrixControls& controls)
+bool WriteSceneKeys(files::Settings& settings, int sceneNumber, const MatrixControls& controls)
 {
     std::array<int, MatrixFamilyCount> ids{};
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
@@ -77,7 +77,7 @@ bool WriteSceneKeys(app::Settings& settings, int sceneNumber, const MatrixContro
             return false;
         ids[family] = *id;
     }
-    using app::Setting;
+    using files::Setting;
     return settings.edit()
         .set(Setting::SceneId, sceneNumber)
         .set(Setting::MatrixEnabled, controls.linkageOn ? 1 : 0)
@@ -92,8 +92,8 @@ bool WriteSceneKeys(app::Settings& settings, int sceneNumber, const MatrixContro
         .commit();
 }
 
-SaveResult SaveScene(const app::DataDir& dataDir, app::Settings& settings, int n, SceneSlot& live,
-                     const MatrixControls& controls, DelayIndex delay)
+SaveResult SaveScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
+    const MatrixControls& controls, DelayIndex delay)
 {
     if (!CaptureMatrixLink(controls, delay, live.link))
         return SaveResult::NotADecimalId;

@@ -2,7 +2,7 @@
 
 // The main window's texts: the captions of its controls and the texts of its messages.
 
-#include "gui/app/texttable.h"
+#include "gui/widgets/texttable.h"
 
 #include <span>
 

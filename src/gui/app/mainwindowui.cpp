@@ -1,6 +1,6 @@
 #include "gui/app/mainwindowui.h"
 
-#include "gui/app/wallgridview.h"
+#include "gui/widgets/wallgridview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,8 +29,7 @@ constexpr int kLogoWidth = 247;
 constexpr int kToolIconSize = 64;
 constexpr std::array<int, 6> kStatusWidths = {100, 100, 100, 100, 300, 200};
 
-template <typename T, typename... Args>
-T* named(const char* name, Args&&... args)
+template <typename T, typename... Args> T* named(const char* name, Args&&... args)
 {
     auto* object = new T(std::forward<Args>(args)...);
     object->setObjectName(QString::fromLatin1(name));
@@ -116,8 +115,8 @@ void MainWindowUi::setup(QMainWindow* window)
     popup = named<QMenu>("PopupMenu", grid);
     popupSources = named<QMenu>("input_source", popup);
     popup->addMenu(popupSources);
-    constexpr std::array<const char*, 6> sourceItems = {"input_av1", "input_av2", "input_vga",
-                                                       "input_dvi", "input_hdmi", "input_dmp"};
+    constexpr std::array<const char*, 6> sourceItems
+        = {"input_av1", "input_av2", "input_vga", "input_dvi", "input_hdmi", "input_dmp"};
     for (std::size_t i = 0; i < sourceItems.size(); ++i) {
         popupSourceItems[i] = addItem(popupSources, sourceItems[i]);
         popupSourceItems[i]->setData(static_cast<int>(i)); // the tag: source list entry
@@ -229,11 +228,11 @@ void MainWindowUi::setup(QMainWindow* window)
     matrixLayout->addWidget(named<QLabel>("Label3"), 0, 2);
     constexpr std::array<std::array<const char*, 7>, 3> rowNames = {{
         {"LabelAvMatrix", "ComboBox_AV_MATRIX_TYEP", "AV_Matrix_ID", "Button5", "AV_Matrix_Only_Com_Check",
-         "ComboCom_matrix_AV", "BT_AV_Only_Com_Connect"},
+            "ComboCom_matrix_AV", "BT_AV_Only_Com_Connect"},
         {"LabelVgaMatrix", "ComboBox_VGA_MATRIX_TYPE", "VGA_Matrix_ID", "Button3", "VGA_Matrix_Only_Com_Check",
-         "ComboCom_matrix_VGA", "BT_VGA_Only_Com_Connect"},
+            "ComboCom_matrix_VGA", "BT_VGA_Only_Com_Connect"},
         {"LabelDviMatrix", "ComboBox3_DVI_MATRIX_TYPE", "DVI_Matrix_ID", "Button4", "DVI_Matrix_Only_Com_Check",
-         "ComboCom_matrix_DVI", "BT_DVI_Only_Com_Connect"},
+            "ComboCom_matrix_DVI", "BT_DVI_Only_Com_Connect"},
     }};
     for (std::size_t i = 0; i < rowNames.size(); ++i) {
         const auto& names = rowNames[i];

@@ -25,7 +25,7 @@ class WallGridView;
 
 struct MatrixRowUi {
     QLabel* label = nullptr;
-    QComboBox* type = nullptr;      // editable: typed text chooses no model
+    QComboBox* type = nullptr; // editable: typed text chooses no model
     QLineEdit* address = nullptr;
     QPushButton* ok = nullptr;
     QCheckBox* ownPort = nullptr;

@@ -1,15 +1,15 @@
 #include "gui/app/unitmain.h"
 
 #include "gui/app/maintexts.h"
-#include "gui/app/messagebox.h"
-#include "gui/app/sendprogress.h"
-#include "gui/app/wallgridview.h"
 #include "gui/scenes/modepreset.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/sendprogress.h"
+#include "gui/widgets/wallgridview.h"
 
-#include "core/app/datadir.h"
-#include "core/app/matrixlinkage.h"
-#include "core/app/settings.h"
-#include "core/app/sources.h"
+#include "core/app/wallcommands.h"
+#include "core/files/datadir.h"
+#include "core/files/settings.h"
+#include "core/files/sources.h"
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
 #include "core/link/serialport.h"
@@ -65,15 +65,15 @@ struct TFormMain::State {
         runner.setPort(link::PortRole::HdmiMatrix, &hdmiMatrixPort);
     }
 
-    app::DataDir dataDir;
-    app::Settings settings;
+    files::DataDir dataDir;
+    files::Settings settings;
     scenes::SceneSlot live = scenes::defaultLiveState();
     int productType = 0;
     int signalType = 0; // the source-list entry the signal-type choice shows
     int inputId = 0;
     int currentScene = 1;
     bool rollPollingRunning = false;
-    app::TimedPower timedPower;
+    display::TimedPower timedPower;
     matrix::MatrixOutputTable outputs;
     link::PortTable portTable;
     link::TSerialPort busPort;
@@ -83,7 +83,7 @@ struct TFormMain::State {
     link::PlanRunner runner;
     bool portListRefreshed = false;
     std::optional<scenes::ScenePoll> scenePoll;
-    bool pollRecallRunning = false;         // a polling tick's recall is still on its way
+    bool pollRecallRunning = false;           // a polling tick's recall is still on its way
     std::chrono::milliseconds pollInterval{}; // the interval the tick restores
 };
 
@@ -105,7 +105,7 @@ private:
     const TFormMain& m_window;
 };
 
-using app::Setting;
+using files::Setting;
 
 TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
     : QMainWindow(parent)
@@ -116,7 +116,8 @@ TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
     m_ui.setup(this);
     m_ui.grid->setCellPainter(m_cellPainter.get());
     m_ui.status[0]->setText(kNoPortYet);
-    setFont(QFont(QStringList{QStringLiteral("NSimSun"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Sans")}, 9));
+    setFont(
+        QFont(QStringList{QStringLiteral("NSimSun"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Sans")}, 9));
     resize(kWindowSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -165,7 +166,7 @@ TFormMain::~TFormMain()
     m_state->hdmiMatrixPort.Close();
 }
 
-const app::WallScene& TFormMain::wallScene() const
+const files::WallScene& TFormMain::wallScene() const
 {
     return m_state->live.scene;
 }
@@ -205,10 +206,10 @@ int TFormMain::typePosition(const QComboBox& choice)
 matrix::MatrixContext TFormMain::matrixContext() const
 {
     matrix::MatrixContext context;
-    const std::array<const link::TSerialPort*, 3> ports = {&m_state->avMatrixPort, &m_state->vgaMatrixPort,
-                                                           &m_state->hdmiMatrixPort};
-    const std::array<link::PortRole, 3> roles = {link::PortRole::AvMatrix, link::PortRole::VgaMatrix,
-                                                 link::PortRole::HdmiMatrix};
+    const std::array<const link::TSerialPort*, 3> ports
+        = {&m_state->avMatrixPort, &m_state->vgaMatrixPort, &m_state->hdmiMatrixPort};
+    const std::array<link::PortRole, 3> roles
+        = {link::PortRole::AvMatrix, link::PortRole::VgaMatrix, link::PortRole::HdmiMatrix};
     for (std::size_t i = 0; i < m_ui.matrixRows.size(); ++i) {
         const MatrixRowUi& row = m_ui.matrixRows[i];
         context.rows[i] = {typePosition(*row.type), row.address->text(), row.ownPort->isChecked()};
@@ -230,16 +231,16 @@ void TFormMain::UpdateMatrixType()
 // ---- Matrix linkage settings ----
 
 namespace {
-constexpr std::array<Setting, 3> kOwnPortKeys = {Setting::AvMatrixOwnPort, Setting::VgaMatrixOwnPort,
-                                                 Setting::HdmiMatrixOwnPort};
-constexpr std::array<Setting, 3> kMatrixPortKeys = {Setting::AvMatrixPort, Setting::VgaMatrixPort,
-                                                    Setting::HdmiMatrixPort};
+constexpr std::array<Setting, 3> kOwnPortKeys
+    = {Setting::AvMatrixOwnPort, Setting::VgaMatrixOwnPort, Setting::HdmiMatrixOwnPort};
+constexpr std::array<Setting, 3> kMatrixPortKeys
+    = {Setting::AvMatrixPort, Setting::VgaMatrixPort, Setting::HdmiMatrixPort};
 } // namespace
 
 link::TSerialPort& TFormMain::matrixPort(std::size_t row) const
 {
-    const std::array<link::TSerialPort*, 3> ports = {&m_state->avMatrixPort, &m_state->vgaMatrixPort,
-                                                     &m_state->hdmiMatrixPort};
+    const std::array<link::TSerialPort*, 3> ports
+        = {&m_state->avMatrixPort, &m_state->vgaMatrixPort, &m_state->hdmiMatrixPort};
     return *ports[row];
 }
 
@@ -309,8 +310,8 @@ void TFormMain::comb_matrix_dalyChange()
 void TFormMain::Button11Click()
 {
     const int position = m_ui.matrixInput->currentIndex();
-    const QString name = MessageBox::askText(this, maintexts::kRenameCaption.text(m_language),
-                                             maintexts::kRenamePrompt.text(m_language));
+    const QString name = MessageBox::askText(
+        this, maintexts::kRenameCaption.text(m_language), maintexts::kRenamePrompt.text(m_language));
     if (!name.isEmpty())
         m_ui.matrixInput->setItemText(position, name);
     // Written also after a cancel: the key then holds the item's text as it stands.
@@ -357,10 +358,10 @@ void TFormMain::buildConnections()
     connect(m_ui.buttonExecute, &QPushButton::clicked, this, &TFormMain::btnMergedClick);
     for (QAction* item : m_ui.popupSourceItems)
         connect(item, &QAction::triggered, this, [this, item] { ItemSetSourceClick(item->data().toInt()); });
-    connect(m_ui.buttonPowerOn, &QPushButton::clicked, this, [this] { sendToSelection(app::kCodePowerOn); });
-    connect(m_ui.buttonPowerOff, &QPushButton::clicked, this, [this] { sendToSelection(app::kCodePowerOff); });
-    connect(m_ui.toolFreeze, &QToolButton::clicked, this, [this] { sendToSelection(app::kCodeFreeze); });
-    connect(m_ui.buttonVgaAdjust, &QPushButton::clicked, this, [this] { sendToSelection(app::kCodeVgaAdjust); });
+    connect(m_ui.buttonPowerOn, &QPushButton::clicked, this, [this] { sendToSelection(display::kCodePowerOn); });
+    connect(m_ui.buttonPowerOff, &QPushButton::clicked, this, [this] { sendToSelection(display::kCodePowerOff); });
+    connect(m_ui.toolFreeze, &QToolButton::clicked, this, [this] { sendToSelection(display::kCodeFreeze); });
+    connect(m_ui.buttonVgaAdjust, &QPushButton::clicked, this, [this] { sendToSelection(display::kCodeVgaAdjust); });
     connect(m_ui.buttonUserReset, &QPushButton::clicked, this, &TFormMain::ButtonSysResetClick);
     connect(m_ui.checkBorder, &QCheckBox::clicked, this, &TFormMain::CheckBoxBorderClick);
     connect(m_ui.buttonBorderApply, &QPushButton::clicked, this, &TFormMain::ButtonBorderApplyClick);
@@ -377,10 +378,10 @@ void TFormMain::buildConnections()
 // captions, but not pretending to work.
 void TFormMain::disableFeaturesToCome()
 {
-    const std::initializer_list<QObject*> pending = {
-        m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
-        m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
-        m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
+    const std::initializer_list<QObject*> pending
+        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
+            m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
+            m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);
@@ -397,12 +398,13 @@ void TFormMain::readSettings()
     const QSignalBlocker blockLinkage(m_ui.matrixEnabled);
     const QSignalBlocker blockMixed(m_ui.mixMatrix);
     const QSignalBlocker blockDelay(m_ui.matrixDelay);
-    app::Settings& settings = m_state->settings;
+    files::Settings& settings = m_state->settings;
     settings.load();
     m_state->portTable.setExplicitMap(settings.portMap());
 
     const std::array<Setting, 3> ids = {Setting::AvMatrixId, Setting::VgaMatrixId, Setting::DviMatrixId};
-    const std::array<Setting, 3> ownPorts = {Setting::AvMatrixOwnPort, Setting::VgaMatrixOwnPort, Setting::HdmiMatrixOwnPort};
+    const std::array<Setting, 3> ownPorts
+        = {Setting::AvMatrixOwnPort, Setting::VgaMatrixOwnPort, Setting::HdmiMatrixOwnPort};
     const std::array<Setting, 3> types = {Setting::AvMatrixTypeNo, Setting::VgaMatrixTypeNo, Setting::DviMatrixTypeNo};
     for (std::size_t i = 0; i < m_ui.matrixRows.size(); ++i) {
         m_ui.matrixRows[i].address->setText(QString::number(settings.integer(ids[i])));
@@ -430,7 +432,7 @@ void TFormMain::readSettings()
     m_ui.company->setText(settings.text(Setting::Company));
 }
 
-void TFormMain::store(app::SettingKey key, int value)
+void TFormMain::store(files::SettingKey key, int value)
 {
     // A settings file that cannot be written leaves the change in force for this run only.
     m_state->settings.edit().set(key, value).commit();
@@ -445,8 +447,7 @@ void TFormMain::loadLogo()
     const QString path = QDir(m_state->dataDir.logoFolder()).filePath(name);
     if (!QFileInfo(path).isFile()) {
         MessageBox::information(this, maintexts::kWarning.text(m_language),
-                                maintexts::kMissingFile.text(m_language) + QDir::toNativeSeparators(path)
-                                    + QLatin1Char('!'));
+            maintexts::kMissingFile.text(m_language) + QDir::toNativeSeparators(path) + QLatin1Char('!'));
         return;
     }
     m_ui.logo->setPixmap(QPixmap(path));
@@ -577,7 +578,7 @@ void TFormMain::setLanguage(int language)
 
 void TFormMain::UpdateUnitMainUI()
 {
-    const app::Settings& settings = m_state->settings;
+    const files::Settings& settings = m_state->settings;
     setWindowTitle(settings.text(m_language == Chinese ? Setting::Title : Setting::TitleEnglish));
     applyTexts(this, maintexts::controls(), m_language);
     for (std::size_t row = 0; row < m_ui.matrixRows.size(); ++row)
@@ -586,8 +587,8 @@ void TFormMain::UpdateUnitMainUI()
     const QSignalBlocker blockSignalType(m_ui.signalType); // rebuilding the list is no choice of the operator
     const QSignalBlocker blockInputId(m_ui.inputId);
     m_ui.signalType->clear();
-    for (int entry = 0; entry < app::kSourceListSize; ++entry) {
-        const QString caption = app::sourceCaption(entry, m_state->productType);
+    for (int entry = 0; entry < files::kSourceListSize; ++entry) {
+        const QString caption = files::sourceCaption(entry, m_state->productType);
         m_ui.popupSourceItems[static_cast<std::size_t>(entry)]->setText(caption);
         m_ui.signalType->addItem(caption);
     }
@@ -602,10 +603,11 @@ void TFormMain::UpdateUnitMainUI()
 void TFormMain::btnMatrixSetClick()
 {
     if (m_state->rollPollingRunning) {
-        MessageBox::information(this, maintexts::kWarning.text(m_language), maintexts::kStopRollPolling.text(m_language));
+        MessageBox::information(
+            this, maintexts::kWarning.text(m_language), maintexts::kStopRollPolling.text(m_language));
         return;
     }
-    app::WallScene& scene = m_state->live.scene;
+    files::WallScene& scene = m_state->live.scene;
     scene.rows = static_cast<std::uint8_t>(m_ui.wallRows->currentIndex() + 1);
     scene.columns = static_cast<std::uint8_t>(m_ui.wallColumns->currentIndex() + 1);
     m_ui.grid->setGridSize(scene.rows, scene.columns);
@@ -631,7 +633,7 @@ void TFormMain::send(link::Plan plan)
         m_sending->send(std::move(plan));
 }
 
-app::CellBlock TFormMain::selectedBlock() const
+files::CellBlock TFormMain::selectedBlock() const
 {
     const GridSelection selection = m_ui.grid->selection();
     return {selection.left, selection.top, selection.right, selection.bottom};
@@ -640,10 +642,10 @@ app::CellBlock TFormMain::selectedBlock() const
 app::LayoutChoice TFormMain::layoutChoice() const
 {
     app::LayoutChoice choice;
-    choice.sourceCode = app::SourceCodeOf(m_ui.signalType->currentIndex(), m_state->productType);
+    choice.sourceCode = files::SourceCodeOf(m_ui.signalType->currentIndex(), m_state->productType);
     choice.mixedMatrix = m_ui.mixMatrix->isChecked();
     if (m_ui.checkBorder->isChecked())
-        choice.bezels = {app::bezelValue(m_ui.borderV->text()), app::bezelValue(m_ui.borderH->text())};
+        choice.bezels = {display::bezelValue(m_ui.borderV->text()), display::bezelValue(m_ui.borderH->text())};
     choice.inputId = static_cast<std::uint8_t>(std::max(0, m_ui.inputId->currentIndex()));
     return choice;
 }
@@ -651,7 +653,7 @@ app::LayoutChoice TFormMain::layoutChoice() const
 void TFormMain::sendToSelection(std::uint8_t code)
 {
     link::PlanBuilder plan = newPlan();
-    app::sendToBlock(plan, code, app::regionOf(selectedBlock(), m_state->live.scene));
+    display::sendToBlock(plan, code, files::regionOf(selectedBlock(), m_state->live.scene));
     send(plan.take());
 }
 
@@ -675,7 +677,7 @@ void TFormMain::btnMergedClick()
     app::LinkedMerge merge;
     merge.layout = layoutChoice();
     if (m_ui.matrixEnabled->isChecked())
-        merge.typeNumber = app::mergeTypeNumber(context, merge.layout.sourceCode, m_state->productType);
+        merge.typeNumber = matrix::mergeTypeNumber(context, merge.layout.sourceCode, m_state->productType);
     merge.matrixInput = static_cast<std::uint16_t>(m_ui.matrixInput->currentIndex() + 1);
     link::PlanBuilder plan = newPlan();
     app::MergeWithLinkage(m_state->live.scene, selectedBlock(), merge, context, plan);
@@ -685,14 +687,14 @@ void TFormMain::btnMergedClick()
 void TFormMain::ItemSetSourceClick(int entry)
 {
     link::PlanBuilder plan = newPlan();
-    app::SetBlockSource(m_state->live.scene, selectedBlock(), app::SourceCodeOf(entry, m_state->productType), plan);
+    app::SetBlockSource(m_state->live.scene, selectedBlock(), files::SourceCodeOf(entry, m_state->productType), plan);
     send(plan.take());
 }
 
 void TFormMain::ButtonSysResetClick()
 {
     if (MessageBox::confirm(this, maintexts::kWarning.text(m_language), maintexts::kUserResetQuestion.text(m_language)))
-        sendToSelection(app::kCodeUserReset);
+        sendToSelection(display::kCodeUserReset);
 }
 
 void TFormMain::CheckBoxBorderClick()
@@ -706,22 +708,22 @@ void TFormMain::CheckBoxBorderClick()
     m_ui.borderH->setText(QStringLiteral("0"));
     m_ui.borderV->setText(QStringLiteral("0"));
     link::PlanBuilder plan = newPlan();
-    app::sendBezels(plan, app::regionOf(selectedBlock(), m_state->live.scene), {});
+    display::sendBezels(plan, files::regionOf(selectedBlock(), m_state->live.scene), {});
     send(plan.take());
 }
 
 void TFormMain::ButtonBorderApplyClick()
 {
     link::PlanBuilder plan = newPlan();
-    app::sendBezels(plan, app::regionOf(selectedBlock(), m_state->live.scene),
-                    {app::bezelValue(m_ui.borderV->text()), app::bezelValue(m_ui.borderH->text())});
+    display::sendBezels(plan, files::regionOf(selectedBlock(), m_state->live.scene),
+        {display::bezelValue(m_ui.borderV->text()), display::bezelValue(m_ui.borderH->text())});
     send(plan.take());
 }
 
 void TFormMain::wholeWallPower(bool on)
 {
     link::PlanBuilder plan = newPlan();
-    app::sendWholeWallPower(plan, on, m_ui.grid->rowCount(), m_ui.grid->columnCount());
+    display::sendWholeWallPower(plan, on, m_ui.grid->rowCount(), m_ui.grid->columnCount());
     send(plan.take());
 }
 
@@ -736,14 +738,13 @@ void TFormMain::setTimedPowerEnabled(bool enabled)
 
 void TFormMain::Tim_Power()
 {
-    const app::Settings& settings = m_state->settings;
-    const app::TimedPower::Times times{settings.integer(Setting::TimerPowerOnHour),
-                                       settings.integer(Setting::TimerPowerOnMinute),
-                                       settings.integer(Setting::TimerPowerOffHour),
-                                       settings.integer(Setting::TimerPowerOffMinute)};
+    const files::Settings& settings = m_state->settings;
+    const display::TimedPower::Times times{settings.integer(Setting::TimerPowerOnHour),
+        settings.integer(Setting::TimerPowerOnMinute), settings.integer(Setting::TimerPowerOffHour),
+        settings.integer(Setting::TimerPowerOffMinute)};
     if (const auto code = m_state->timedPower.due(QDateTime::currentDateTime(), times)) {
         link::PlanBuilder plan = newPlan();
-        app::TimedPower::send(plan, *code);
+        display::TimedPower::send(plan, *code);
         send(plan.take());
     }
 }
@@ -773,7 +774,7 @@ const scenes::SceneSlot& TFormMain::liveState() const
     return m_state->live;
 }
 
-app::Settings& TFormMain::settings()
+files::Settings& TFormMain::settings()
 {
     return m_state->settings;
 }
@@ -833,7 +834,7 @@ void TFormMain::LoadDefaultSense(int n)
 {
     m_state->currentScene = n;
     const std::optional<scenes::SceneSlot> slot = scenes::ReadSceneSlot(m_state->dataDir, n);
-    if (!slot || app::isEmpty(slot->scene))
+    if (!slot || files::isEmpty(slot->scene))
         return;
     m_state->live = *slot;
     showWallSize();
@@ -861,17 +862,17 @@ void TFormMain::recallScene(int v, scenes::DelayIndex delay)
         showMatrixControls(controls, delay);
     link::PlanBuilder plan = newPlan(); // paced by the delay index the scene brought
     if (found == scenes::SceneRecall::Scene && m_ui.matrixEnabled->isChecked())
-        app::RemergeWall(m_state->live.scene, matrixContext(), m_state->productType, plan);
+        matrix::RemergeWall(m_state->live.scene, matrixContext(), m_state->productType, plan);
     if (found != scenes::SceneRecall::Unreadable)
         showWallSize();
-    scenes::sendSceneRecall(plan, v, app::regionOf(selectedBlock(), m_state->live.scene));
+    scenes::sendSceneRecall(plan, v, files::regionOf(selectedBlock(), m_state->live.scene));
     send(plan.take());
 }
 
 void TFormMain::saveScene(int v)
 {
     link::PlanBuilder plan = newPlan();
-    scenes::sendSceneStore(plan, v, app::regionOf(selectedBlock(), m_state->live.scene));
+    scenes::sendSceneStore(plan, v, files::regionOf(selectedBlock(), m_state->live.scene));
     send(plan.take());
     saveAs(v + 1, scenes::DelayIndex::Carry);
 }
@@ -880,8 +881,8 @@ void TFormMain::saveAs(int n, scenes::DelayIndex delay)
 {
     const scenes::MatrixControls controls = matrixControls();
     if (const std::optional<QString> bad = scenes::firstBadId(controls)) {
-        MessageBox::information(this, maintexts::kWarning.text(m_language),
-                                maintexts::kNotAnInteger.text(m_language).arg(*bad));
+        MessageBox::information(
+            this, maintexts::kWarning.text(m_language), maintexts::kNotAnInteger.text(m_language).arg(*bad));
         return;
     }
     m_state->currentScene = n;
@@ -896,7 +897,7 @@ void TFormMain::ItemSenseSaveClick()
 
 void TFormMain::setLiveSceneName(const QString& name)
 {
-    app::setSceneName(m_state->live.scene, name);
+    files::setSceneName(m_state->live.scene, name);
 }
 
 void TFormMain::ModeSetClick()
@@ -965,10 +966,10 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 QStringList WallCellPainter::lines(int row, int column) const
 {
-    const app::WallScene& scene = m_window.wallScene();
-    const app::WallCell& panel = scene.cell(row, column);
+    const files::WallScene& scene = m_window.wallScene();
+    const files::WallCell& panel = scene.cell(row, column);
     QStringList texts{QString::number(link::panelNumber(row, column, scene.columns)),
-                      app::SourceNameOf(panel.sourceCode, m_window.productType())};
+        files::SourceNameOf(panel.sourceCode, m_window.productType())};
     if (m_window.matrixLinkageOn())
         texts << QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput);
     return texts;

@@ -4,9 +4,9 @@
 // whole run, and holds the handlers of its controls. Handlers stay thin: they read controls
 // into values, call the core, and hand the plans the core returns to the plan runner.
 
-#include "core/app/settingsindex.h"
+#include "core/files/settingsindex.h"
 #include "gui/app/mainwindowui.h"
-#include "gui/app/texttable.h"
+#include "gui/widgets/texttable.h"
 
 #include <QMainWindow>
 
@@ -18,16 +18,17 @@ class QComboBox;
 
 class QTimer;
 
-namespace tessara::app {
+namespace tessara::files {
 class Settings;
 struct WallScene;
-}
+struct CellBlock;
+} // namespace tessara::files
 namespace tessara::scenes {
 enum class DelayIndex : bool;
 struct MatrixControls;
 class ScenePoll;
 struct SceneSlot;
-}
+} // namespace tessara::scenes
 namespace tessara::matrix {
 struct MatrixContext;
 }
@@ -36,9 +37,8 @@ namespace tessara::link {
 struct Plan;
 class PlanBuilder;
 class TSerialPort;
-}
+} // namespace tessara::link
 namespace tessara::app {
-struct CellBlock;
 struct LayoutChoice;
 }
 
@@ -59,7 +59,7 @@ public:
     // Set by the administrator login; enables the administrator's controls.
     void setAdministrator(bool administrator);
 
-    [[nodiscard]] const app::WallScene& wallScene() const;
+    [[nodiscard]] const files::WallScene& wallScene() const;
     [[nodiscard]] int productType() const;
     [[nodiscard]] bool matrixLinkageOn() const;
     // What the status bar shows of the commands being sent (empty when nothing).
@@ -69,7 +69,7 @@ public:
 
     // Scenes: what the scene preset window and scene roll polling use.
     [[nodiscard]] const scenes::SceneSlot& liveState() const;
-    [[nodiscard]] app::Settings& settings();
+    [[nodiscard]] files::Settings& settings();
     // The scene (1 ... 17) the last load or save concerned; Ctrl+S saves to it.
     [[nodiscard]] int currentScene() const;
     void setCurrentScene(int n);
@@ -96,7 +96,7 @@ private:
     void buildConnections();
     void disableFeaturesToCome();
     void readSettings();
-    void store(app::SettingKey key, int value);
+    void store(files::SettingKey key, int value);
     void loadLogo();
     void showRole();
 
@@ -138,7 +138,7 @@ private:
     // Wall commands
     [[nodiscard]] link::PlanBuilder newPlan() const;
     void send(link::Plan plan);
-    [[nodiscard]] app::CellBlock selectedBlock() const;
+    [[nodiscard]] files::CellBlock selectedBlock() const;
     [[nodiscard]] app::LayoutChoice layoutChoice() const;
     void sendToSelection(std::uint8_t code);
     void MergeClick();

@@ -1,9 +1,9 @@
 #include "gui/scenes/modepreset.h"
 
 #include "gui/app/maintexts.h"
-#include "gui/app/messagebox.h"
 #include "gui/app/unitmain.h"
 #include "gui/scenes/presettexts.h"
+#include "gui/widgets/messagebox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,8 +26,7 @@ constexpr int kPollColumns = 4;
 constexpr int kPollRows = scenes::kUserSceneCount / kPollColumns;
 constexpr int kPollColumnGap = 12;
 
-template <typename T>
-T* named(const char* name)
+template <typename T> T* named(const char* name)
 {
     auto* object = new T;
     object->setObjectName(QString::fromLatin1(name));

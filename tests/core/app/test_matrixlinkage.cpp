@@ -1,7 +1,7 @@
 // Merges that drive the switchers, and re-switching after a scene load: which switcher
 // commands go out, in which order, with which pauses, around the layout frame.
 
-#include "core/app/matrixlinkage.h"
+#include "core/app/wallcommands.h"
 #include "core/matrix/catalogue.h"
 
 #include "support/walls.h"
@@ -10,7 +10,8 @@
 
 using namespace tessara;
 using namespace tessara::app;
-using tessara::test::wall;
+using namespace tessara::files;
+using namespace tessara::matrix;
 using link::Millis;
 using link::OpenPorts;
 using link::Plan;
@@ -18,10 +19,11 @@ using link::PlanBuilder;
 using link::PlanStep;
 using link::PortRole;
 using matrix::Family;
+using tessara::display::Bezels;
+using tessara::test::wall;
 
 namespace QTest {
-template <>
-char* toString(const tessara::link::Plan& plan)
+template <> char* toString(const tessara::link::Plan& plan)
 {
     QByteArray text;
     for (const auto& step : plan.steps) {
@@ -69,7 +71,7 @@ Plan layoutFrame(const WallScene& scene, const CellBlock& block, std::uint8_t co
     PlanBuilder builder(OpenPorts::only(PortRole::Bus), kDelay);
     builder.pause(Millis(50));
     sendLayout(builder, regionOf(block, scene), {code, false, {2, 3}, 1}, mode,
-               mode == DisplayMode::Merged ? Bezels{2, 3} : Bezels{});
+        mode == DisplayMode::Merged ? Bezels{2, 3} : Bezels{});
     for (int i = 0; i < pauses; ++i)
         builder.regionPause();
     return builder.take();

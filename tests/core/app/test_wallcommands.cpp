@@ -11,18 +11,20 @@
 
 using namespace tessara;
 using namespace tessara::app;
-using tessara::test::wall;
+using namespace tessara::display;
+using namespace tessara::files;
 using link::Bytes;
-using test::hexBytes;
 using link::Millis;
 using link::OpenPorts;
 using link::Plan;
 using link::PlanBuilder;
 using link::PlanStep;
 using link::PortRole;
+using tessara::test::wall;
+using test::hexBytes;
 
 Q_DECLARE_METATYPE(tessara::link::Plan)
-Q_DECLARE_METATYPE(tessara::app::CellBlock)
+Q_DECLARE_METATYPE(tessara::files::CellBlock)
 
 namespace {
 
@@ -35,7 +37,8 @@ bool blockHasSource(const WallScene& scene, const CellBlock& block, int code)
 {
     for (int row = 0; row < 16; ++row) {
         for (int column = 0; column < 16; ++column) {
-            const bool inside = row >= block.top && row <= block.bottom && column >= block.left && column <= block.right;
+            const bool inside
+                = row >= block.top && row <= block.bottom && column >= block.left && column <= block.right;
             if ((scene.cell(row, column).sourceCode == code) != inside)
                 return false;
         }
@@ -72,8 +75,8 @@ void TestWallCommands::layout_data()
         << true << CellBlock{0, 1, 1, 2} << true << step("E0 10 07 02 11 01 00 02 01 03 03 FF 02 04 05 00", 0);
     QTest::newRow("merge of one cell shows it separate, without bezels")
         << true << CellBlock{2, 2, 2, 2} << false << step("E0 10 07 02 11 02 02 02 02 03 03 06 01 00 00 00", 100);
-    QTest::newRow("unmerge")
-        << false << CellBlock{0, 0, 2, 2} << false << step("E0 10 07 02 11 00 00 02 02 03 03 06 01 00 00 00", 100);
+    QTest::newRow("unmerge") << false << CellBlock{0, 0, 2, 2} << false
+                             << step("E0 10 07 02 11 00 00 02 02 03 03 06 01 00 00 00", 100);
     QTest::newRow("unmerge in mixed mode")
         << false << CellBlock{0, 0, 0, 1} << true << step("E0 10 07 02 11 00 00 01 00 03 03 FF 01 00 00 00", 100);
 }
@@ -155,7 +158,7 @@ void TestWallCommands::timedPowerFiresEachMinuteOnce()
     const TimedPower::Times times{7, 30, 22, 0};
     QCOMPARE(timer.due(at(7, 29, 59), times), std::nullopt);
     QCOMPARE(timer.due(at(7, 30, 0), times), std::optional<std::uint8_t>(kCodePowerOn));
-    QCOMPARE(timer.due(at(7, 30, 40), times), std::nullopt); // same minute: once
+    QCOMPARE(timer.due(at(7, 30, 40), times), std::nullopt);                               // same minute: once
     QCOMPARE(timer.due(at(22, 0, 59), times), std::optional<std::uint8_t>(kCodePowerOff)); // late in the minute
     QCOMPARE(timer.due(at(22, 1, 0), times), std::nullopt);
     QCOMPARE(timer.due(QDateTime(day.addDays(1), QTime(7, 30, 1)), times), std::optional<std::uint8_t>(kCodePowerOn));

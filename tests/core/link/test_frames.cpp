@@ -36,15 +36,13 @@ void TestFrames::commandFrame_data()
     QTest::addColumn<Bytes>("data");
     QTest::addColumn<Bytes>("expected");
 
-    QTest::newRow("power on, whole 2x2 wall")
-        << 0x20 << hexBytes("00 00 01 01 02 02") << hexBytes("00 00 00 00 00")
-        << hexBytes("E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00");
+    QTest::newRow("power on, whole 2x2 wall") << 0x20 << hexBytes("00 00 01 01 02 02") << hexBytes("00 00 00 00 00")
+                                              << hexBytes("E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00");
     QTest::newRow("layout: merged block with bezels and input ID")
         << 0x11 << hexBytes("01 02 03 04 10 10") << hexBytes("08 02 05 06 03")
         << hexBytes("E0 10 07 02 11 01 02 03 04 10 10 08 02 05 06 03");
-    QTest::newRow("missing data bytes are zero")
-        << 0x1E << hexBytes("00 00 00 00 01 01") << hexBytes("0A")
-        << hexBytes("E0 10 07 02 1E 00 00 00 00 01 01 0A 00 00 00 00");
+    QTest::newRow("missing data bytes are zero") << 0x1E << hexBytes("00 00 00 00 01 01") << hexBytes("0A")
+                                                 << hexBytes("E0 10 07 02 1E 00 00 00 00 01 01 0A 00 00 00 00");
     QTest::newRow("scene recall takes byte 5 from the data")
         << 0x1C << hexBytes("09 00 01 01 02 02") << hexBytes("03 00 00 00 00")
         << hexBytes("E0 10 07 02 1C 03 00 01 01 02 02 03 00 00 00 00");
@@ -58,8 +56,7 @@ void TestFrames::commandFrame_data()
         << 0x53 << hexBytes("00 00 00 00 01 01") << hexBytes("FF")
         << hexBytes("E0 13 07 02 53 00 00 00 00 01 01 FF 00 00 00 00 00 00 00");
     QTest::newRow("irregular geometry is 27 bytes ending in 00")
-        << 0x60 << hexBytes("00 00 00 00 01 01")
-        << hexBytes("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11")
+        << 0x60 << hexBytes("00 00 00 00 01 01") << hexBytes("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11")
         << hexBytes("E0 1B 07 02 60 00 00 00 00 01 01 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 00");
 }
 
@@ -69,8 +66,8 @@ void TestFrames::commandFrame()
     QFETCH(Bytes, region);
     QFETCH(Bytes, data);
     QFETCH(Bytes, expected);
-    const Bytes frame = tessara::link::commandFrame(static_cast<std::uint8_t>(code),
-                                                    std::span<const std::uint8_t, 6>(region.data(), 6), data);
+    const Bytes frame = tessara::link::commandFrame(
+        static_cast<std::uint8_t>(code), std::span<const std::uint8_t, 6>(region.data(), 6), data);
     QCOMPARE(frame, expected);
     QCOMPARE(static_cast<int>(frame.size()), commandFrameLength(static_cast<std::uint8_t>(code)));
 }
@@ -94,7 +91,8 @@ void TestFrames::dataFrame()
     QFETCH(int, address);
     QFETCH(Bytes, data);
     QFETCH(Bytes, expected);
-    const auto frame = tessara::link::dataFrame(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(address), data);
+    const auto frame
+        = tessara::link::dataFrame(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(address), data);
     QVERIFY(frame.has_value());
     QCOMPARE(*frame, expected);
 }

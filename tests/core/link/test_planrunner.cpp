@@ -82,9 +82,7 @@ void TestPlanRunner::runsAPlanByteExactWithoutStallingTheCaller()
     qint64 longestGap = 0;
     QTimer ticker;
     ticker.setInterval(5);
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
+    connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
     QSignalSpy progress(m_runner.get(), &PlanRunner::progress);
 
@@ -143,7 +141,8 @@ void TestPlanRunner::pausesSeparateTheFrames()
     // Arrival stamps carry the reader's own wake-up jitter on a loaded machine, hence the
     // allowance below; the pacing benchmark measures the real accuracy.
     const auto gap = [&](int i) {
-        return std::chrono::duration<double, std::milli>(chunks[std::size_t(i + 1)].at - chunks[std::size_t(i)].at).count();
+        return std::chrono::duration<double, std::milli>(chunks[std::size_t(i + 1)].at - chunks[std::size_t(i)].at)
+            .count();
     };
     QVERIFY2(gap(0) > 50 - 10 && gap(0) < 50 + 50, qPrintable(QString::number(gap(0))));
     QVERIFY2(gap(1) > 250 - 10 && gap(1) < 250 + 50, qPrintable(QString::number(gap(1))));

@@ -48,8 +48,8 @@ void TestPortTable::explicitMapWins()
     table.setExplicitMap({{3, "/dev/pts/7"}, {1, "/dev/ttyUSB0"}});
     table.rebuild({"/dev/ttyS0", "/dev/ttyS2", "/dev/ttyUSB0"});
     // ttyS2 would be COM3 and ttyS0 COM1; the map took both numbers, so they move up.
-    const std::vector<PortTable::Entry> expected = {
-        {1, "/dev/ttyUSB0"}, {2, "/dev/ttyS0"}, {3, "/dev/pts/7"}, {4, "/dev/ttyS2"}};
+    const std::vector<PortTable::Entry> expected
+        = {{1, "/dev/ttyUSB0"}, {2, "/dev/ttyS0"}, {3, "/dev/pts/7"}, {4, "/dev/ttyS2"}};
     QCOMPARE(table.entries(), expected);
     QCOMPARE(table.deviceFor(3), std::string("/dev/pts/7"));
 }
@@ -58,8 +58,8 @@ void TestPortTable::adaptersTakeTheLowestFreeNumbersInAStableOrder()
 {
     PortTable table;
     table.rebuild({"/dev/ttyUSB10", "/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyACM0", "/dev/ttyS1"});
-    const std::vector<PortTable::Entry> expected = {
-        {1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyACM0"}, {4, "/dev/ttyUSB2"}, {5, "/dev/ttyUSB10"}};
+    const std::vector<PortTable::Entry> expected
+        = {{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyACM0"}, {4, "/dev/ttyUSB2"}, {5, "/dev/ttyUSB10"}};
     QCOMPARE(table.entries(), expected);
 }
 
@@ -82,9 +82,9 @@ void TestPortTable::discoveryKeepsOnlyDevicesWithHardware()
             file.write(type);
         }
     };
-    addTty(QStringLiteral("tty0"), false, nullptr);       // a virtual console
-    addTty(QStringLiteral("ttyS0"), true, "4\n");         // a 16550A
-    addTty(QStringLiteral("ttyS1"), true, "0\n");         // an empty slot
+    addTty(QStringLiteral("tty0"), false, nullptr); // a virtual console
+    addTty(QStringLiteral("ttyS0"), true, "4\n");   // a 16550A
+    addTty(QStringLiteral("ttyS1"), true, "0\n");   // an empty slot
     addTty(QStringLiteral("ttyUSB10"), true, nullptr);
     addTty(QStringLiteral("ttyUSB2"), true, nullptr);
     const std::vector<std::string> expected = {"/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyUSB10"};

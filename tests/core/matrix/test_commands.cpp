@@ -24,8 +24,7 @@ constexpr const char* kNothing = "";
 
 void addRow(const char* name, int type, Boxes boxes, int input, int output, const char* expected)
 {
-    QTest::newRow(name) << type << boxes.av << boxes.vga << boxes.dvi << input << output
-                        << QByteArray(expected);
+    QTest::newRow(name) << type << boxes.av << boxes.vga << boxes.dvi << input << output << QByteArray(expected);
 }
 
 void addColumns()
@@ -85,8 +84,7 @@ void TestCommands::vgaCommands_data()
     addRow("0 SAMPLEX_VGA: above 999", 0, {}, 1000, 999, R"("PV00SW" 94 "0" 93 "9NT")");
     addRow("0 SAMPLEX_VGA: address 100", 0, {.vga = 100}, 7, 12, kNothing);
     addRow("0 SAMPLEX_VGA: address -1", 0, {.vga = -1}, 7, 12, kNothing);
-    addRow("0 SAMPLEX_VGA: other boxes do not count", 0, {.av = 100, .vga = 3, .dvi = 100}, 7, 12,
-           R"("PV03SW0712NT")");
+    addRow("0 SAMPLEX_VGA: other boxes do not count", 0, {.av = 100, .vga = 3, .dvi = 100}, 7, 12, R"("PV03SW0712NT")");
     addRow("13 BY_VGA", 13, {}, 5, 1, R"("PV00SW0501NT")");
     addRow("38 TOPTRON_RGB", 38, {.av = 100, .vga = 12}, 34, 56, R"("PA12SW3456NT")");
     addRow("38 TOPTRON_RGB: address 100", 38, {.vga = 100}, 34, 56, kNothing);
@@ -343,8 +341,8 @@ void TestCommands::refusals()
     QFETCH(int, input);
     QFETCH(int, output);
     QFETCH(int, refusal);
-    const BuiltCommand built =
-        switchCommand(type, {address, address, address}, static_cast<std::uint16_t>(input), output);
+    const BuiltCommand built
+        = switchCommand(type, {address, address, address}, static_cast<std::uint16_t>(input), output);
     QVERIFY(built.bytes.empty());
     QCOMPARE(int(built.refusal), refusal);
 }

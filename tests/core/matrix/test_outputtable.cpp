@@ -28,7 +28,7 @@ void TestOutputTable::aFreshTableFeedsEveryPanelFromOutputOne()
             QCOMPARE(table.output(family, panel), std::optional<int>(1));
     }
     TempDataDir noFile;
-    app::Settings settings(noFile.file(QStringLiteral("MWS_Cfg.ini")));
+    files::Settings settings(noFile.file(QStringLiteral("MWS_Cfg.ini")));
     QVERIFY(settings.load());
     QCOMPARE(loadOutputTable(settings), table);
 }
@@ -64,7 +64,7 @@ void TestOutputTable::oneToOneChangesOneFamily()
 void TestOutputTable::savedPanelByPanelAndReadBack()
 {
     TempDataDir dir("[Normal]\r\nPort=4\r\n");
-    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    files::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
     QVERIFY(settings.load());
     MatrixOutputTable table;
     for (const Family family : kFamilies) {
@@ -83,7 +83,7 @@ void TestOutputTable::savedPanelByPanelAndReadBack()
     QCOMPARE(lines.at(section + 4), QByteArray("Matrix_AV_Output2=14\r"));
     QVERIFY(dir.settingsText().startsWith("[Normal]\r\nPort=4\r\n")); // the rest of the file is kept
 
-    app::Settings fresh(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    files::Settings fresh(dir.file(QStringLiteral("MWS_Cfg.ini")));
     QVERIFY(fresh.load());
     QCOMPARE(loadOutputTable(fresh), table);
 }
@@ -99,7 +99,8 @@ void TestOutputTable::readingEntries_data()
     QTest::newRow("output 0 is kept") << QByteArray("Matrix_AV_Output1=0") << int(Family::Av) << 1 << 0;
     QTest::newRow("the empty item's 501 is kept") << QByteArray("Matrix_AV_Output2=501") << int(Family::Av) << 2 << 501;
     QTest::newRow("negative gives the default") << QByteArray("Matrix_AV_Output3=-4") << int(Family::Av) << 3 << 1;
-    QTest::newRow("beyond 16 bits gives the default") << QByteArray("Matrix_AV_Output3=70000") << int(Family::Av) << 3 << 1;
+    QTest::newRow("beyond 16 bits gives the default")
+        << QByteArray("Matrix_AV_Output3=70000") << int(Family::Av) << 3 << 1;
     QTest::newRow("not a number gives the default") << QByteArray("Matrix_AV_Output3=x") << int(Family::Av) << 3 << 1;
     QTest::newRow("panel 101 is not read") << QByteArray("Matrix_AV_Output101=9") << int(Family::Av) << 100 << 1;
     QTest::newRow("the first of duplicate keys wins")
@@ -113,7 +114,7 @@ void TestOutputTable::readingEntries()
     QFETCH(int, panel);
     QFETCH(int, output);
     TempDataDir dir("[Matrix out]\r\n" + line + "\r\nUnknown=5\r\n");
-    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    files::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
     QVERIFY(settings.load());
     QCOMPARE(loadOutputTable(settings).output(static_cast<Family>(family), panel), std::optional<int>(output));
 }

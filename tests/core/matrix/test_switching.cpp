@@ -22,8 +22,8 @@ constexpr int kNoPort = -1;
 OpenPorts openPorts(const QString& names)
 {
     OpenPorts open;
-    const std::pair<const char*, PortRole> roles[] = {
-        {"bus", PortRole::Bus}, {"av", PortRole::AvMatrix}, {"vga", PortRole::VgaMatrix}, {"hdmi", PortRole::HdmiMatrix}};
+    const std::pair<const char*, PortRole> roles[] = {{"bus", PortRole::Bus}, {"av", PortRole::AvMatrix},
+        {"vga", PortRole::VgaMatrix}, {"hdmi", PortRole::HdmiMatrix}};
     for (const QString& name : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         for (const auto& [text, role] : roles) {
             if (name == QLatin1String(text))
@@ -132,8 +132,8 @@ void TestSwitching::switchMatrix_data()
     QTest::addColumn<int>("panel");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("refusal");
-    const auto row = [](const char* tag, int type, const char* av, const char* vga, const char* dvi, int input, int panel,
-                        const char* expected, Refusal refusal = Refusal::None) {
+    const auto row = [](const char* tag, int type, const char* av, const char* vga, const char* dvi, int input,
+                         int panel, const char* expected, Refusal refusal = Refusal::None) {
         QTest::newRow(tag) << type << QString::fromLatin1(av) << QString::fromLatin1(vga) << QString::fromLatin1(dvi)
                            << input << panel << QByteArray(expected) << int(refusal);
     };
@@ -181,7 +181,7 @@ void TestSwitching::multiOutput_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("refusal");
     const auto row = [](const char* tag, int type, int input, std::vector<int> panels, const char* expected,
-                        Refusal refusal = Refusal::None) {
+                         Refusal refusal = Refusal::None) {
         QTest::newRow(tag) << type << input << panels << QByteArray(expected) << int(refusal);
     };
     row("SUNVIEW_VGA, empty list", 44, 123, {}, R"("123.")");
@@ -245,7 +245,7 @@ void TestSwitching::avAddressCommand_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("port");
     const auto row = [](const char* tag, int position, const char* address, bool ownAv, const char* open,
-                        const char* expected, int port) {
+                         const char* expected, int port) {
         QTest::newRow(tag) << position << QString::fromLatin1(address) << ownAv << QString::fromLatin1(open)
                            << QByteArray(expected) << port;
     };

@@ -22,7 +22,7 @@ inline link::Bytes wire(std::string_view notation)
         } else if (notation[i] == '"') {
             const std::size_t end = notation.find('"', i + 1);
             bytes.insert(bytes.end(), notation.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                         notation.begin() + static_cast<std::ptrdiff_t>(end));
+                notation.begin() + static_cast<std::ptrdiff_t>(end));
             i = end + 1;
         } else {
             bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(notation.substr(i, 2)), nullptr, 16)));

@@ -14,18 +14,18 @@ int main(int argc, char* argv[])
 {
     if (argc != 3)
         return 2;
-    const app::DataDir data(QString::fromLocal8Bit(argv[1]));
-    app::Settings settings(data.settingsFile());
+    const files::DataDir data(QString::fromLocal8Bit(argv[1]));
+    files::Settings settings(data.settingsFile());
     if (!settings.load())
         return 1;
     for (int round = std::atoi(argv[2]);; ++round) {
         scenes::SceneSlot live = test::liveOfRound(round);
-        const auto result = scenes::SaveScene(data, settings, test::slotOfRound(round), live,
-                                              test::controlsOfRound(round), scenes::DelayIndex::Keep);
+        const auto result = scenes::SaveScene(
+            data, settings, test::slotOfRound(round), live, test::controlsOfRound(round), scenes::DelayIndex::Keep);
         // Two keys in one batch: after any crash the file holds both from the same round.
         const bool saved = settings.edit()
-                               .set({app::Setting::MatrixInputName, 5}, QStringLiteral("第%1轮").arg(round))
-                               .set(app::Setting::SceneRollList, round)
+                               .set({files::Setting::MatrixInputName, 5}, QStringLiteral("第%1轮").arg(round))
+                               .set(files::Setting::SceneRollList, round)
                                .commit();
         if (result != scenes::SaveResult::Saved || !saved)
             return 1;

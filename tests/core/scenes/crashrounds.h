@@ -29,7 +29,7 @@ inline scenes::SceneSlot liveOfRound(int round)
     scenes::SceneSlot slot = scenes::defaultLiveState();
     slot.scene.rows = static_cast<std::uint8_t>(1 + round % 16);
     slot.scene.columns = static_cast<std::uint8_t>(1 + round / 16 % 16);
-    app::setSceneName(slot.scene, QStringLiteral("第%1轮").arg(round % 1000));
+    files::setSceneName(slot.scene, QStringLiteral("第%1轮").arg(round % 1000));
     for (std::size_t i = 0; i < slot.scene.cells.size(); ++i) {
         slot.scene.cells[i].sourceCode = static_cast<std::uint8_t>(round + static_cast<int>(i));
         slot.scene.cells[i].matrixInput = round % 1000000 * 1000 + static_cast<int>(i);

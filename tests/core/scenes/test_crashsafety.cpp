@@ -3,7 +3,7 @@
 
 #include "crashrounds.h"
 
-#include "core/app/gbk.h"
+#include "core/files/gbk.h"
 #include "core/scenes/scenestore.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ QByteArray contents(const QString& path)
 QByteArray slotBytes(const QByteArray& store, int n)
 {
     return store.mid(static_cast<qsizetype>(scenes::kStoreHeaderSize + (n - 1) * scenes::kSceneSlotSize),
-                     static_cast<qsizetype>(scenes::kSceneSlotSize));
+        static_cast<qsizetype>(scenes::kSceneSlotSize));
 }
 
 QByteArray bytesOf(const scenes::SceneSlot& slot)
@@ -52,11 +52,11 @@ private Q_SLOTS:
     void killedWritersLeaveWholeFiles();
 
 private:
-    void checkStore(const app::DataDir& data, const QByteArray& storedBefore);
-    void checkSettings(const app::DataDir& data, const QByteArray& fixture);
+    void checkStore(const files::DataDir& data, const QByteArray& storedBefore);
+    void checkSettings(const files::DataDir& data, const QByteArray& fixture);
 };
 
-void TestCrashSafety::checkStore(const app::DataDir& data, const QByteArray& storedBefore)
+void TestCrashSafety::checkStore(const files::DataDir& data, const QByteArray& storedBefore)
 {
     const QByteArray store = contents(data.sceneStore());
     QCOMPARE(store.size(), qsizetype(scenes::kStoreSize));
@@ -73,26 +73,26 @@ void TestCrashSafety::checkStore(const app::DataDir& data, const QByteArray& sto
     }
 }
 
-void TestCrashSafety::checkSettings(const app::DataDir& data, const QByteArray& fixture)
+void TestCrashSafety::checkSettings(const files::DataDir& data, const QByteArray& fixture)
 {
     const QByteArray file = contents(data.settingsFile());
     const qsizetype lines = file.count("\r\n");
     const qsizetype fixtureLines = fixture.count("\r\n");
     // Before any save, after the scene keys (7 new lines), or also after the name (one more).
     QVERIFY2(lines == fixtureLines || lines == fixtureLines + 7 || lines == fixtureLines + 8,
-             QByteArray::number(lines).constData());
+        QByteArray::number(lines).constData());
     for (const char* kept : {"; Tessara ", "Vendor_Key=keep me\r\n", "[Vendor Extras]\r\n",
              "scene2=\x81\x20\xff"
              "ab\r\n",
              "; end of file\r\n"})
         QVERIFY(file.contains(kept));
 
-    app::Settings settings(data.settingsFile());
+    files::Settings settings(data.settingsFile());
     QVERIFY(settings.load());
-    QCOMPARE(settings.text(app::Setting::Title), QStringLiteral("大屏控制系统"));
-    QCOMPARE(settings.integer(app::Setting::Port), 5);
-    const int round = settings.integer(app::Setting::SceneRollList);
-    const QString name = settings.text({app::Setting::MatrixInputName, 5});
+    QCOMPARE(settings.text(files::Setting::Title), QStringLiteral("大屏控制系统"));
+    QCOMPARE(settings.integer(files::Setting::Port), 5);
+    const int round = settings.integer(files::Setting::SceneRollList);
+    const QString name = settings.text({files::Setting::MatrixInputName, 5});
     if (name == QStringLiteral("*#")) // the name batch never went through: the fixture's list
         QCOMPARE(round, 5);
     else
@@ -104,7 +104,7 @@ void TestCrashSafety::killedWritersLeaveWholeFiles()
     QElapsedTimer clock;
     clock.start();
     QTemporaryDir dir;
-    const app::DataDir data(dir.path());
+    const files::DataDir data(dir.path());
     const QByteArray fixture = contents(kFixture);
     QVERIFY(QFile::copy(kFixture, data.settingsFile()));
     QVERIFY(QFile::setPermissions(data.settingsFile(), QFile::ReadOwner | QFile::WriteOwner));
@@ -124,7 +124,8 @@ void TestCrashSafety::killedWritersLeaveWholeFiles()
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
 
         // Killed between naming its temporary file and renaming it, a writer leaves that file.
-        const QStringList litter = QDir(data.path()).entryList(QDir::Files | QDir::Hidden)
+        const QStringList litter = QDir(data.path())
+                                       .entryList(QDir::Files | QDir::Hidden)
                                        .filter(QRegularExpression(QStringLiteral("^(?!MWS_Cfg.ini$|tessara.senses$)")));
         for (const QString& name : litter)
             QFile::remove(QDir(data.path()).filePath(name));
@@ -133,9 +134,9 @@ void TestCrashSafety::killedWritersLeaveWholeFiles()
         checkSettings(data, fixture);
         if (QTest::currentTestFailed())
             return;
-        app::Settings settings(data.settingsFile());
+        files::Settings settings(data.settingsFile());
         settings.load();
-        rounds += std::max(0, settings.integer(app::Setting::SceneRollList) - kill * kRoundsPerRun);
+        rounds += std::max(0, settings.integer(files::Setting::SceneRollList) - kill * kRoundsPerRun);
     }
     qInfo("%d kills after %d whole rounds of saves, in %lld ms", kKills, rounds, clock.elapsed());
     QVERIFY(clock.elapsed() < 60000);

@@ -26,8 +26,8 @@ SceneSlot fixtureSlot(const QString& fixture, int n)
     QFile file(kFixtures + u'/' + fixture);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll().mid(static_cast<qsizetype>(16 + (n - 1) * kSceneSlotSize),
-                                                static_cast<qsizetype>(kSceneSlotSize));
+    const QByteArray bytes = file.readAll().mid(
+        static_cast<qsizetype>(16 + (n - 1) * kSceneSlotSize), static_cast<qsizetype>(kSceneSlotSize));
     SceneSlotBytes slot{};
     std::copy(bytes.begin(), bytes.end(), slot.begin());
     return decodeSceneSlot(slot);
@@ -47,7 +47,7 @@ MatrixControls shownControls()
 
 struct Scratch {
     QTemporaryDir dir;
-    app::DataDir data{dir.path()};
+    files::DataDir data{dir.path()};
 };
 
 } // namespace
@@ -81,7 +81,7 @@ void TestSceneCommands::sceneCommandPlans_data()
     QTest::newRow("recall scene 9, 100 ms before and 300 ms after at delay index 4")
         << true << 8 << block << 4 << true
         << link::Plan{{PlanStep{link::PortRole::Bus, {}, 100ms},
-                       PlanStep{link::PortRole::Bus, hex("E01007021C0800010102020800000000"), 300ms}}};
+               PlanStep{link::PortRole::Bus, hex("E01007021C0800010102020800000000"), 300ms}}};
     QTest::newRow("store scene 1 on a 4 x 16 wall, no pause before")
         << false << 0 << link::Region{0, 3, 2, 15, 4, 16} << 0 << true
         << link::Plan{{PlanStep{link::PortRole::Bus, hex("E01007021D0003020F04100000000000"), 100ms}}};
@@ -162,7 +162,7 @@ void TestSceneCommands::recallingASlot()
     QFETCH(SceneSlot, expectedLive);
     QFETCH(MatrixControls, expectedControls);
     SceneSlot live = defaultLiveState();
-    app::setSceneName(live.scene, u"before");
+    files::setSceneName(live.scene, u"before");
     live.link.reserved = {1, 2, 3};
     MatrixControls controls = shownControls();
     const SceneRecall result = recallSlot(stored, carryDelay ? DelayIndex::Carry : DelayIndex::Keep, live, controls);
@@ -189,7 +189,7 @@ void TestSceneCommands::theExitSaveKeepsTheWallDespiteABadAddress()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Normal]\r\nAV_MATRIX_ID=300\r\nSceneID=4\r\n");
     ini.close();
-    app::Settings settings(scratch.data.settingsFile());
+    files::Settings settings(scratch.data.settingsFile());
     QVERIFY(settings.load());
 
     SceneSlot live = fixtureSlot(QStringLiteral("scenes-rows-200.senses"), 5);
@@ -202,11 +202,11 @@ void TestSceneCommands::theExitSaveKeepsTheWallDespiteABadAddress()
     QCOMPARE(saved->scene, live.scene);
     QCOMPARE(saved->link.ids, (std::array<std::uint8_t, 3>{44, 8, 9})); // 300 as stored, low byte
     QCOMPARE(saved->link.matrixInput, 9);
-    app::Settings reread(scratch.data.settingsFile());
+    files::Settings reread(scratch.data.settingsFile());
     QVERIFY(reread.load());
-    QCOMPARE(reread.integer(app::Setting::AvMatrixId), 300);
-    QCOMPARE(reread.integer(app::Setting::VgaMatrixId), 8);
-    QCOMPARE(reread.text(app::Setting::SceneId), QStringLiteral("17"));
+    QCOMPARE(reread.integer(files::Setting::AvMatrixId), 300);
+    QCOMPARE(reread.integer(files::Setting::VgaMatrixId), 8);
+    QCOMPARE(reread.text(files::Setting::SceneId), QStringLiteral("17"));
     QCOMPARE(firstBadId(controls), std::optional<QString>(QStringLiteral("3x")));
     QCOMPARE(firstBadId(shownControls()), std::nullopt);
 }

@@ -25,9 +25,9 @@ struct SettingsFile {
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    [[nodiscard]] app::Settings loaded() const
+    [[nodiscard]] files::Settings loaded() const
     {
-        app::Settings settings(path());
+        files::Settings settings(path());
         settings.load();
         return settings;
     }
@@ -128,8 +128,9 @@ void TestScenePolling::presetSettingsFromTheFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, sceneNumber);
-    const SettingsFile settings(file + "scene3=\xb4\xf3\xcc\xfc\r\nscene16=\r\n[SenceRoll]\r\nSenceList=5\r\n"
-                                       "SenceRollInternal=abc\r\nSenceRollMatrixEnabled=1\r\n");
+    const SettingsFile settings(file
+        + "scene3=\xb4\xf3\xcc\xfc\r\nscene16=\r\n[SenceRoll]\r\nSenceList=5\r\n"
+          "SenceRollInternal=abc\r\nSenceRollMatrixEnabled=1\r\n");
     const PresetSettings preset = readPresetSettings(settings.loaded());
     QCOMPARE(preset.sceneNumber, sceneNumber);
     if (file.isEmpty())
@@ -149,10 +150,11 @@ void TestScenePolling::presetSettingsFromTheFile()
 void TestScenePolling::savingThePollingSettings()
 {
     const SettingsFile settings("; kept\r\n[SenceRoll]\r\nSenceList=1\r\n");
-    app::Settings loaded = settings.loaded();
+    files::Settings loaded = settings.loaded();
     QVERIFY(savePollSettings(loaded, ticked({1, 4, 8}), QStringLiteral("abc"), true));
-    QCOMPARE(settings.text(), QByteArray("; kept\r\n[SenceRoll]\r\nSenceList=274\r\nSenceRollInternal=5\r\n"
-                                         "SenceRollMatrixEnabled=1\r\n"));
+    QCOMPARE(settings.text(),
+        QByteArray("; kept\r\n[SenceRoll]\r\nSenceList=274\r\nSenceRollInternal=5\r\n"
+                   "SenceRollMatrixEnabled=1\r\n"));
     QVERIFY(savePollSettings(loaded, SceneTicks{}, QStringLiteral(" 12 "), false));
     const PresetSettings preset = readPresetSettings(settings.loaded());
     QCOMPARE(preset.ticked, SceneTicks{});
@@ -163,11 +165,12 @@ void TestScenePolling::savingThePollingSettings()
 void TestScenePolling::aNameIsStoredWhole()
 {
     const SettingsFile settings("[Normal]\r\nscene3=old\r\n");
-    app::Settings loaded = settings.loaded();
+    files::Settings loaded = settings.loaded();
     QVERIFY(saveSceneName(loaded, 3, QStringLiteral("Conference 2 A")));
     QVERIFY(saveSceneName(loaded, 16, QStringLiteral("大厅夜间模式一")));
-    QCOMPARE(settings.text(), QByteArray("[Normal]\r\nscene3=Conference 2 A\r\n"
-                                         "scene16=\xb4\xf3\xcc\xfc\xd2\xb9\xbc\xe4\xc4\xa3\xca\xbd\xd2\xbb\r\n"));
+    QCOMPARE(settings.text(),
+        QByteArray("[Normal]\r\nscene3=Conference 2 A\r\n"
+                   "scene16=\xb4\xf3\xcc\xfc\xd2\xb9\xbc\xe4\xc4\xa3\xca\xbd\xd2\xbb\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestScenePolling)

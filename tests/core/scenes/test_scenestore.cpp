@@ -29,8 +29,8 @@ QByteArray bytesOf(const SceneSlot& slot)
 
 QByteArray slotIn(const QByteArray& store, int n)
 {
-    return store.mid(static_cast<qsizetype>(kStoreHeaderSize + (n - 1) * kSceneSlotSize),
-                     static_cast<qsizetype>(kSceneSlotSize));
+    return store.mid(
+        static_cast<qsizetype>(kStoreHeaderSize + (n - 1) * kSceneSlotSize), static_cast<qsizetype>(kSceneSlotSize));
 }
 
 const QByteArray& lobbyBytes()
@@ -49,7 +49,7 @@ SceneSlot lobby()
 SceneSlot numbered(int mark)
 {
     SceneSlot slot = defaultLiveState();
-    app::setSceneName(slot.scene, QStringLiteral("scene %1").arg(mark));
+    files::setSceneName(slot.scene, QStringLiteral("scene %1").arg(mark));
     slot.scene.cell(0, 0).matrixInput = mark;
     return slot;
 }
@@ -67,7 +67,7 @@ MatrixControls controls()
 
 struct Scratch {
     QTemporaryDir dir;
-    app::DataDir data{dir.path()};
+    files::DataDir data{dir.path()};
 };
 
 } // namespace
@@ -108,7 +108,7 @@ void TestSceneStore::theFirstSaveMakesAWholeStore()
     const std::optional<SceneSlot> slot3 = ReadSceneSlot(scratch.data, 3);
     QVERIFY(slot3);
     QCOMPARE(*slot3, SceneSlot{});
-    QVERIFY(app::isEmpty(slot3->scene));
+    QVERIFY(files::isEmpty(slot3->scene));
     QCOMPARE(ReadSceneSlot(scratch.data, 5), std::optional<SceneSlot>(lobby()));
 }
 
@@ -138,7 +138,7 @@ void TestSceneStore::damagedStores()
         QCOMPARE(ReadSceneSlot(scratch.data, lobbySlot), std::optional<SceneSlot>(lobby()));
     const std::optional<SceneSlot> empty = ReadSceneSlot(scratch.data, emptySlot);
     QVERIFY(empty);
-    QVERIFY(app::isEmpty(empty->scene));
+    QVERIFY(files::isEmpty(empty->scene));
     QVERIFY(ReadSceneSlot(scratch.data, 17));
 
     QVERIFY(WriteSceneSlot(scratch.data, 17, numbered(17)));
@@ -238,7 +238,7 @@ void TestSceneStore::savingAScene()
 {
     Scratch scratch;
     QVERIFY(QFile::copy(kFixtures + QStringLiteral("/MWS_Cfg.ini"), scratch.data.settingsFile()));
-    app::Settings settings(scratch.data.settingsFile());
+    files::Settings settings(scratch.data.settingsFile());
     QVERIFY(settings.load());
     SceneSlot live = lobby();
     QCOMPARE(SaveScene(scratch.data, settings, 6, live, controls(), DelayIndex::Carry), SaveResult::Saved);
@@ -246,14 +246,13 @@ void TestSceneStore::savingAScene()
     QCOMPARE(live.link.ids[AvMatrix], 44);
     QCOMPARE(live.link.delayIndex, 7);
 
-    app::Settings reread(scratch.data.settingsFile());
+    files::Settings reread(scratch.data.settingsFile());
     QVERIFY(reread.load());
-    using app::Setting;
-    const std::vector<std::pair<Setting, int>> keys{
-        {Setting::SceneId, 6},        {Setting::MatrixEnabled, 1},    {Setting::MixedMatrixEnabled, 0},
-        {Setting::MatrixInputNo, 5},  {Setting::AvMatrixId, 300},     {Setting::VgaMatrixId, 2},
-        {Setting::DviMatrixId, -1},   {Setting::AvMatrixTypeNo, 3},   {Setting::VgaMatrixTypeNo, 5},
-        {Setting::DviMatrixTypeNo, 7}};
+    using files::Setting;
+    const std::vector<std::pair<Setting, int>> keys{{Setting::SceneId, 6}, {Setting::MatrixEnabled, 1},
+        {Setting::MixedMatrixEnabled, 0}, {Setting::MatrixInputNo, 5}, {Setting::AvMatrixId, 300},
+        {Setting::VgaMatrixId, 2}, {Setting::DviMatrixId, -1}, {Setting::AvMatrixTypeNo, 3},
+        {Setting::VgaMatrixTypeNo, 5}, {Setting::DviMatrixTypeNo, 7}};
     for (const auto& [key, value] : keys) {
         QVERIFY(!reread.isDefault(key));
         QCOMPARE(reread.integer(key), value);
@@ -264,7 +263,7 @@ void TestSceneStore::savingAScene()
 void TestSceneStore::aSaveStopsOnAnAddressThatIsNotANumber()
 {
     Scratch scratch;
-    app::Settings settings(scratch.data.settingsFile());
+    files::Settings settings(scratch.data.settingsFile());
     QVERIFY(settings.load());
     SceneSlot live = lobby();
     MatrixControls bad = controls();
@@ -278,7 +277,7 @@ void TestSceneStore::aFailedStoreWritesNoSettings()
 {
     Scratch scratch;
     QVERIFY(QDir().mkpath(scratch.data.sceneStore())); // a folder where the store should be
-    app::Settings settings(scratch.data.settingsFile());
+    files::Settings settings(scratch.data.settingsFile());
     QVERIFY(settings.load());
     SceneSlot live = lobby();
     QCOMPARE(SaveScene(scratch.data, settings, 2, live, controls(), DelayIndex::Keep), SaveResult::StoreFailed);

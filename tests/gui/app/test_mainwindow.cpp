@@ -2,16 +2,16 @@
 // the bus port and the wall grid. Drives the real window by control names.
 
 #include "gui/app/maintexts.h"
-#include "gui/app/messagebox.h"
 #include "gui/app/unitmain.h"
-#include "gui/app/wallgridview.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
 
-#include "core/app/settings.h"
-#include "core/app/wallscene.h"
+#include "core/files/settings.h"
+#include "core/files/wallscene.h"
 #include "core/matrix/catalogue.h"
 
 #include <QAction>
@@ -90,15 +90,16 @@ void TestMainWindow::firstStartWithoutSettings()
     QCOMPARE(window.wallScene().columns, 2);
 
     // The matrix tab: the three model lists, each on its stored position 3 (item 2).
-    for (const auto& [name, count] : {std::pair{"ComboBox_AV_MATRIX_TYEP", 41}, std::pair{"ComboBox_VGA_MATRIX_TYPE", 48},
-                                      std::pair{"ComboBox3_DVI_MATRIX_TYPE", 53}}) {
+    for (const auto& [name, count] : {std::pair{"ComboBox_AV_MATRIX_TYEP", 41},
+             std::pair{"ComboBox_VGA_MATRIX_TYPE", 48}, std::pair{"ComboBox3_DVI_MATRIX_TYPE", 53}}) {
         QCOMPARE(control<QComboBox>(window, name)->count(), count);
         QCOMPARE(control<QComboBox>(window, name)->currentIndex(), 2);
     }
     // Signal type "HDMI 4K" on product type 0 follows the HDMI/DVI choice.
     const auto dvi = matrix::modelAt(matrix::Family::Dvi, 2);
     QVERIFY(dvi.has_value());
-    QCOMPARE(control<QLabel>(window, "Label_Matrix_Type")->text(), QString::fromUtf8(dvi->label.data(), qsizetype(dvi->label.size())));
+    QCOMPARE(control<QLabel>(window, "Label_Matrix_Type")->text(),
+        QString::fromUtf8(dvi->label.data(), qsizetype(dvi->label.size())));
 }
 
 void TestMainWindow::settingsFileSetsTheControls()
@@ -147,26 +148,28 @@ void TestMainWindow::languageSwitching()
     QCOMPARE(window.language(), int(gui::Chinese));
     QCOMPARE(window.windowTitle(), QStringLiteral("液晶拼接墙控制软件"));
     QCOMPARE(statusPanel(window, 5), QStringLiteral("操作员"));
-    QCOMPARE(storedInteger(dir, app::Setting::LanguageSelect), 0);
+    QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 0);
     toggle->click();
     QCOMPARE(window.language(), int(gui::English));
     QCOMPARE(control<QToolButton>(window, "ToolButton5")->text(), QStringLiteral("Lan reflesh"));
-    QCOMPARE(storedInteger(dir, app::Setting::LanguageSelect), 1);
+    QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 1);
     toggle->click();
-    QCOMPARE(storedInteger(dir, app::Setting::LanguageSelect), 0);
+    QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 0);
 }
 
 void TestMainWindow::autoOpenShowsThePortOpened()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    const TempDataDir dir("[Normal]\r\nSSCOM=1\r\n[Ports]\r\nCOM3=" + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
+    const TempDataDir dir(
+        "[Normal]\r\nSSCOM=1\r\n[Ports]\r\nCOM3=" + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
     TFormMain window(dir.path());
     QCOMPARE(statusPanel(window, 0), QStringLiteral("COM3  Opened"));
     QVERIFY(!control<QPushButton>(window, "Button8")->isEnabled());
     QVERIFY(control<QPushButton>(window, "Button10")->isEnabled());
     auto* choice = control<QComboBox>(window, "cboxPort");
-    QCOMPARE(choice->itemData(choice->currentIndex(), Qt::ToolTipRole).toString(), QString::fromStdString(pty.devicePath()));
+    QCOMPARE(
+        choice->itemData(choice->currentIndex(), Qt::ToolTipRole).toString(), QString::fromStdString(pty.devicePath()));
 }
 
 void TestMainWindow::openAndCloseTheBusPort()
@@ -177,16 +180,16 @@ void TestMainWindow::openAndCloseTheBusPort()
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     control<QPushButton>(window, "Button8")->click();
     QCOMPARE(statusPanel(window, 0), QStringLiteral("COM3  Opened"));
-    QCOMPARE(storedInteger(dir, app::Setting::Port), 3);
+    QCOMPARE(storedInteger(dir, files::Setting::Port), 3);
     control<QPushButton>(window, "Button10")->click();
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     QVERIFY(control<QPushButton>(window, "Button8")->isEnabled());
 
     auto* autoOpen = control<QCheckBox>(window, "CheckBox_ComOpen");
     autoOpen->click();
-    QCOMPARE(storedInteger(dir, app::Setting::AutoOpenBusPort), 1);
+    QCOMPARE(storedInteger(dir, files::Setting::AutoOpenBusPort), 1);
     autoOpen->click();
-    QCOMPARE(storedInteger(dir, app::Setting::AutoOpenBusPort), 0);
+    QCOMPARE(storedInteger(dir, files::Setting::AutoOpenBusPort), 0);
 
     control<QPushButton>(window, "Button8")->click();
     pty.closeMaster(); // the adapter is pulled
@@ -221,7 +224,7 @@ void TestMainWindow::aMissingPortIsReportedAndRemembered()
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     choice->setCurrentIndex(choice->findText(QStringLiteral("COM2")));
     control<QPushButton>(window, "Button8")->click();
-    QCOMPARE(storedInteger(dir, app::Setting::Port), 2);
+    QCOMPARE(storedInteger(dir, files::Setting::Port), 2);
 }
 
 void TestMainWindow::gridNumbersPanelsRowByRow()
@@ -249,7 +252,8 @@ void TestMainWindow::cellsShowSourcesByProductAndMatrixInputs()
     TFormMain window(dir.path());
     const gui::CellPainter* cells = control<gui::WallGridView>(window, "DrawGrid")->cellPainter();
     // Code 8 is "HDMI" on product types 1 and 2; linkage on adds the matrix input line.
-    QCOMPARE(cells->lines(1, 1), (QStringList{QStringLiteral("4"), QStringLiteral("HDMI"), QStringLiteral("Matrix In: 0")}));
+    QCOMPARE(
+        cells->lines(1, 1), (QStringList{QStringLiteral("4"), QStringLiteral("HDMI"), QStringLiteral("Matrix In: 0")}));
     control<QCheckBox>(window, "Matrix_Enabled")->click();
     QCOMPARE(cells->lines(1, 1).size(), 2);
 }
@@ -270,7 +274,8 @@ void TestMainWindow::wallSizeKeepsTheCellsOutsideIt()
 void TestMainWindow::administratorRules()
 {
     PtyPair pty;
-    const TempDataDir dir("[Normal]\r\nAV_Matrix_Only_Enabled=1\r\n[Ports]\r\nCOM3=" + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
+    const TempDataDir dir("[Normal]\r\nAV_Matrix_Only_Enabled=1\r\n[Ports]\r\nCOM3="
+        + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
     TFormMain window(dir.path());
     auto* reset = control<QPushButton>(window, "ButtonSysReset");
     auto* avPort = control<QComboBox>(window, "ComboCom_matrix_AV");

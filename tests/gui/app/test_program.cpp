@@ -1,7 +1,7 @@
 // The tessara program as a session manager or a terminal treats it.
 
-#include "support/tempdatadir.h"
 #include "support/program.h"
+#include "support/tempdatadir.h"
 
 #include <QDir>
 #include <QProcess>

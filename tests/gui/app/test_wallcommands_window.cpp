@@ -2,16 +2,16 @@
 // bus and the switcher ports, in which order and with which gaps, and the window staying
 // usable while it is sent.
 
-#include "gui/app/messagebox.h"
 #include "gui/app/unitmain.h"
-#include "gui/app/wallgridview.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
 
-#include "core/app/settings.h"
-#include "core/app/wallscene.h"
+#include "core/files/settings.h"
+#include "core/files/wallscene.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,8 +46,10 @@ QByteArray wallSettings(const PtyPair& bus, const QByteArray& extra = {})
 {
     return "[Normal]\r\nSSCOM=1\r\nProduct_Type=1\r\nSource_Select=2\r\nVGA_MATRIX_TYPE_NO=1\r\nMatrix_delay_time=3\r\n"
            "MATRIX_ENABLED=1\r\nInputID=0\r\n"
-        + extra + "[Matrix out]\r\nMatrix_VGA_Output1=1\r\nMatrix_VGA_Output2=2\r\nMatrix_VGA_Output3=3\r\n"
-                  "Matrix_VGA_Output4=4\r\n[Ports]\r\nCOM3=" + device(bus) + "\r\n";
+        + extra
+        + "[Matrix out]\r\nMatrix_VGA_Output1=1\r\nMatrix_VGA_Output2=2\r\nMatrix_VGA_Output3=3\r\n"
+          "Matrix_VGA_Output4=4\r\n[Ports]\r\nCOM3="
+        + device(bus) + "\r\n";
 }
 
 QByteArray switchTo(int output)
@@ -135,15 +137,15 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     PtyPair bus;
     PtyPair vga;
     TempDataDir dir(wallSettings(bus, "VGA_Matrix_Only_Enabled=1\r\nVgaMatrix_Port=4\r\nBaudRate=9600\r\n"));
-    dir.writeSettings(dir.settingsText().replace("MATRIX_ENABLED=1", "MATRIX_ENABLED=0")
-                      + "COM4=" + device(vga) + "\r\n");
+    dir.writeSettings(
+        dir.settingsText().replace("MATRIX_ENABLED=1", "MATRIX_ENABLED=0") + "COM4=" + device(vga) + "\r\n");
     TFormMain window(dir.path());
     auto* connect = control<QPushButton>(window, "BT_VGA_Only_Com_Connect");
     QCOMPARE(connect->text(), QStringLiteral("Open"));
     control<QCheckBox>(window, "Matrix_Enabled")->click(); // opens the VGA port
     QCOMPARE(connect->text(), QStringLiteral("Close"));
-    QCOMPARE(storedInteger(dir, app::Setting::VgaMatrixPort), 4);
-    QCOMPARE(storedInteger(dir, app::Setting::MatrixEnabled), 1);
+    QCOMPARE(storedInteger(dir, files::Setting::VgaMatrixPort), 4);
+    QCOMPARE(storedInteger(dir, files::Setting::MatrixEnabled), 1);
 
     control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 0});
     QByteArray onBus;
@@ -168,7 +170,7 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     QCOMPARE(connect->text(), QStringLiteral("Open"));
     QVERIFY(!connect->isEnabled());
     QVERIFY(!control<QComboBox>(window, "ComboCom_matrix_VGA")->isEnabled());
-    QCOMPARE(storedInteger(dir, app::Setting::VgaMatrixOwnPort), 0);
+    QCOMPARE(storedInteger(dir, files::Setting::VgaMatrixOwnPort), 0);
 }
 
 void TestWallCommandsWindow::longWorkShowsProgressAndStops()
@@ -213,22 +215,22 @@ void TestWallCommandsWindow::choicesAreRemembered()
     const TempDataDir dir(wallSettings(bus));
     TFormMain window(dir.path());
     control<QComboBox>(window, "RadioGroupMergeSource")->setCurrentIndex(4);
-    QCOMPARE(storedInteger(dir, app::Setting::SourceSelect), 4);
+    QCOMPARE(storedInteger(dir, files::Setting::SourceSelect), 4);
     control<QComboBox>(window, "ComboBox_INPUT_ID")->setCurrentIndex(9);
-    QCOMPARE(storedInteger(dir, app::Setting::InputId), 9);
+    QCOMPARE(storedInteger(dir, files::Setting::InputId), 9);
     control<QComboBox>(window, "comb_matrix_daly")->setCurrentIndex(1);
-    QCOMPARE(storedInteger(dir, app::Setting::MatrixDelayTime), 1);
+    QCOMPARE(storedInteger(dir, files::Setting::MatrixDelayTime), 1);
     control<QCheckBox>(window, "CheckBox_MulMatrix")->click();
-    QCOMPARE(storedInteger(dir, app::Setting::MixedMatrixEnabled), 1);
+    QCOMPARE(storedInteger(dir, files::Setting::MixedMatrixEnabled), 1);
 
     auto* inputs = control<QComboBox>(window, "ComboBoxMuxChannelNum");
     inputs->setCurrentIndex(4);
     MessageBox::setAutoAnswer(true, true, QStringLiteral("Camera 5"));
     control<QPushButton>(window, "Button11")->click();
     QCOMPARE(inputs->itemText(4), QStringLiteral("Camera 5"));
-    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    files::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
     settings.load();
-    QCOMPARE(settings.text({app::Setting::MatrixInputName, 4}), QStringLiteral("Camera 5"));
+    QCOMPARE(settings.text({files::Setting::MatrixInputName, 4}), QStringLiteral("Camera 5"));
     MessageBox::setAutoAnswer(true, true, QString()); // cancelled: the text stays, and is written
     control<QPushButton>(window, "Button11")->click();
     QCOMPARE(inputs->itemText(4), QStringLiteral("Camera 5"));

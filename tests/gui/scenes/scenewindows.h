@@ -6,7 +6,7 @@
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
 
-#include "core/app/settings.h"
+#include "core/files/settings.h"
 #include "core/scenes/sceneslot.h"
 
 #include <QObject>
@@ -18,8 +18,7 @@ namespace tessara::test {
 
 inline const QString kFixtures = QStringLiteral(TESSARA_TEST_DATA);
 
-template <typename T>
-T* control(const QObject& window, const char* name)
+template <typename T> T* control(const QObject& window, const char* name)
 {
     return window.findChild<T*>(QString::fromLatin1(name));
 }
@@ -47,9 +46,9 @@ inline QByteArray bytesOf(const scenes::SceneSlot& slot)
     return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
 }
 
-inline QString storedText(const TempDataDir& dir, app::SettingKey key)
+inline QString storedText(const TempDataDir& dir, files::SettingKey key)
 {
-    app::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    files::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
     settings.load();
     return settings.text(key);
 }

@@ -4,11 +4,11 @@
 
 #include "scenewindows.h"
 
-#include "gui/app/messagebox.h"
 #include "gui/app/unitmain.h"
-#include "gui/app/wallgridview.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/presettexts.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/wallgridview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,8 +39,7 @@ TModePreset& preset(const TFormMain& window)
 }
 
 // The preset window's own control: names such as "Button1" exist in the main window too.
-template <typename T>
-T* inPreset(const TFormMain& window, const char* name)
+template <typename T> T* inPreset(const TFormMain& window, const char* name)
 {
     return control<T>(preset(window), name);
 }
@@ -200,7 +199,7 @@ void TestModePreset::aStoreFromTheWindowsVersionLoadsAndRecalls()
     QVERIFY2(gapMs(chunks, 3) > 185 && gapMs(chunks, 3) < 270, qPrintable(QString::number(gapMs(chunks, 3))));
 
     QCOMPARE(bytesOf(window.liveState()), storedSlot(dir, 5));
-    QCOMPARE(app::sceneName(window.wallScene()), QStringLiteral("大厅"));
+    QCOMPARE(files::sceneName(window.wallScene()), QStringLiteral("大厅"));
     QCOMPARE(control<gui::WallGridView>(window, "DrawGrid")->columnCount(), 3);
     QVERIFY(window.matrixLinkageOn());
     QCOMPARE(control<QComboBox>(window, "ComboBoxMuxChannelNum")->currentIndex(), 2);
@@ -209,7 +208,7 @@ void TestModePreset::aStoreFromTheWindowsVersionLoadsAndRecalls()
     QCOMPARE(control<QComboBox>(window, "ComboBox3_DVI_MATRIX_TYPE")->currentIndex(), 6);
     QCOMPARE(control<QLineEdit>(window, "AV_Matrix_ID")->text(), QStringLiteral("44"));
     QCOMPARE(control<QComboBox>(window, "comb_matrix_daly")->currentIndex(), 4);
-    QCOMPARE(storedText(dir, app::Setting::MatrixDelayTime), QStringLiteral("4"));
+    QCOMPARE(storedText(dir, files::Setting::MatrixDelayTime), QStringLiteral("4"));
     QCOMPARE(window.currentScene(), 5);
 }
 
@@ -223,7 +222,7 @@ void TestModePreset::loadingAnEmptySceneResetsTheDelay()
     inPreset<QPushButton>(window, "btnLoadMode")->click();
     QCOMPARE(bus.read(16, 2s), sceneFrame(0x1C, 3, 0, 0, 0, 2, 2));
     QCOMPARE(control<QComboBox>(window, "comb_matrix_daly")->currentIndex(), 0);
-    QCOMPARE(storedText(dir, app::Setting::MatrixDelayTime), QStringLiteral("0"));
+    QCOMPARE(storedText(dir, files::Setting::MatrixDelayTime), QStringLiteral("0"));
     QCOMPARE(window.wallScene().cell(0, 0).sourceCode, 6);
     QCOMPARE(window.wallScene().cell(0, 0).matrixInput, 0); // not the damaged slot's 1
 }
@@ -251,8 +250,8 @@ void TestModePreset::aSavedSceneLoadsByteForByteInAFreshStart()
         saved = bytesOf(window.liveState());
         QCOMPARE(storedSlot(dir, 6), saved);
         QCOMPARE(window.liveState().link.delayIndex, 2); // the preset's save carries the delay
-        QCOMPARE(storedText(dir, app::Setting::SceneId), QStringLiteral("6"));
-        QCOMPARE(storedText(dir, {app::Setting::SceneName, 6}), QStringLiteral("Night"));
+        QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("6"));
+        QCOMPARE(storedText(dir, {files::Setting::SceneName, 6}), QStringLiteral("Night"));
     }
 
     TFormMain window(dir.path());
@@ -281,7 +280,7 @@ void TestModePreset::saveStopsOnAnAddressThatIsNotANumber()
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("'two' is not a valid integer value")});
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("tessara.senses"))));
     QCOMPARE(window.currentScene(), 3);
-    QCOMPARE(storedText(dir, app::Setting::SceneId), QStringLiteral("3"));
+    QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("3"));
 }
 
 void TestModePreset::renameCutsTheLiveNameAtElevenBytes_data()
@@ -336,9 +335,9 @@ void TestModePreset::savingThePollingSettings()
         tick(window, entry);
     inPreset<QLineEdit>(window, "Sence_Rolling_Internal")->setText(QStringLiteral("abc"));
     inPreset<QPushButton>(window, "Button_Save")->click();
-    QCOMPARE(storedText(dir, app::Setting::SceneRollList), QStringLiteral("274"));
-    QCOMPARE(storedText(dir, app::Setting::SceneRollInterval), QStringLiteral("5"));
-    QCOMPARE(storedText(dir, app::Setting::SceneRollMatrixEnabled), QStringLiteral("1"));
+    QCOMPARE(storedText(dir, files::Setting::SceneRollList), QStringLiteral("274"));
+    QCOMPARE(storedText(dir, files::Setting::SceneRollInterval), QStringLiteral("5"));
+    QCOMPARE(storedText(dir, files::Setting::SceneRollMatrixEnabled), QStringLiteral("1"));
     QVERIFY(MessageBox::takeShown().filter(QStringLiteral("scene")).isEmpty());
 }
 
@@ -445,7 +444,7 @@ void TestModePreset::theProgramEndsAlsoWhilePolling()
             QVERIFY(!sceneTimer(window).isActive());
             QVERIFY(MessageBox::takeShown().isEmpty());
         }
-        QCOMPARE(storedText(dir, app::Setting::SceneId), QStringLiteral("17"));
+        QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("17"));
     }
 }
 

@@ -46,7 +46,7 @@ void TestScenesProgram::sigtermSavesTheLastState()
 
     const QByteArray after = dir.read(QStringLiteral("tessara.senses"));
     QCOMPARE(after.size(), 61488);
-    QCOMPARE(storedText(dir, tessara::app::Setting::SceneId), QStringLiteral("17"));
+    QCOMPARE(storedText(dir, tessara::files::Setting::SceneId), QStringLiteral("17"));
     const QByteArray lastState = slotOfStore(after, 17);
     if (!withStore) {
         QCOMPARE(lastState.at(12), '\x02');
@@ -56,8 +56,8 @@ void TestScenesProgram::sigtermSavesTheLastState()
     }
     QCOMPARE(after.first(16 + 16 * 3616), store.first(16 + 16 * 3616)); // the user's scenes as they were
     QCOMPARE(lastState.first(3600), slotOfStore(store, 5).first(3600)); // the wall shown since the start
-    QCOMPARE(lastState.sliced(3606, 1), QByteArray("\x04")); // the delay byte is kept
-    QCOMPARE(lastState.sliced(3613), QByteArray("\xAA\xBB\xCC")); // and so are the reserved bytes
+    QCOMPARE(lastState.sliced(3606, 1), QByteArray("\x04"));            // the delay byte is kept
+    QCOMPARE(lastState.sliced(3613), QByteArray("\xAA\xBB\xCC"));       // and so are the reserved bytes
 }
 
 QTEST_GUILESS_MAIN(TestScenesProgram)

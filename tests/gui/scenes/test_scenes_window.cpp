@@ -3,9 +3,9 @@
 
 #include "scenewindows.h"
 
-#include "gui/app/messagebox.h"
 #include "gui/app/unitmain.h"
-#include "gui/app/wallgridview.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/wallgridview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -74,7 +74,7 @@ void TestScenesWindow::aFirstStartShowsTwoByTwoAndSendsNothing()
     // The exit made the store, with the start-up wall as the last state.
     QCOMPARE(dir.read(QStringLiteral("tessara.senses")).size(), 61488);
     QCOMPARE(storedSlot(dir, 17).first(3600), bytesOf(scenes::defaultLiveState()).first(3600));
-    QCOMPARE(storedText(dir, app::Setting::SceneId), QStringLiteral("17"));
+    QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("17"));
 }
 
 void TestScenesWindow::aNormalExitComesBackAtTheNextStart()
@@ -95,11 +95,11 @@ void TestScenesWindow::aNormalExitComesBackAtTheNextStart()
         before = liveBytes(window);
     }
     QCOMPARE(storedSlot(dir, 17).first(3600), before.first(3600));
-    QCOMPARE(storedText(dir, app::Setting::SceneId), QStringLiteral("17"));
+    QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("17"));
 
     TFormMain window(dir.path());
     QCOMPARE(liveBytes(window).first(3600), before.first(3600));
-    QCOMPARE(app::sceneName(window.wallScene()), QStringLiteral("Evening"));
+    QCOMPARE(files::sceneName(window.wallScene()), QStringLiteral("Evening"));
     QCOMPARE(window.wallScene().cell(2, 3).sourceCode, 9); // "DVI"
     auto* grid = control<gui::WallGridView>(window, "DrawGrid");
     QCOMPARE(grid->rowCount(), 3);
@@ -129,12 +129,12 @@ void TestScenesWindow::ctrlSSavesTheCurrentScene()
     QCOMPARE(slotOfStore(store, 4), liveBytes(window));
     QCOMPARE(window.liveState().link.mixedOn, 1);
     QCOMPARE(window.liveState().link.ids[scenes::AvMatrix], 44); // 300, low byte
-    QCOMPARE(window.liveState().link.delayIndex, 0); // Ctrl+S leaves the delay byte alone
+    QCOMPARE(window.liveState().link.delayIndex, 0);             // Ctrl+S leaves the delay byte alone
     for (const int other : {1, 3, 5, 17})
         QCOMPARE(slotOfStore(store, other), QByteArray(3616, '\0'));
-    QCOMPARE(storedText(dir, app::Setting::SceneId), QStringLiteral("4"));
-    QCOMPARE(storedText(dir, app::Setting::AvMatrixId), QStringLiteral("300"));
-    QCOMPARE(storedText(dir, app::Setting::MixedMatrixEnabled), QStringLiteral("1"));
+    QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("4"));
+    QCOMPARE(storedText(dir, files::Setting::AvMatrixId), QStringLiteral("300"));
+    QCOMPARE(storedText(dir, files::Setting::MixedMatrixEnabled), QStringLiteral("1"));
     QVERIFY(bus.readAll(300ms).isEmpty());
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
@@ -188,7 +188,7 @@ void TestScenesWindow::recallingAnEmptyScene()
 
     const std::vector<PtyPair::Chunk>& chunks = reader.join();
     QCOMPARE(received(chunks), sceneFrame(0x1C, 8, 0, 1, 1, 2, 2)); // the selection kept inside 2 x 2
-    QVERIFY(chunks.front().at - calledAt >= 95ms); // 100 ms before the command
+    QVERIFY(chunks.front().at - calledAt >= 95ms);                  // 100 ms before the command
 }
 
 void TestScenesWindow::aRecallWithoutAStoreStillTellsTheBoxes()

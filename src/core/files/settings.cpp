@@ -1,0 +1,148 @@
+#include "core/files/settings.h"
+
+#include "core/files/atomicfile.h"
+#include "core/files/decimal.h"
+#include "core/files/gbk.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tessara::files {
+
+namespace {
+
+std::size_t indexOf(Setting setting)
+{
+    return static_cast<std::size_t>(setting);
+}
+
+int fallbackInteger(const SettingEntry& entry)
+{
+    return parseDecimal(QByteArrayView(entry.fallback.data(), static_cast<qsizetype>(entry.fallback.size())))
+        .value_or(0);
+}
+
+std::vector<bool> heldAtStart()
+{
+    std::vector<bool> held;
+    for (const SettingEntry& entry : settingsIndex())
+        held.push_back(entry.defaultAtStart);
+    return held;
+}
+
+} // namespace
+
+Settings::Settings(QString filePath)
+    : m_path(std::move(filePath))
+    , m_heldAtDefault(heldAtStart())
+{
+}
+
+bool Settings::load()
+{
+    std::optional<QByteArray> bytes = readWholeFile(m_path);
+    m_file = IniDocument(bytes.value_or(QByteArray()));
+    m_heldAtDefault = heldAtStart();
+    return bytes.has_value();
+}
+
+std::optional<QByteArray> Settings::stored(SettingKey key) const
+{
+    if (m_heldAtDefault[indexOf(key.setting)])
+        return std::nullopt;
+    const std::optional<KeyName> name = keyName(key);
+    if (!name)
+        return std::nullopt;
+    return m_file.value(name->section, name->key);
+}
+
+std::optional<int> Settings::storedInteger(SettingKey key) const
+{
+    const std::optional<QByteArray> raw = stored(key);
+    const std::optional<int> value = raw ? parseDecimal(*raw) : std::nullopt;
+    if (!value)
+        return std::nullopt;
+    const SettingEntry& entry = entryOf(key.setting);
+    const bool isShort = entry.type == SettingType::Short;
+    const int min = isShort ? std::max(entry.min, int{INT16_MIN}) : entry.min;
+    const int max = isShort ? std::min(entry.max, int{INT16_MAX}) : entry.max;
+    if (*value >= min && *value <= max)
+        return value;
+    if (entry.outOfRange == OutOfRange::Clamp)
+        return std::clamp(*value, min, max);
+    return std::nullopt;
+}
+
+int Settings::integer(SettingKey key) const
+{
+    return storedInteger(key).value_or(fallbackInteger(entryOf(key.setting)));
+}
+
+QString Settings::text(SettingKey key) const
+{
+    if (const std::optional<QByteArray> raw = stored(key))
+        return fromGbk(*raw);
+    const std::string_view fallback = entryOf(key.setting).fallback;
+    return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size()));
+}
+
+bool Settings::isDefault(SettingKey key) const
+{
+    return entryOf(key.setting).type == SettingType::Text ? !stored(key) : !storedInteger(key);
+}
+
+link::PortTable::ExplicitMap Settings::portMap() const
+{
+    link::PortTable::ExplicitMap map;
+    for (int com = 1; com <= link::kMaxComNumber; ++com) {
+        if (const std::optional<QByteArray> device = stored({Setting::PortDevice, com}); device && !device->isEmpty())
+            map.emplace(com, fromGbk(*device).toStdString());
+    }
+    return map;
+}
+
+Settings::Batch& Settings::Batch::set(SettingKey key, int value)
+{
+    return setBytes(key, QByteArray::number(value));
+}
+
+Settings::Batch& Settings::Batch::set(SettingKey key, const QString& text)
+{
+    return setBytes(key, toGbk(text));
+}
+
+Settings::Batch& Settings::Batch::setBytes(SettingKey key, QByteArray value)
+{
+    std::optional<KeyName> name = keyName(key);
+    if (!name)
+        m_valid = false;
+    else
+        m_changes.emplace_back(key, IniChange{std::move(name->section), std::move(name->key), std::move(value)});
+    return *this;
+}
+
+bool Settings::Batch::commit()
+{
+    const auto changes = std::exchange(m_changes, {});
+    if (!std::exchange(m_valid, true))
+        return false;
+    if (changes.empty())
+        return true;
+    // Edit the file as it is now, so that keys changed outside the program since start-up
+    // are not put back.
+    const std::optional<QByteArray> current = readWholeFile(m_settings.m_path);
+    if (!current)
+        return false;
+    std::vector<IniChange> edits;
+    for (const auto& item : changes)
+        edits.push_back(item.second);
+    QByteArray bytes = IniDocument(*current).withValues(edits);
+    if (!replaceFile(m_settings.m_path, bytes))
+        return false;
+    m_settings.m_file = IniDocument(std::move(bytes));
+    for (const auto& item : changes)
+        m_settings.m_heldAtDefault[indexOf(item.first.setting)] = false;
+    return true;
+}
+
+} // namespace tessara::files

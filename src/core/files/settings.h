@@ -1,0 +1,78 @@
+#pragma once
+
+// The process-wide settings: the settings file read once at start-up and then read through
+// typed accessors keyed by the settings index; changes go out in batches, each batch one
+// atomic replace of the file that changes only the keys it writes.
+//
+//     files::Settings settings(dataDir.settingsFile());
+//     settings.load();
+//     const int port = settings.integer(files::Setting::Port);
+//     const QString name = settings.text({files::Setting::MatrixInputName, 4});
+//     if (!settings.edit().set(files::Setting::SceneId, 5).set(files::Setting::MatrixEnabled, 1).commit())
+//         ... the file is read-only or could not be written; it is as it was
+
+#include "core/files/inifile.h"
+#include "core/files/settingsindex.h"
+#include "core/link/porttable.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace tessara::files {
+
+class Settings {
+public:
+    explicit Settings(QString filePath);
+
+    // Reads the file. A missing file is no error: every key has its default. A file that
+    // exists but cannot be read returns false and also leaves every key at its default.
+    bool load();
+    [[nodiscard]] const QString& filePath() const { return m_path; }
+
+    // The key's decimal value; its default when the key is absent, not a decimal number, or a
+    // number the key cannot take (see the index for which are clamped instead).
+    [[nodiscard]] int integer(SettingKey key) const;
+    [[nodiscard]] bool flag(SettingKey key) const { return integer(key) != 0; }
+    // The key's text, decoded from GBK; its default when absent.
+    [[nodiscard]] QString text(SettingKey key) const;
+    // True when the key's default is in use rather than a value from the file.
+    [[nodiscard]] bool isDefault(SettingKey key) const;
+
+    // The Ports section: COM number -> device path, for link::PortTable::setExplicitMap.
+    [[nodiscard]] link::PortTable::ExplicitMap portMap() const;
+
+    // The keys one action writes. commit() sends them as one replace of the file and returns
+    // false when that fails or a key lies outside its family; the file and these settings
+    // are then as they were.
+    class Batch {
+    public:
+        Batch& set(SettingKey key, int value);
+        Batch& set(SettingKey key, const QString& text);
+        bool commit();
+
+    private:
+        friend class Settings;
+        explicit Batch(Settings& settings)
+            : m_settings(settings)
+        {
+        }
+        Batch& setBytes(SettingKey key, QByteArray value);
+
+        Settings& m_settings;
+        std::vector<std::pair<SettingKey, IniChange>> m_changes;
+        bool m_valid = true;
+    };
+    [[nodiscard]] Batch edit() { return Batch(*this); }
+
+private:
+    [[nodiscard]] std::optional<QByteArray> stored(SettingKey key) const;
+    [[nodiscard]] std::optional<int> storedInteger(SettingKey key) const;
+
+    QString m_path;
+    IniDocument m_file;
+    std::vector<bool> m_heldAtDefault; // per setting: the start-up reading ignores the file
+};
+
+} // namespace tessara::files

@@ -1,0 +1,181 @@
+#include "core/files/settingsindex.h"
+
+#include "core/files/sources.h"
+#include "core/link/pacing.h"
+#include "core/link/porttable.h"
+
+namespace tessara::files {
+
+namespace {
+
+using enum SettingType;
+using enum Setting;
+
+constexpr std::string_view kNormal = "Normal";
+constexpr std::string_view kMatrixOut = "Matrix out";
+constexpr std::string_view kRollGroup = "MatrixRoll%d";
+constexpr std::string_view kRoll = "MatrixRoll";
+constexpr std::string_view kInputNames = "MatrixInput_Name";
+constexpr std::string_view kSceneRoll = "SenceRoll";
+constexpr std::string_view kPorts = "Ports";
+
+constexpr int kComMax = link::kMaxComNumber;
+constexpr int kLastInputId = 60;      // the input-ID choice lists 0 ... 60
+constexpr int kLastBaudRateIndex = 9; // 1200 ... 115200
+constexpr int kMatrixInputs = 1024;   // the matrix input choice lists 1 ... 1024
+constexpr int kLastUserScene = 16;    // the last-state slot 17 is never the current choice
+constexpr MemberRange kPanels{1, 100};
+constexpr MemberRange kRollGroups{0, 24};
+constexpr MemberRange kRollPanels{0, 99};
+
+// The matrix type numbers (AV_MATRIX_TYPE_NO ...) are list positions of the switcher
+// catalogue, which checks them itself.
+// clang-format off
+constexpr std::array kIndex{
+    SettingEntry{.id = Port, .section = kNormal, .key = "Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
+    SettingEntry{.id = AvMatrixPort, .section = kNormal, .key = "AvMatrix_Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
+    SettingEntry{.id = VgaMatrixPort, .section = kNormal, .key = "VgaMatrix_Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
+    SettingEntry{.id = HdmiMatrixPort, .section = kNormal, .key = "HdmiMatrix_Port", .type = Integer, .fallback = "3", .min = 1, .max = kComMax},
+    SettingEntry{.id = AvMatrixId, .section = kNormal, .key = "AV_MATRIX_ID", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = VgaMatrixId, .section = kNormal, .key = "VGA_MATRIX_ID", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = DviMatrixId, .section = kNormal, .key = "DVI_MATRIX_ID", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = AvMatrixTypeNo, .section = kNormal, .key = "AV_MATRIX_TYPE_NO", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = VgaMatrixTypeNo, .section = kNormal, .key = "VGA_MATRIX_TYPE_NO", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = DviMatrixTypeNo, .section = kNormal, .key = "DVI_MATRIX_TYPE_NO", .type = Integer, .fallback = "3"},
+    SettingEntry{.id = SourceSelect, .section = kNormal, .key = "Source_Select", .type = Integer, .fallback = "3", .min = 0, .max = kSourceListSize - 1},
+    SettingEntry{.id = InputId, .section = kNormal, .key = "InputID", .type = Integer, .fallback = "3", .min = 0, .max = kLastInputId},
+    SettingEntry{.id = MergeModeSelect, .section = kNormal, .key = "Merge_Mode_Select", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = BaudRateIndex, .section = kNormal, .key = "BaudRate_Index", .type = Integer, .fallback = "3", .min = 0, .max = kLastBaudRateIndex},
+    SettingEntry{.id = BaudRate, .section = kNormal, .key = "BaudRate", .type = Integer, .fallback = "0"},
+    // Timed power never starts by itself: it is switched on in the function settings only.
+    SettingEntry{.id = TimerEnabled, .section = kNormal, .key = "Timer_Enabled", .type = Flag, .fallback = "0", .defaultAtStart = true},
+    SettingEntry{.id = TimerPowerOnHour, .section = kNormal, .key = "Timer_PowerOn_H", .type = Integer, .fallback = "0", .min = 0, .max = 23},
+    SettingEntry{.id = TimerPowerOnMinute, .section = kNormal, .key = "Timer_PowerOn_M", .type = Integer, .fallback = "0", .min = 0, .max = 59},
+    SettingEntry{.id = TimerPowerOffHour, .section = kNormal, .key = "Timer_PowerOff_H", .type = Integer, .fallback = "0", .min = 0, .max = 23},
+    SettingEntry{.id = TimerPowerOffMinute, .section = kNormal, .key = "Timer_PowerOff_M", .type = Integer, .fallback = "0", .min = 0, .max = 59},
+    SettingEntry{.id = MatrixEnabled, .section = kNormal, .key = "MATRIX_ENABLED", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = MixedMatrixEnabled, .section = kNormal, .key = "MUX_MATRIX_ENABLED", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = ProductType, .section = kNormal, .key = "Product_Type", .type = Integer, .fallback = "0", .min = 0, .max = 2},
+    SettingEntry{.id = MergeSource, .section = kNormal, .key = "Merge_Source", .type = Integer, .fallback = "0", .min = 0, .max = kSourceListSize - 1},
+    SettingEntry{.id = AutoOpenBusPort, .section = kNormal, .key = "SSCOM", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = AvMatrixOwnPort, .section = kNormal, .key = "AV_Matrix_Only_Enabled", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = VgaMatrixOwnPort, .section = kNormal, .key = "VGA_Matrix_Only_Enabled", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = HdmiMatrixOwnPort, .section = kNormal, .key = "HDMI_Matrix_Only_Enabled", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = MatrixInputNo, .section = kNormal, .key = "MATRIX_INPUT_NO", .type = Integer, .fallback = "3", .min = 1, .max = kMatrixInputs},
+    // A normal exit stores 17 (the last-state slot); the scene choice then opens on 16.
+    SettingEntry{.id = SceneId, .section = kNormal, .key = "SceneID", .type = Integer, .fallback = "1", .min = 1, .max = kLastUserScene, .outOfRange = OutOfRange::Clamp},
+    SettingEntry{.id = LanguageSelect, .section = kNormal, .key = "Language_Select", .type = Integer, .fallback = "1", .min = 0, .max = 1},
+    SettingEntry{.id = MatrixDelayTime, .section = kNormal, .key = "Matrix_delay_time", .type = Integer, .fallback = "0", .min = 0, .max = link::kDelayIndexCount - 1},
+    SettingEntry{.id = Title, .section = kNormal, .key = "Title", .type = Text, .fallback = "液晶拼接墙控制软件"},
+    SettingEntry{.id = TitleEnglish, .section = kNormal, .key = "Title_English", .type = Text, .fallback = "Tessara Control"},
+    // The title window shows "Tessara Control" when the key is absent; start-up uses a blank.
+    SettingEntry{.id = Company, .section = kNormal, .key = "Company", .type = Text, .fallback = " "},
+    SettingEntry{.id = UserLogo, .section = kNormal, .key = "UserLogo", .type = Text, .fallback = "12345"},
+    SettingEntry{.id = CompanyWebsite, .section = kNormal, .key = "CompanyWebsite", .type = Text, .fallback = ""},
+    // Absent: no administrator password is set.
+    SettingEntry{.id = Password, .section = kNormal, .key = "Password", .type = Text, .fallback = "", .secret = true},
+    // The scene polling list shows "模式1" for a scene without a name; the scene choice "Sence1".
+    SettingEntry{.id = SceneName, .section = kNormal, .key = "scene%d", .type = Text, .fallback = "Sence1", .members = {{{1, 16}}}},
+    // Kept for the Windows version; this program gives it no meaning.
+    SettingEntry{.id = InputChannel, .section = kNormal, .key = "InputChannel", .type = Text, .fallback = ""},
+    SettingEntry{.id = MatrixAvOutput, .section = kMatrixOut, .key = "Matrix_AV_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
+    SettingEntry{.id = MatrixVgaOutput, .section = kMatrixOut, .key = "Matrix_VGA_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
+    SettingEntry{.id = MatrixDviOutput, .section = kMatrixOut, .key = "Matrix_DVI_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
+    SettingEntry{.id = RollEnable, .section = kRollGroup, .key = "Enable", .type = Flag, .fallback = "0", .members = {kRollGroups}},
+    SettingEntry{.id = RollCounter, .section = kRollGroup, .key = "counter", .type = Integer, .fallback = "0", .members = {kRollGroups}},
+    SettingEntry{.id = RollInput, .section = kRollGroup, .key = "SubRoll_In%d", .type = Integer, .fallback = "0", .members = {kRollGroups, kRollPanels}},
+    SettingEntry{.id = RollTimeInterval, .section = kRoll, .key = "Roll_Time_Interval", .type = Text, .fallback = "0"},
+    // "*#": the input keeps its number as its name.
+    SettingEntry{.id = MatrixInputName, .section = kInputNames, .key = "MatrixInput_Name_%d", .type = Text, .fallback = "*#", .members = {{{0, kMatrixInputs - 1}}}},
+    SettingEntry{.id = SceneRollList, .section = kSceneRoll, .key = "SenceList", .type = Integer, .fallback = "0"},
+    SettingEntry{.id = SceneRollInterval, .section = kSceneRoll, .key = "SenceRollInternal", .type = Text, .fallback = "5"},
+    SettingEntry{.id = SceneRollMatrixEnabled, .section = kSceneRoll, .key = "SenceRollMatrixEnabled", .type = Flag, .fallback = "0"},
+    // A device path for a COM number; it wins over the machine's own numbering.
+    SettingEntry{.id = PortDevice, .section = kPorts, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
+};
+// clang-format on
+
+constexpr int placeholders(std::string_view text)
+{
+    return text.find("%d") == std::string_view::npos ? 0 : 1;
+}
+
+constexpr bool isDecimal(std::string_view text)
+{
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// Rows in the order of the enum, one "%d" range per placeholder, integer defaults decimal.
+constexpr bool wellFormed()
+{
+    if (kIndex.size() != static_cast<std::size_t>(Setting::Count))
+        return false;
+    for (std::size_t i = 0; i < kIndex.size(); ++i) {
+        const SettingEntry& entry = kIndex[i];
+        const int ranges = !entry.members[0].empty() + !entry.members[1].empty();
+        if (static_cast<std::size_t>(entry.id) != i || ranges != placeholders(entry.section) + placeholders(entry.key)
+            || (entry.members[0].empty() && !entry.members[1].empty()))
+            return false;
+        if (entry.type != Text && !isDecimal(entry.fallback))
+            return false;
+    }
+    return true;
+}
+static_assert(wellFormed());
+
+} // namespace
+
+std::span<const SettingEntry> settingsIndex()
+{
+    return kIndex;
+}
+
+const SettingEntry& entryOf(Setting setting)
+{
+    return kIndex.at(static_cast<std::size_t>(setting));
+}
+
+std::optional<KeyName> keyName(SettingKey key)
+{
+    const SettingEntry& entry = entryOf(key.setting);
+    const std::array numbers{key.n, key.m};
+    std::size_t next = 0;
+    const auto fill = [&](std::string_view pattern) -> std::optional<QByteArray> {
+        QByteArray name(pattern.data(), static_cast<qsizetype>(pattern.size()));
+        const qsizetype at = name.indexOf("%d");
+        if (at < 0)
+            return name;
+        const int number = numbers.at(next);
+        if (!entry.members.at(next++).contains(number))
+            return std::nullopt;
+        return name.replace(at, 2, QByteArray::number(number));
+    };
+    auto section = fill(entry.section);
+    auto name = fill(entry.key);
+    if (!section || !name)
+        return std::nullopt;
+    return KeyName{std::move(*section), std::move(*name)};
+}
+
+std::vector<SettingKey> everyKey()
+{
+    std::vector<SettingKey> keys;
+    for (const SettingEntry& entry : kIndex) {
+        const auto [first, second] = entry.members;
+        for (int n = first.empty() ? 0 : first.first; n <= (first.empty() ? 0 : first.last); ++n) {
+            for (int m = second.empty() ? 0 : second.first; m <= (second.empty() ? 0 : second.last); ++m)
+                keys.emplace_back(entry.id, n, m);
+        }
+    }
+    return keys;
+}
+
+} // namespace tessara::files

@@ -1,0 +1,55 @@
+#include "gui/widgets/messagebox.h"
+
+#include <QInputDialog>
+
+namespace tessara::gui {
+
+bool MessageBox::s_auto = false;
+bool MessageBox::s_answer = true;
+QString MessageBox::s_text;
+QStringList MessageBox::s_shown;
+
+void MessageBox::information(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (s_auto) {
+        s_shown << text;
+        return;
+    }
+    QMessageBox::information(parent, caption, text);
+}
+
+bool MessageBox::confirm(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (s_auto) {
+        s_shown << text;
+        return s_answer;
+    }
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    return box.exec() == QMessageBox::Ok;
+}
+
+QString MessageBox::askText(QWidget* parent, const QString& caption, const QString& prompt)
+{
+    if (s_auto) {
+        s_shown << prompt;
+        return s_text;
+    }
+    return QInputDialog::getText(parent, caption, prompt);
+}
+
+void MessageBox::setAutoAnswer(bool enabled, bool answer, const QString& text)
+{
+    s_auto = enabled;
+    s_answer = answer;
+    s_text = text;
+    s_shown.clear();
+}
+
+QStringList MessageBox::takeShown()
+{
+    QStringList shown;
+    shown.swap(s_shown);
+    return shown;
+}
+
+} // namespace tessara::gui

@@ -1,0 +1,99 @@
+#include "gui/widgets/sendprogress.h"
+
+#include "gui/widgets/texttable.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace tessara::gui {
+
+namespace {
+constexpr TextPair kSending{"正在发送命令 %1/%2", "Sending commands: %1 of %2"};
+constexpr TextPair kStop{"停止", "Stop"};
+constexpr TextPair kStopped{"已停止：%1 条命令未发送", "Stopped: %1 commands not sent"};
+constexpr TextPair kPortClosed{"串口已关闭：%1 条命令未发送", "Port closed: %1 commands not sent"};
+constexpr int kNoteMs = 10000;
+} // namespace
+
+SendProgress::SendProgress(link::PlanRunner& runner, QStatusBar& statusBar, std::function<int()> language)
+    : QObject(&statusBar)
+    , m_runner(runner)
+    , m_statusBar(statusBar)
+    , m_language(std::move(language))
+{
+    m_progress = new QLabel(&statusBar);
+    m_progress->setObjectName(QStringLiteral("LabelSending"));
+    m_stop = new QPushButton(&statusBar);
+    m_stop->setObjectName(QStringLiteral("ButtonStopSending"));
+    statusBar.addPermanentWidget(m_progress);
+    statusBar.addPermanentWidget(m_stop);
+    showIdle();
+    m_noteTimer.setSingleShot(true);
+    connect(&m_noteTimer, &QTimer::timeout, this, [this] {
+        if (m_stop->isHidden())
+            m_progress->hide();
+    });
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_runner.stop(); });
+    connect(&runner, &link::PlanRunner::progress, this, &SendProgress::onProgress);
+    connect(&runner, &link::PlanRunner::finished, this, &SendProgress::onFinished);
+}
+
+void SendProgress::send(link::Plan plan)
+{
+    const bool slow = plan.totalPause() > kShowProgressAfter;
+    const int commands = plan.commandCount();
+    const quint64 ticket = m_runner.submit(std::move(plan));
+    m_watched[ticket] = slow;
+    if (slow)
+        onProgress(ticket, 0, commands);
+}
+
+void SendProgress::onProgress(quint64 ticket, int done, int total)
+{
+    const auto it = m_watched.find(ticket);
+    if (it == m_watched.end() || !it->second)
+        return;
+    const int language = m_language();
+    m_progress->setText(kSending.text(language).arg(done).arg(total));
+    m_stop->setText(kStop.text(language));
+    m_progress->show();
+    m_stop->show();
+}
+
+void SendProgress::onFinished(quint64 ticket, link::PlanReport report)
+{
+    m_watched.erase(ticket);
+    const bool stillShowing
+        = std::any_of(m_watched.begin(), m_watched.end(), [](const auto& item) { return item.second; });
+    if (!stillShowing)
+        showIdle();
+    const int language = m_language();
+    if (report.dropped > 0)
+        showNote(kStopped.text(language).arg(report.dropped));
+    else if (report.skipped > 0)
+        showNote(kPortClosed.text(language).arg(report.skipped));
+}
+
+// A note in the progress label: a status bar message would cover the panels.
+void SendProgress::showNote(const QString& text)
+{
+    m_progress->setText(text);
+    m_progress->show();
+    m_noteTimer.start(kNoteMs);
+}
+
+void SendProgress::showIdle()
+{
+    m_progress->hide();
+    m_stop->hide();
+}
+
+QString SendProgress::shownText() const
+{
+    return m_progress->isHidden() ? QString() : m_progress->text();
+}
+
+} // namespace tessara::gui

@@ -1,0 +1,67 @@
+#include "gui/widgets/texttable.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+
+namespace tessara::gui {
+
+namespace {
+
+// A tab page sits in the tab widget's stack; its caption belongs to the tab widget.
+bool setTabCaption(QWidget* page, const QString& text)
+{
+    for (QWidget* parent = page->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
+            const int index = tabs->indexOf(page);
+            if (index < 0)
+                return false;
+            tabs->setTabText(index, text);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool setText(QObject* object, const QString& text)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(object))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(object))
+        label->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(object))
+        group->setTitle(text);
+    else if (auto* menu = qobject_cast<QMenu*>(object))
+        menu->setTitle(text);
+    else if (auto* action = qobject_cast<QAction*>(object))
+        action->setText(text);
+    else if (auto* widget = qobject_cast<QWidget*>(object))
+        return setTabCaption(widget, text);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+QString TextPair::text(int language) const
+{
+    return QString::fromUtf8(language == Chinese ? chinese : english);
+}
+
+QStringList applyTexts(QObject* root, std::span<const ControlText> table, int language)
+{
+    QStringList missing;
+    for (const ControlText& row : table) {
+        const QString name = QString::fromLatin1(row.control);
+        QObject* object = root->objectName() == name ? root : root->findChild<QObject*>(name);
+        if (!object || !setText(object, row.text.text(language)))
+            missing << name;
+    }
+    return missing;
+}
+
+} // namespace tessara::gui

@@ -1,0 +1,172 @@
+#include "gui/widgets/wallgridview.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
+
+namespace tessara::gui {
+
+WallGridView::WallGridView(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Mid); // the colour of the gaps between panels
+    setMinimumSize(64, 64);
+}
+
+void WallGridView::setCellPainter(const CellPainter* painter)
+{
+    m_painter = painter;
+    update();
+}
+
+void WallGridView::setGridSize(int rows, int columns)
+{
+    m_rows = std::max(1, rows);
+    m_columns = std::max(1, columns);
+    select(clamped(m_anchor), clamped(m_current));
+    update();
+}
+
+GridSelection WallGridView::selection() const
+{
+    return {std::min(m_anchor.x(), m_current.x()), std::min(m_anchor.y(), m_current.y()),
+        std::max(m_anchor.x(), m_current.x()), std::max(m_anchor.y(), m_current.y())};
+}
+
+void WallGridView::setSelection(const GridSelection& selection)
+{
+    select(clamped({selection.left, selection.top}), clamped({selection.right, selection.bottom}));
+}
+
+QSize WallGridView::cellSize() const
+{
+    // Integer division, as the panel is shared out; the remainder stays as border.
+    const int width = (this->width() - 2 * kBorder) / m_columns - kGap;
+    const int height = (this->height() - 2 * kBorder) / m_rows - kGap;
+    return {std::max(width, 1), std::max(height, 1)};
+}
+
+QRect WallGridView::cellRect(int row, int column) const
+{
+    const QSize size = cellSize();
+    return {
+        kBorder + column * (size.width() + kGap), kBorder + row * (size.height() + kGap), size.width(), size.height()};
+}
+
+QPoint WallGridView::cellAt(const QPoint& position) const
+{
+    const QSize size = cellSize();
+    const int column = (position.x() - kBorder) / (size.width() + kGap);
+    const int row = (position.y() - kBorder) / (size.height() + kGap);
+    if (position.x() < kBorder || position.y() < kBorder || column >= m_columns || row >= m_rows)
+        return {-1, -1};
+    return {column, row};
+}
+
+void WallGridView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const GridSelection sel = selection();
+    for (int row = 0; row < m_rows; ++row) {
+        for (int column = 0; column < m_columns; ++column) {
+            const QRect rect = cellRect(row, column);
+            const bool selected = column >= sel.left && column <= sel.right && row >= sel.top && row <= sel.bottom;
+            painter.fillRect(rect, palette().brush(selected ? QPalette::Highlight : QPalette::Base));
+            painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            if (m_painter) {
+                painter.save();
+                m_painter->paintCell(painter, rect, row, column);
+                painter.restore();
+            }
+            if (hasFocus() && QPoint(column, row) == m_current) {
+                QStyleOptionFocusRect option;
+                option.initFrom(this);
+                option.rect = rect;
+                option.backgroundColor = palette().color(QPalette::Highlight);
+                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+            }
+        }
+    }
+}
+
+void WallGridView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint cell = cellAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || cell.x() < 0) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    select(event->modifiers() & Qt::ShiftModifier ? m_anchor : cell, cell);
+}
+
+void WallGridView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint cell = cellAt(event->position().toPoint());
+    if ((event->buttons() & Qt::LeftButton) && cell.x() >= 0)
+        select(m_anchor, cell);
+}
+
+void WallGridView::keyPressEvent(QKeyEvent* event)
+{
+    QPoint step;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        step = {-1, 0};
+        break;
+    case Qt::Key_Right:
+        step = {1, 0};
+        break;
+    case Qt::Key_Up:
+        step = {0, -1};
+        break;
+    case Qt::Key_Down:
+        step = {0, 1};
+        break;
+    case Qt::Key_Home:
+        step = {-m_columns, 0};
+        break;
+    case Qt::Key_End:
+        step = {m_columns, 0};
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const QPoint next = clamped(m_current + step);
+    select(event->modifiers() & Qt::ShiftModifier ? m_anchor : next, next);
+}
+
+void WallGridView::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void WallGridView::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void WallGridView::select(QPoint anchor, QPoint current)
+{
+    const GridSelection before = selection();
+    m_anchor = anchor;
+    m_current = current;
+    update();
+    if (selection() != before)
+        Q_EMIT selectionChanged();
+}
+
+QPoint WallGridView::clamped(QPoint cell) const
+{
+    return {std::clamp(cell.x(), 0, m_columns - 1), std::clamp(cell.y(), 0, m_rows - 1)};
+}
+
+} // namespace tessara::gui
