@@ -5,6 +5,7 @@
 #include "gui/app/unitmain.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
+#include "support/mainwindow.h"
 #include "support/ptypair.h"
 
 #include <QApplication>
@@ -52,7 +53,9 @@ int main(int argc, char* argv[])
     settings.write(text);
     settings.close();
 
-    tessara::gui::TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+
+    tessara::gui::TFormMain& window = mainWindow.window;
     window.show();
     window.findChild<QComboBox*>(QStringLiteral("cboxMatrixRow"))->setCurrentIndex(15);
     window.findChild<QComboBox*>(QStringLiteral("cboxMatrixCol"))->setCurrentIndex(15);

@@ -1,6 +1,7 @@
 // Start-up cost of the main window: time from process start to the window shown, and the
 // resident memory once it is up. Runs on whatever platform QT_QPA_PLATFORM names.
 
+#include "core/session/session.h"
 #include "gui/app/unitmain.h"
 #include "gui/widgets/messagebox.h"
 
@@ -58,7 +59,9 @@ int main(int argc, char* argv[])
     settings.close();
     tessara::gui::MessageBox::setAutoAnswer(true); // the missing-logo message must not wait for a click
 
-    tessara::gui::TFormMain window(dataDir.path());
+    tessara::session::Session session(dataDir.path());
+
+    tessara::gui::TFormMain window(session);
     window.show();
     QTimer::singleShot(0, &app, [&] {
         const double shownAfter = nowSinceBoot() - processStartSeconds();

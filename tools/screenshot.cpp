@@ -1,6 +1,7 @@
 // Renders the real main window, as a fresh start shows it, into a PNG for the documentation.
 // Usage: tessara-screenshot OUTPUT.png [--chinese]
 
+#include "core/session/session.h"
 #include "gui/app/unitmain.h"
 
 #include <QApplication>
@@ -50,7 +51,9 @@ int main(int argc, char* argv[])
     if (!companyLogo().save(dataDir.filePath(QStringLiteral("UserLogo/12345")), "PNG"))
         return 1;
 
-    tessara::gui::TFormMain window(dataDir.path());
+    tessara::session::Session session(dataDir.path());
+
+    tessara::gui::TFormMain window(session);
     window.show();
     QTimer::singleShot(300, &app, [&] {
         const bool saved = window.grab().save(args.at(1));

@@ -36,7 +36,8 @@ int main(int argc, char* argv[])
 
     const auto dataDir
         = tessara::files::DataDir::resolve(parser.value(dataDirOption), QApplication::applicationDirPath());
-    tessara::gui::TFormMain window(dataDir.path());
+    tessara::session::Session session(dataDir.path());
+    tessara::gui::TFormMain window(session);
     if (shutdownRequested)
         return 0;
     window.show();

@@ -28,7 +28,7 @@ SceneSlot emptyScene()
     return slot;
 }
 
-void setEmptySceneControls(DelayIndex delay, MatrixControls& controls)
+void setEmptySceneControls(DelayIndex delay, MatrixSettings& controls)
 {
     controls.matrixInput = 1;
     controls.typeNumbers.fill(1);
@@ -53,7 +53,7 @@ void sendSceneStore(link::PlanBuilder& plan, int v, const link::Region& region)
 }
 
 SceneRecall recallSlot(
-    const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live, MatrixControls& controls)
+    const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live, MatrixSettings& controls)
 {
     if (!stored)
         return SceneRecall::Unreadable;
@@ -67,7 +67,7 @@ SceneRecall recallSlot(
     return SceneRecall::Scene;
 }
 
-std::optional<QString> firstBadId(const MatrixControls& controls)
+std::optional<QString> firstBadId(const MatrixSettings& controls)
 {
     for (const QString& text : controls.idTexts) {
         if (!matrixId(text))
@@ -77,7 +77,7 @@ std::optional<QString> firstBadId(const MatrixControls& controls)
 }
 
 SaveResult SaveLastState(
-    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixControls controls)
+    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixSettings controls)
 {
     using files::Setting;
     constexpr std::array<Setting, MatrixFamilyCount> kIdKeys

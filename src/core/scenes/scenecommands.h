@@ -41,16 +41,16 @@ enum class SceneRecall {
 // addresses 2, and delay index 0 when the delay is carried. A damaged slot is not copied in
 // first: its bytes describe no wall anybody saved.
 SceneRecall recallSlot(
-    const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live, MatrixControls& controls);
+    const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live, MatrixSettings& controls);
 
 // The first address box that does not hold a decimal integer, for the message that stops a save.
-std::optional<QString> firstBadId(const MatrixControls& controls);
+std::optional<QString> firstBadId(const MatrixSettings& controls);
 
 // The exit save: the live state as the last-state slot 17, then the scene keys with SceneID 17.
 // Nobody can answer a message while the program ends, so an address box that does not hold a
 // decimal integer counts as the address the settings file holds, instead of stopping the save
 // and losing the wall.
 SaveResult SaveLastState(
-    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixControls controls);
+    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixSettings controls);
 
 } // namespace tessara::scenes

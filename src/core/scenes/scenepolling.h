@@ -3,9 +3,9 @@
 // Scene roll polling and the settings of the scene preset window.
 //
 // Polling recalls the ticked scenes one after another, in list order and round again, one
-// interval apart; the interval is the box's seconds plus 2. While a recall runs the timer
-// waits kIntervalWhileRecalling, and the count-down starts anew once the recall has left the
-// wire, so recalls never overlap however long one takes.
+// interval apart; the interval is the box's seconds plus 2. The polling timer counts each
+// interval from the end of the previous recall, so recalls never overlap however long one
+// takes.
 //
 //     if (auto poll = scenes::ScenePoll::ofTicks(ticks)) {
 //         timer.start(scenes::pollInterval(intervalText));
@@ -25,7 +25,6 @@
 namespace tessara::scenes {
 
 inline constexpr int kDefaultPollSeconds = 5;
-inline constexpr std::chrono::milliseconds kIntervalWhileRecalling{100000};
 
 // One tick per user scene, entry i for scene i + 1.
 using SceneTicks = std::array<bool, kUserSceneCount>;

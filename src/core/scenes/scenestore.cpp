@@ -68,7 +68,7 @@ bool WriteSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot)
     return files::replaceFile(dataDir.sceneStore(), image);
 }
 
-bool WriteSceneKeys(files::Settings& settings, int sceneNumber, const MatrixControls& controls)
+bool WriteSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& controls)
 {
     std::array<int, MatrixFamilyCount> ids{};
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
@@ -93,7 +93,7 @@ bool WriteSceneKeys(files::Settings& settings, int sceneNumber, const MatrixCont
 }
 
 SaveResult SaveScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
-    const MatrixControls& controls, DelayIndex delay)
+    const MatrixSettings& controls, DelayIndex delay)
 {
     if (!CaptureMatrixLink(controls, delay, live.link))
         return SaveResult::NotADecimalId;

@@ -36,7 +36,7 @@ bool WriteSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot)
 // The settings a successful scene save writes, in one batch: SceneID, MATRIX_ENABLED,
 // MUX_MATRIX_ENABLED, MATRIX_INPUT_NO, the three matrix addresses (full values) and types.
 // False when an address box is not a decimal integer or the file cannot be written.
-bool WriteSceneKeys(files::Settings& settings, int sceneNumber, const MatrixControls& controls);
+bool WriteSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& controls);
 
 enum class SaveResult {
     Saved,
@@ -47,6 +47,6 @@ enum class SaveResult {
 // The save sequence of every scene save: capture the matrix controls into the live state,
 // store it as slot n, then write the scene keys (a failure there is not reported).
 SaveResult SaveScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
-    const MatrixControls& controls, DelayIndex delay);
+    const MatrixSettings& controls, DelayIndex delay);
 
 } // namespace tessara::scenes

@@ -4,6 +4,8 @@
 // the text table, the tests and a reader of the behaviour description all find it by name.
 // Texts are set by the text table; only texts that are the same in both languages are set here.
 
+#include "gui/matrix/matrixpage.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -22,16 +24,6 @@ class QToolButton;
 namespace tessara::gui {
 
 class WallGridView;
-
-struct MatrixRowUi {
-    QLabel* label = nullptr;
-    QComboBox* type = nullptr; // editable: typed text chooses no model
-    QLineEdit* address = nullptr;
-    QPushButton* ok = nullptr;
-    QCheckBox* ownPort = nullptr;
-    QComboBox* port = nullptr;
-    QPushButton* connect = nullptr;
-};
 
 struct MainWindowUi {
     void setup(QMainWindow* window);

@@ -1,8 +1,8 @@
 #include "gui/scenes/modepreset.h"
 
-#include "gui/app/maintexts.h"
-#include "gui/app/unitmain.h"
 #include "gui/scenes/presettexts.h"
+#include "gui/scenes/scenecontroller.h"
+#include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 
 #include <QCheckBox>
@@ -35,9 +35,10 @@ template <typename T> T* named(const char* name)
 
 } // namespace
 
-TModePreset::TModePreset(TFormMain& main)
-    : QDialog(&main)
-    , m_main(main)
+TModePreset::TModePreset(session::Session& session, SceneController& scenes, QWidget* parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_scenes(scenes)
 {
     setObjectName(QStringLiteral("ModePreset"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -106,8 +107,8 @@ void TModePreset::buildControls()
 
 void TModePreset::FormCreate()
 {
-    const scenes::PresetSettings preset = scenes::readPresetSettings(m_main.settings());
-    m_main.setCurrentScene(preset.sceneNumber);
+    const scenes::PresetSettings preset = scenes::readPresetSettings(m_session.settings());
+    m_session.setCurrentScene(preset.sceneNumber);
     for (std::size_t i = 0; i < preset.choiceNames.size(); ++i) {
         m_scene->addItem(preset.choiceNames[i]);
         auto* entry = new QListWidgetItem(preset.pollNames[i], m_pollList);
@@ -139,11 +140,12 @@ void TModePreset::showEvent(QShowEvent* event)
 
 void TModePreset::FormShow()
 {
-    const int language = m_main.language();
+    const int language = m_session.language();
     setWindowTitle(presettexts::kCaption.text(language));
     applyTexts(this, presettexts::controls(), language);
     adjustSize();
-    move(m_main.frameGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
+    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
+        - QRect(QPoint(), frameGeometry().size()).center());
 }
 
 void TModePreset::selectScene(int v)
@@ -161,61 +163,61 @@ scenes::SceneTicks TModePreset::ticks() const
 
 void TModePreset::btnLoadModeClick()
 {
-    m_main.loadScene(m_scene->currentIndex());
+    m_scenes.loadScene(m_scene->currentIndex());
 }
 
 void TModePreset::btnSaveModeClick()
 {
-    m_main.saveScene(m_scene->currentIndex());
+    m_scenes.saveScene(m_scene->currentIndex());
 }
 
 void TModePreset::btnMdfModeNameClick()
 {
-    const int language = m_main.language();
-    const QString name
-        = MessageBox::askText(this, maintexts::kRenameCaption.text(language), maintexts::kRenamePrompt.text(language));
+    const int language = m_session.language();
+    const QString name = MessageBox::askText(
+        this, commontexts::kRenameCaption.text(language), commontexts::kRenamePrompt.text(language));
     if (name.isEmpty())
         return;
-    m_main.setLiveSceneName(name);
+    m_scenes.setLiveSceneName(name);
     const int k = m_scene->currentIndex();
     m_scene->setItemText(k, name);
     QListWidgetItem* entry = m_pollList->item(k);
     entry->setText(name);
     entry->setCheckState(Qt::Unchecked);
     fitPollList();
-    scenes::saveSceneName(m_main.settings(), k + 1, name);
+    scenes::saveSceneName(m_session.settings(), k + 1, name);
 }
 
 void TModePreset::Button_SaveClick()
 {
-    scenes::savePollSettings(m_main.settings(), ticks(), m_interval->text(), m_useMatrix->isChecked());
+    scenes::savePollSettings(m_session.settings(), ticks(), m_interval->text(), m_useMatrix->isChecked());
 }
 
 // Runs on every change of the box, also when it is unticked here.
 void TModePreset::CheckBox_Sence_RollingClick()
 {
-    const int language = m_main.language();
+    const int language = m_session.language();
     if (!m_polling->isChecked()) {
         // Switching off always stops polling, whatever else runs.
         setEditable(true);
-        m_main.stopScenePolling();
+        m_scenes.stopPolling();
         return;
     }
-    if (m_main.matrixRollPollingRunning()) {
+    if (m_session.rollPollingRunning()) {
         MessageBox::information(
-            this, maintexts::kWarning.text(language), presettexts::kMatrixRollRunning.text(language));
+            this, commontexts::kWarning.text(language), presettexts::kMatrixRollRunning.text(language));
         const QSignalBlocker quietly(m_polling); // nothing was switched on, nothing to switch off
         m_polling->setChecked(false);
         return;
     }
     std::optional<scenes::ScenePoll> poll = scenes::ScenePoll::ofTicks(ticks());
     if (!poll) {
-        MessageBox::information(this, maintexts::kWarning.text(language), presettexts::kNoSceneTicked.text(language));
+        MessageBox::information(this, commontexts::kWarning.text(language), presettexts::kNoSceneTicked.text(language));
         m_polling->setChecked(false);
         return;
     }
     setEditable(false);
-    m_main.startScenePolling(std::move(*poll), scenes::pollInterval(m_interval->text()));
+    m_scenes.startPolling(std::move(*poll), scenes::pollInterval(m_interval->text()));
 }
 
 void TModePreset::setEditable(bool editable)
@@ -229,8 +231,8 @@ bool TModePreset::mayClose()
 {
     if (!m_polling->isChecked())
         return true;
-    const int language = m_main.language();
-    MessageBox::information(this, maintexts::kWarning.text(language), presettexts::kPollingRunning.text(language));
+    const int language = m_session.language();
+    MessageBox::information(this, commontexts::kWarning.text(language), presettexts::kPollingRunning.text(language));
     return false;
 }
 

@@ -3,11 +3,12 @@
 // The scene preset window: choose one of the sixteen scenes, load it (on the screen and on the
 // wall), store the present wall as that scene (in the boxes and in the scene store), rename
 // it, and set up scene roll polling. Created once with the main window and shown without
-// blocking it; it stays on top and opens centred on the main window. The polling timer is
-// the main window's, so polling goes on while this window is hidden; the operator cannot
+// blocking it; it stays on top and opens centred on its parent. The polling timer is the
+// scene controller's, so polling goes on while this window is hidden; the operator cannot
 // close the window while polling is switched on.
 
 #include "core/scenes/scenepolling.h"
+#include "core/session/session.h"
 
 #include <QDialog>
 
@@ -19,12 +20,12 @@ class QPushButton;
 
 namespace tessara::gui {
 
-class TFormMain;
+class SceneController;
 
 class TModePreset : public QDialog {
     Q_OBJECT
 public:
-    explicit TModePreset(TFormMain& main);
+    TModePreset(session::Session& session, SceneController& scenes, QWidget* parent);
 
     // A recall from elsewhere (polling) shows its scene here: item v of the scene box.
     void selectScene(int v);
@@ -52,7 +53,8 @@ private:
     void CheckBox_Sence_RollingClick();
     void Button1Click();
 
-    TFormMain& m_main;
+    session::Session& m_session;
+    SceneController& m_scenes;
     QComboBox* m_scene = nullptr;
     QPushButton* m_load = nullptr;
     QPushButton* m_save = nullptr;

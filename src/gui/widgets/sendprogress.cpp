@@ -41,14 +41,12 @@ SendProgress::SendProgress(link::PlanRunner& runner, QStatusBar& statusBar, std:
     connect(&runner, &link::PlanRunner::finished, this, &SendProgress::onFinished);
 }
 
-void SendProgress::send(link::Plan plan)
+void SendProgress::watch(quint64 ticket, int commandCount, qint64 pauseMs)
 {
-    const bool slow = plan.totalPause() > kShowProgressAfter;
-    const int commands = plan.commandCount();
-    const quint64 ticket = m_runner.submit(std::move(plan));
+    const bool slow = link::Millis(pauseMs) > kShowProgressAfter;
     m_watched[ticket] = slow;
     if (slow)
-        onProgress(ticket, 0, commands);
+        onProgress(ticket, 0, commandCount);
 }
 
 void SendProgress::onProgress(quint64 ticket, int done, int total)

@@ -24,8 +24,8 @@ public:
     // language() is asked each time a text is shown.
     SendProgress(link::PlanRunner& runner, QStatusBar& statusBar, std::function<int()> language);
 
-    // Submits the plan to the runner and follows it.
-    void send(link::Plan plan);
+    // Follows a plan that was submitted to the runner (connected to the session's submitted()).
+    void watch(quint64 ticket, int commandCount, qint64 pauseMs);
 
     // What the status bar shows of the sending now (empty when nothing).
     [[nodiscard]] QString shownText() const;

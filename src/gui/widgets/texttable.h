@@ -3,6 +3,8 @@
 // Every visible text exists in Chinese and in English. Each window keeps one table of
 // {control name, Chinese, English} rows and applies it with one call when the language changes.
 
+#include "core/session/language.h"
+
 #include <QString>
 
 #include <span>
@@ -11,8 +13,8 @@ class QObject;
 
 namespace tessara::gui {
 
-// 0 is Chinese, 1 English; any other value is shown as English.
-enum Language : int { Chinese = 0, English = 1 };
+using session::Chinese;
+using session::English;
 
 struct TextPair {
     const char* chinese; // UTF-8

@@ -13,9 +13,9 @@ inline int slotOfRound(int round)
     return 9 + round % 9;
 }
 
-inline scenes::MatrixControls controlsOfRound(int round)
+inline matrix::MatrixSettings controlsOfRound(int round)
 {
-    scenes::MatrixControls controls;
+    matrix::MatrixSettings controls;
     controls.matrixInput = round; // also the slot's round mark
     controls.linkageOn = round % 2 == 1;
     controls.typeNumbers = {1 + round % 41, 1 + round % 48, 1 + round % 53};

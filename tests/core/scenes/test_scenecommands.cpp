@@ -33,9 +33,9 @@ SceneSlot fixtureSlot(const QString& fixture, int n)
     return decodeSceneSlot(slot);
 }
 
-MatrixControls shownControls()
+MatrixSettings shownControls()
 {
-    MatrixControls controls;
+    MatrixSettings controls;
     controls.matrixInput = 9;
     controls.linkageOn = true;
     controls.mixedOn = true;
@@ -55,7 +55,7 @@ struct Scratch {
 Q_DECLARE_METATYPE(tessara::link::Plan)
 Q_DECLARE_METATYPE(tessara::link::Region)
 Q_DECLARE_METATYPE(tessara::scenes::SceneSlot)
-Q_DECLARE_METATYPE(tessara::scenes::MatrixControls)
+Q_DECLARE_METATYPE(tessara::matrix::MatrixSettings)
 
 class TestSceneCommands : public QObject {
     Q_OBJECT
@@ -115,7 +115,7 @@ void TestSceneCommands::recallingASlot_data()
     QTest::addColumn<bool>("carryDelay");
     QTest::addColumn<int>("found");
     QTest::addColumn<SceneSlot>("expectedLive");
-    QTest::addColumn<MatrixControls>("expectedControls");
+    QTest::addColumn<MatrixSettings>("expectedControls");
 
     SceneSlot emptyDefault;
     emptyDefault.scene.rows = 2;
@@ -124,24 +124,24 @@ void TestSceneCommands::recallingASlot_data()
         for (int column = 0; column < 2; ++column)
             emptyDefault.scene.cell(row, column).sourceCode = 6;
     }
-    MatrixControls emptyControls = shownControls();
+    MatrixSettings emptyControls = shownControls();
     emptyControls.matrixInput = 1;
     emptyControls.linkageOn = false;
     emptyControls.mixedOn = false;
     emptyControls.typeNumbers = {1, 1, 1};
     emptyControls.idTexts = {QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("2")};
-    MatrixControls emptyCarried = emptyControls;
+    MatrixSettings emptyCarried = emptyControls;
     emptyCarried.delayIndex = 0;
 
     const SceneSlot lobby = fixtureSlot(QStringLiteral("scenes-rows-200.senses"), 5);
-    MatrixControls lobbyControls;
+    MatrixSettings lobbyControls;
     lobbyControls.matrixInput = 3;
     lobbyControls.linkageOn = true;
     lobbyControls.mixedOn = false;
     lobbyControls.delayIndex = 6; // kept from the controls
     lobbyControls.typeNumbers = {3, 5, 7};
     lobbyControls.idTexts = {QStringLiteral("44"), QStringLiteral("2"), QStringLiteral("1")};
-    MatrixControls lobbyCarried = lobbyControls;
+    MatrixSettings lobbyCarried = lobbyControls;
     lobbyCarried.delayIndex = 4;
 
     const auto empty = int(SceneRecall::Empty);
@@ -160,11 +160,11 @@ void TestSceneCommands::recallingASlot()
     QFETCH(bool, carryDelay);
     QFETCH(int, found);
     QFETCH(SceneSlot, expectedLive);
-    QFETCH(MatrixControls, expectedControls);
+    QFETCH(MatrixSettings, expectedControls);
     SceneSlot live = defaultLiveState();
     files::setSceneName(live.scene, u"before");
     live.link.reserved = {1, 2, 3};
-    MatrixControls controls = shownControls();
+    MatrixSettings controls = shownControls();
     const SceneRecall result = recallSlot(stored, carryDelay ? DelayIndex::Carry : DelayIndex::Keep, live, controls);
     QCOMPARE(int(result), found);
     QCOMPARE(encodeSceneSlot(live), encodeSceneSlot(expectedLive));
@@ -176,7 +176,7 @@ void TestSceneCommands::anUnreadableStoreChangesNothing()
     SceneSlot live = defaultLiveState();
     live.scene.cell(3, 3).matrixInput = 12;
     const SceneSlot before = live;
-    MatrixControls controls = shownControls();
+    MatrixSettings controls = shownControls();
     QCOMPARE(recallSlot(std::nullopt, DelayIndex::Carry, live, controls), SceneRecall::Unreadable);
     QCOMPARE(live, before);
     QCOMPARE(controls, shownControls());
@@ -193,7 +193,7 @@ void TestSceneCommands::theExitSaveKeepsTheWallDespiteABadAddress()
     QVERIFY(settings.load());
 
     SceneSlot live = fixtureSlot(QStringLiteral("scenes-rows-200.senses"), 5);
-    MatrixControls controls = shownControls();
+    MatrixSettings controls = shownControls();
     controls.idTexts[AvMatrix] = QStringLiteral("3x");
     QCOMPARE(SaveLastState(scratch.data, settings, live, controls), SaveResult::Saved);
 

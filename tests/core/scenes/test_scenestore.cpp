@@ -54,9 +54,9 @@ SceneSlot numbered(int mark)
     return slot;
 }
 
-MatrixControls controls()
+MatrixSettings controls()
 {
-    MatrixControls c;
+    MatrixSettings c;
     c.matrixInput = 5;
     c.linkageOn = true;
     c.delayIndex = 7;
@@ -212,7 +212,7 @@ void TestSceneStore::capturingTheMatrixControls()
     QVERIFY(CaptureMatrixLink(controls(), DelayIndex::Carry, link));
     QCOMPARE(link.delayIndex, 7);
 
-    MatrixControls bad = controls();
+    MatrixSettings bad = controls();
     bad.idTexts[VgaMatrix] = QStringLiteral("12a");
     const SceneMatrixLink unchanged = link;
     QVERIFY(!CaptureMatrixLink(bad, DelayIndex::Carry, link));
@@ -222,7 +222,7 @@ void TestSceneStore::capturingTheMatrixControls()
 void TestSceneStore::applyingAStoredLink()
 {
     const SceneMatrixLink link{12, 1, 2, 4, {3, 5, 7}, {44, 2, 255}, {}};
-    MatrixControls shown = controls();
+    MatrixSettings shown = controls();
     ApplyMatrixLink(link, DelayIndex::Keep, shown);
     QCOMPARE(shown.matrixInput, 12);
     QVERIFY(shown.linkageOn);
@@ -266,7 +266,7 @@ void TestSceneStore::aSaveStopsOnAnAddressThatIsNotANumber()
     files::Settings settings(scratch.data.settingsFile());
     QVERIFY(settings.load());
     SceneSlot live = lobby();
-    MatrixControls bad = controls();
+    MatrixSettings bad = controls();
     bad.idTexts[DviMatrix] = QStringLiteral("three");
     QCOMPARE(SaveScene(scratch.data, settings, 2, live, bad, DelayIndex::Keep), SaveResult::NotADecimalId);
     QCOMPARE(live, lobby());

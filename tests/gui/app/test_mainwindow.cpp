@@ -6,6 +6,7 @@
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
+#include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
@@ -71,8 +72,9 @@ void TestMainWindow::cleanup()
 void TestMainWindow::firstStartWithoutSettings()
 {
     TempDataDir dir;
-    TFormMain window(dir.path());
-    QCOMPARE(window.language(), int(gui::English));
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    QCOMPARE(window.session().language(), int(gui::English));
     QCOMPARE(window.windowTitle(), QStringLiteral("Tessara Control"));
     QCOMPARE(control<QPushButton>(window, "Button8")->text(), QStringLiteral("Open COM"));
     QCOMPARE(control<QComboBox>(window, "RadioGroupMergeSource")->currentIndex(), 3);
@@ -108,8 +110,9 @@ void TestMainWindow::settingsFileSetsTheControls()
                                      "Matrix_delay_time=3\r\nTitle=\xc6\xb4\xbd\xd3\r\nMATRIX_ENABLED=1\r\n"
                                      "Product_Type=1\r\nMATRIX_INPUT_NO=5\r\nUserLogo=..\\..\\etc\\passwd\r\n"
                                      "[MatrixInput_Name]\r\nMatrixInput_Name_4=Camera\r\nMatrixInput_Name_5=*#\r\n"));
-    TFormMain window(dir.path());
-    QCOMPARE(window.language(), int(gui::Chinese));
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    QCOMPARE(window.session().language(), int(gui::Chinese));
     QCOMPARE(window.windowTitle(), QStringLiteral("拼接"));
     QCOMPARE(control<QPushButton>(window, "Button8")->text(), QStringLiteral("打开串口"));
     QCOMPARE(control<QComboBox>(window, "RadioGroupMergeSource")->currentText(), QStringLiteral("AV2"));
@@ -129,7 +132,8 @@ void TestMainWindow::settingsFileSetsTheControls()
 void TestMainWindow::everyTextRowNamesAControl()
 {
     TempDataDir dir;
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     QCOMPARE(gui::applyTexts(&window, gui::maintexts::controls(), gui::English), QStringList());
     QCOMPARE(gui::applyTexts(&window, gui::maintexts::controls(), gui::Chinese), QStringList());
 }
@@ -137,7 +141,8 @@ void TestMainWindow::everyTextRowNamesAControl()
 void TestMainWindow::languageSwitching()
 {
     TempDataDir dir;
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     auto* chinese = control<QAction>(window, "chinese_select");
     auto* english = control<QAction>(window, "english_select");
     auto* toggle = control<QToolButton>(window, "ToolButton5");
@@ -145,12 +150,12 @@ void TestMainWindow::languageSwitching()
     english->trigger(); // already English: nothing happens, nothing is written
     QVERIFY(dir.settingsText().isEmpty());
     chinese->trigger();
-    QCOMPARE(window.language(), int(gui::Chinese));
+    QCOMPARE(window.session().language(), int(gui::Chinese));
     QCOMPARE(window.windowTitle(), QStringLiteral("液晶拼接墙控制软件"));
     QCOMPARE(statusPanel(window, 5), QStringLiteral("操作员"));
     QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 0);
     toggle->click();
-    QCOMPARE(window.language(), int(gui::English));
+    QCOMPARE(window.session().language(), int(gui::English));
     QCOMPARE(control<QToolButton>(window, "ToolButton5")->text(), QStringLiteral("Lan reflesh"));
     QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 1);
     toggle->click();
@@ -163,7 +168,8 @@ void TestMainWindow::autoOpenShowsThePortOpened()
     QVERIFY(pty.isValid());
     const TempDataDir dir(
         "[Normal]\r\nSSCOM=1\r\n[Ports]\r\nCOM3=" + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     QCOMPARE(statusPanel(window, 0), QStringLiteral("COM3  Opened"));
     QVERIFY(!control<QPushButton>(window, "Button8")->isEnabled());
     QVERIFY(control<QPushButton>(window, "Button10")->isEnabled());
@@ -176,7 +182,8 @@ void TestMainWindow::openAndCloseTheBusPort()
 {
     PtyPair pty;
     const TempDataDir dir("[Ports]\r\nCOM3=" + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     control<QPushButton>(window, "Button8")->click();
     QCOMPARE(statusPanel(window, 0), QStringLiteral("COM3  Opened"));
@@ -200,7 +207,8 @@ void TestMainWindow::openAndCloseTheBusPort()
 void TestMainWindow::portsAreListedInOrderAndTheRememberedOneChosen()
 {
     const TempDataDir dir("[Ports]\r\nCOM10=/dev/a\r\nCOM3=/dev/b\r\nCOM1=/dev/c\r\n");
-    TFormMain window(dir.path()); // Port is not in the file: 3
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window; // Port is not in the file: 3
     auto* choice = control<QComboBox>(window, "cboxPort");
     // The machine's own serial ports may stand between them; the order holds.
     const int com1 = choice->findText(QStringLiteral("COM1"));
@@ -215,7 +223,8 @@ void TestMainWindow::portsAreListedInOrderAndTheRememberedOneChosen()
 void TestMainWindow::aMissingPortIsReportedAndRemembered()
 {
     const TempDataDir dir("[Normal]\r\nPort=5\r\n[Ports]\r\nCOM5=/nonexistent/tty\r\nCOM2=/nonexistent/tty2\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     auto* choice = control<QComboBox>(window, "cboxPort");
     QCOMPARE(choice->currentText(), QStringLiteral("COM5"));
     MessageBox::takeShown();
@@ -230,7 +239,8 @@ void TestMainWindow::aMissingPortIsReportedAndRemembered()
 void TestMainWindow::gridNumbersPanelsRowByRow()
 {
     TempDataDir dir;
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     control<QComboBox>(window, "cboxMatrixRow")->setCurrentIndex(2);
     control<QComboBox>(window, "cboxMatrixCol")->setCurrentIndex(3);
     control<QPushButton>(window, "btnMatrixSet")->click();
@@ -249,7 +259,8 @@ void TestMainWindow::gridNumbersPanelsRowByRow()
 void TestMainWindow::cellsShowSourcesByProductAndMatrixInputs()
 {
     const TempDataDir dir("[Normal]\r\nProduct_Type=2\r\nMATRIX_ENABLED=1\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     const gui::CellPainter* cells = control<gui::WallGridView>(window, "DrawGrid")->cellPainter();
     // Code 8 is "HDMI" on product types 1 and 2; linkage on adds the matrix input line.
     QCOMPARE(
@@ -261,7 +272,8 @@ void TestMainWindow::cellsShowSourcesByProductAndMatrixInputs()
 void TestMainWindow::wallSizeKeepsTheCellsOutsideIt()
 {
     TempDataDir dir;
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     auto* rows = control<QComboBox>(window, "cboxMatrixRow");
     auto* columns = control<QComboBox>(window, "cboxMatrixCol");
     rows->setCurrentIndex(0);
@@ -276,13 +288,14 @@ void TestMainWindow::administratorRules()
     PtyPair pty;
     const TempDataDir dir("[Normal]\r\nAV_Matrix_Only_Enabled=1\r\n[Ports]\r\nCOM3="
         + QByteArray::fromStdString(pty.devicePath()) + "\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     auto* reset = control<QPushButton>(window, "ButtonSysReset");
     auto* avPort = control<QComboBox>(window, "ComboCom_matrix_AV");
     auto* vgaPort = control<QComboBox>(window, "ComboCom_matrix_VGA");
     QVERIFY(!control<QPushButton>(window, "btnVGAAjust")->isEnabled());
     QVERIFY(!avPort->isEnabled());
-    window.setAdministrator(true);
+    window.session().setAdministrator(true);
     QCOMPARE(statusPanel(window, 5), QStringLiteral("Administrator"));
     QVERIFY(control<QPushButton>(window, "btnVGAAjust")->isEnabled());
     QVERIFY(control<QComboBox>(window, "comb_matrix_daly")->isEnabled());
@@ -291,7 +304,7 @@ void TestMainWindow::administratorRules()
     QVERIFY(!reset->isEnabled());   // the bus port is closed
     control<QPushButton>(window, "Button8")->click();
     QVERIFY(reset->isEnabled());
-    window.setAdministrator(false);
+    window.session().setAdministrator(false);
     QVERIFY(!reset->isEnabled());
 }
 

@@ -6,6 +6,7 @@
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
+#include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
@@ -111,7 +112,8 @@ void TestWallCommandsWindow::linkedMergeSwitchesThenLaysOut()
 {
     PtyPair bus;
     const TempDataDir dir(wallSettings(bus));
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
 
     const QByteArray frame = QByteArray::fromHex("E0100702110000010102020602000000");
@@ -139,7 +141,8 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     TempDataDir dir(wallSettings(bus, "VGA_Matrix_Only_Enabled=1\r\nVgaMatrix_Port=4\r\nBaudRate=9600\r\n"));
     dir.writeSettings(
         dir.settingsText().replace("MATRIX_ENABLED=1", "MATRIX_ENABLED=0") + "COM4=" + device(vga) + "\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     auto* connect = control<QPushButton>(window, "BT_VGA_Only_Com_Connect");
     QCOMPARE(connect->text(), QStringLiteral("Open"));
     control<QCheckBox>(window, "Matrix_Enabled")->click(); // opens the VGA port
@@ -162,7 +165,7 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     QCOMPARE(connect->text(), QStringLiteral("Open"));
 
     // Clearing the own-port box closes the port at once and takes its controls away.
-    window.setAdministrator(true);
+    window.session().setAdministrator(true);
     connect->click();
     QCOMPARE(connect->text(), QStringLiteral("Close"));
     auto* own = control<QCheckBox>(window, "VGA_Matrix_Only_Com_Check");
@@ -177,7 +180,8 @@ void TestWallCommandsWindow::longWorkShowsProgressAndStops()
 {
     PtyPair bus;
     const TempDataDir dir(wallSettings(bus));
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     control<QComboBox>(window, "cboxMatrixRow")->setCurrentIndex(15);
     control<QComboBox>(window, "cboxMatrixCol")->setCurrentIndex(15);
     control<QPushButton>(window, "btnMatrixSet")->click();
@@ -201,7 +205,8 @@ void TestWallCommandsWindow::closingTheBusDropsWhatIsQueued()
 {
     PtyPair bus;
     const TempDataDir dir(wallSettings(bus));
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
     control<QPushButton>(window, "Button1")->click();
     QCOMPARE(bus.read(int(switchTo(1).size()), 2s), switchTo(1));
@@ -213,7 +218,8 @@ void TestWallCommandsWindow::choicesAreRemembered()
 {
     PtyPair bus;
     const TempDataDir dir(wallSettings(bus));
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     control<QComboBox>(window, "RadioGroupMergeSource")->setCurrentIndex(4);
     QCOMPARE(storedInteger(dir, files::Setting::SourceSelect), 4);
     control<QComboBox>(window, "ComboBox_INPUT_ID")->setCurrentIndex(9);
@@ -240,8 +246,9 @@ void TestWallCommandsWindow::userResetAsksFirst()
 {
     PtyPair bus;
     const TempDataDir dir(wallSettings(bus));
-    TFormMain window(dir.path());
-    window.setAdministrator(true);
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    window.session().setAdministrator(true);
     MessageBox::setAutoAnswer(true, false);
     control<QPushButton>(window, "ButtonSysReset")->click();
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("User Reset?")});
@@ -255,7 +262,8 @@ void TestWallCommandsWindow::bezelBoxClearsAndSendsZero()
 {
     PtyPair bus;
     const TempDataDir dir(wallSettings(bus));
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     auto* box = control<QCheckBox>(window, "CheckBoxBorder");
     auto* apply = control<QPushButton>(window, "ButtonBorderApply");
     box->click();

@@ -9,6 +9,7 @@
 #include "gui/scenes/presettexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
+#include "support/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,11 +118,12 @@ void TestModePreset::createdFromTheSettings()
 {
     const TempDataDir dir("[Normal]\r\nSceneID=17\r\nscene3=\xb4\xf3\xcc\xfc\r\n[SenceRoll]\r\nSenceList=5\r\n"
                           "SenceRollInternal=abc\r\nSenceRollMatrixEnabled=1\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     auto* scenes = inPreset<QComboBox>(window, "cboxMode");
     QCOMPARE(scenes->count(), 16);
     QCOMPARE(scenes->currentIndex(), 15);
-    QCOMPARE(window.currentScene(), 16);
+    QCOMPARE(window.session().currentScene(), 16);
     QCOMPARE(scenes->itemText(0), QStringLiteral("Sence1"));
     QCOMPARE(scenes->itemText(2), QStringLiteral("大厅"));
     QCOMPARE(scenes->itemText(15), QStringLiteral("Sence1"));
@@ -143,7 +145,8 @@ void TestModePreset::createdFromTheSettings()
 void TestModePreset::shownOnTopCentredInTheLanguage()
 {
     TempDataDir dir;
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     TModePreset& shown = preset(window);
     QCOMPARE(gui::applyTexts(&shown, gui::presettexts::controls(), gui::Chinese), QStringList());
     window.show();
@@ -180,7 +183,8 @@ void TestModePreset::aStoreFromTheWindowsVersionLoadsAndRecalls()
     PtyPair bus;
     const TempDataDir dir(busSettings(bus, "Product_Type=0\r\nMatrix_delay_time=1\r\n"));
     copyWindowsStore(dir);
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     inPreset<QComboBox>(window, "cboxMode")->setCurrentIndex(4);
 
     // The lobby: linkage on, CREATOR_VGA and XY_HDMI, delay index 4. Re-switched row by row,
@@ -198,7 +202,7 @@ void TestModePreset::aStoreFromTheWindowsVersionLoadsAndRecalls()
     // and 100 ms more before the recall
     QVERIFY2(gapMs(chunks, 3) > 185 && gapMs(chunks, 3) < 270, qPrintable(QString::number(gapMs(chunks, 3))));
 
-    QCOMPARE(bytesOf(window.liveState()), storedSlot(dir, 5));
+    QCOMPARE(bytesOf(window.session().live()), storedSlot(dir, 5));
     QCOMPARE(files::sceneName(window.wallScene()), QStringLiteral("大厅"));
     QCOMPARE(control<gui::WallGridView>(window, "DrawGrid")->columnCount(), 3);
     QVERIFY(window.matrixLinkageOn());
@@ -209,7 +213,7 @@ void TestModePreset::aStoreFromTheWindowsVersionLoadsAndRecalls()
     QCOMPARE(control<QLineEdit>(window, "AV_Matrix_ID")->text(), QStringLiteral("44"));
     QCOMPARE(control<QComboBox>(window, "comb_matrix_daly")->currentIndex(), 4);
     QCOMPARE(storedText(dir, files::Setting::MatrixDelayTime), QStringLiteral("4"));
-    QCOMPARE(window.currentScene(), 5);
+    QCOMPARE(window.session().currentScene(), 5);
 }
 
 void TestModePreset::loadingAnEmptySceneResetsTheDelay()
@@ -217,7 +221,8 @@ void TestModePreset::loadingAnEmptySceneResetsTheDelay()
     PtyPair bus;
     const TempDataDir dir(busSettings(bus, "Matrix_delay_time=5\r\n"));
     copyWindowsStore(dir);
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     inPreset<QComboBox>(window, "cboxMode")->setCurrentIndex(3); // scene 4: 200 rows, damaged
     inPreset<QPushButton>(window, "btnLoadMode")->click();
     QCOMPARE(bus.read(16, 2s), sceneFrame(0x1C, 3, 0, 0, 0, 2, 2));
@@ -233,7 +238,8 @@ void TestModePreset::aSavedSceneLoadsByteForByteInAFreshStart()
     const TempDataDir dir(busSettings(bus, "Matrix_delay_time=2\r\nAV_MATRIX_ID=300\r\nVGA_MATRIX_TYPE_NO=9\r\n"));
     QByteArray saved;
     {
-        TFormMain window(dir.path());
+        tessara::test::MainWindow mainWindow(dir.path());
+        tessara::gui::TFormMain& window = mainWindow.window;
         control<QComboBox>(window, "cboxMatrixRow")->setCurrentIndex(2);
         control<QPushButton>(window, "btnMatrixSet")->click();
         control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 1, 1, 2});
@@ -247,20 +253,22 @@ void TestModePreset::aSavedSceneLoadsByteForByteInAFreshStart()
         BusReader reader(bus, 16, 2s);
         inPreset<QPushButton>(window, "btnSaveMode")->click();
         QCOMPARE(received(reader.join()), sceneFrame(0x1D, 5, 0, 2, 1, 3, 2)); // the boxes store first
-        saved = bytesOf(window.liveState());
+        saved = bytesOf(window.session().live());
         QCOMPARE(storedSlot(dir, 6), saved);
-        QCOMPARE(window.liveState().link.delayIndex, 2); // the preset's save carries the delay
+        QCOMPARE(window.session().live().link.delayIndex, 2); // the preset's save carries the delay
         QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("6"));
         QCOMPARE(storedText(dir, {files::Setting::SceneName, 6}), QStringLiteral("Night"));
     }
 
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+
+    tessara::gui::TFormMain& window = mainWindow.window;
     control<QComboBox>(window, "comb_matrix_daly")->setCurrentIndex(7);
     inPreset<QComboBox>(window, "cboxMode")->setCurrentIndex(5);
     QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->currentText(), QStringLiteral("Night"));
     inPreset<QPushButton>(window, "btnLoadMode")->click();
     QCOMPARE(bus.read(16, 2s), sceneFrame(0x1C, 5, 0, 0, 0, 3, 2));
-    QCOMPARE(bytesOf(window.liveState()), saved);
+    QCOMPARE(bytesOf(window.session().live()), saved);
     QCOMPARE(control<QComboBox>(window, "comb_matrix_daly")->currentIndex(), 2);
     QVERIFY(control<QCheckBox>(window, "CheckBox_MulMatrix")->isChecked());
     QCOMPARE(control<QComboBox>(window, "ComboBox_VGA_MATRIX_TYPE")->currentIndex(), 8);
@@ -271,7 +279,8 @@ void TestModePreset::saveStopsOnAnAddressThatIsNotANumber()
 {
     PtyPair bus;
     const TempDataDir dir(busSettings(bus, "SceneID=3\r\n"));
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     MessageBox::takeShown();
     control<QLineEdit>(window, "VGA_Matrix_ID")->setText(QStringLiteral("two"));
     inPreset<QComboBox>(window, "cboxMode")->setCurrentIndex(7);
@@ -279,7 +288,7 @@ void TestModePreset::saveStopsOnAnAddressThatIsNotANumber()
     QCOMPARE(bus.read(16, 2s), sceneFrame(0x1D, 7, 0, 0, 0, 2, 2)); // sent before the address is read
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("'two' is not a valid integer value")});
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("tessara.senses"))));
-    QCOMPARE(window.currentScene(), 3);
+    QCOMPARE(window.session().currentScene(), 3);
     QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("3"));
 }
 
@@ -303,13 +312,14 @@ void TestModePreset::renameCutsTheLiveNameAtElevenBytes()
     QFETCH(QByteArray, liveName);
     QFETCH(QByteArray, storedName);
     const TempDataDir dir("[Normal]\r\nSceneID=3\r\nscene3=Old name here\r\n[SenceRoll]\r\nSenceList=4\r\n");
-    TFormMain window(dir.path());
-    const QByteArray before = bytesOf(window.liveState());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    const QByteArray before = bytesOf(window.session().live());
     MessageBox::setAutoAnswer(true, true, name);
     inPreset<QPushButton>(window, "btnMdfModeName")->click();
     QCOMPARE(MessageBox::takeShown().last(), QStringLiteral("New name  "));
 
-    const QByteArray live = bytesOf(window.liveState());
+    const QByteArray live = bytesOf(window.session().live());
     QCOMPARE(live.first(11), liveName);
     QCOMPARE(live.sliced(11), before.sliced(11));
     QVERIFY(dir.settingsText().contains("scene3=" + storedName + "\r\n"));
@@ -322,14 +332,15 @@ void TestModePreset::renameCutsTheLiveNameAtElevenBytes()
     MessageBox::setAutoAnswer(true, true, QString()); // cancelled: nothing changes
     const QByteArray settings = dir.settingsText();
     inPreset<QPushButton>(window, "btnMdfModeName")->click();
-    QCOMPARE(bytesOf(window.liveState()), live);
+    QCOMPARE(bytesOf(window.session().live()), live);
     QCOMPARE(dir.settingsText(), settings);
 }
 
 void TestModePreset::savingThePollingSettings()
 {
     const TempDataDir dir("[SenceRoll]\r\nSenceList=1\r\nSenceRollMatrixEnabled=1\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     pollList(window).item(0)->setCheckState(Qt::Unchecked);
     for (const int entry : {1, 4, 8})
         tick(window, entry);
@@ -344,7 +355,8 @@ void TestModePreset::savingThePollingSettings()
 void TestModePreset::pollingNeedsATickedScene()
 {
     TempDataDir dir;
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     MessageBox::takeShown();
     switchPolling(window, true);
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Please check whether scene is selected!")});
@@ -357,7 +369,8 @@ void TestModePreset::pollingRecallsTheTickedScenesInTurn()
 {
     PtyPair bus;
     const TempDataDir dir(busSettings(bus, {}, "[SenceRoll]\r\nSenceList=274\r\n")); // scenes 2, 5 and 9
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     switchPolling(window, true);
     QVERIFY(sceneTimer(window).isActive());
     QCOMPARE(sceneTimer(window).interval(), 7000); // "5" and 2 seconds
@@ -384,13 +397,14 @@ void TestModePreset::pollingRecallsTheTickedScenesInTurn()
 void TestModePreset::theTickWaitsForItsRecall()
 {
     const TempDataDir dir("[Normal]\r\nMatrix_delay_time=22\r\n[SenceRoll]\r\nSenceList=2\r\nSenceRollInternal=9\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     switchPolling(window, true);
     QCOMPARE(sceneTimer(window).interval(), 11000);
     sceneTimer(window).setInterval(400);
     // A recall at delay index 22 takes 100 + 1200 ms, closed bus or not.
     QTRY_COMPARE_WITH_TIMEOUT(sceneTimer(window).interval(), 100000, 1500);
-    QCOMPARE(window.currentScene(), 2);
+    QCOMPARE(window.session().currentScene(), 2);
     QTest::qWait(600);
     QCOMPARE(sceneTimer(window).interval(), 100000);
     QTRY_COMPARE_WITH_TIMEOUT(sceneTimer(window).interval(), 400, 2500);
@@ -400,7 +414,8 @@ void TestModePreset::theTickWaitsForItsRecall()
 void TestModePreset::closingIsRefusedWhilePolling()
 {
     const TempDataDir dir("[SenceRoll]\r\nSenceList=1\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     TModePreset& shown = preset(window);
     control<QPushButton>(window, "ModeSet")->click();
     switchPolling(window, true);
@@ -433,7 +448,8 @@ void TestModePreset::theProgramEndsAlsoWhilePolling()
     for (int round = 0; round < 6; ++round) {
         const TempDataDir dir("[SenceRoll]\r\nSenceList=1\r\n");
         {
-            TFormMain window(dir.path());
+            tessara::test::MainWindow mainWindow(dir.path());
+            tessara::gui::TFormMain& window = mainWindow.window;
             window.show();
             control<QPushButton>(window, "ModeSet")->click();
             switchPolling(window, true);

@@ -6,6 +6,7 @@
 #include "gui/app/unitmain.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
+#include "support/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,7 +26,7 @@ namespace {
 
 QByteArray liveBytes(const TFormMain& window)
 {
-    return bytesOf(window.liveState());
+    return bytesOf(window.session().live());
 }
 
 void setWallSize(const TFormMain& window, int rows, int columns)
@@ -63,11 +64,12 @@ void TestScenesWindow::aFirstStartShowsTwoByTwoAndSendsNothing()
     PtyPair bus;
     const TempDataDir dir(busSettings(bus));
     {
-        TFormMain window(dir.path());
+        tessara::test::MainWindow mainWindow(dir.path());
+        tessara::gui::TFormMain& window = mainWindow.window;
         QCOMPARE(window.wallScene().rows, 2);
         QCOMPARE(window.wallScene().columns, 2);
         QCOMPARE(control<gui::WallGridView>(window, "DrawGrid")->rowCount(), 2);
-        QCOMPARE(window.currentScene(), 1); // the preset window took "SceneID", absent: 1
+        QCOMPARE(window.session().currentScene(), 1); // the preset window took "SceneID", absent: 1
         QVERIFY(bus.readAll(300ms).isEmpty());
         QVERIFY(!QFile::exists(dir.file(QStringLiteral("tessara.senses"))));
     }
@@ -83,7 +85,8 @@ void TestScenesWindow::aNormalExitComesBackAtTheNextStart()
     const TempDataDir dir(busSettings(bus, "Matrix_delay_time=0\r\n"));
     QByteArray before;
     {
-        TFormMain window(dir.path());
+        tessara::test::MainWindow mainWindow(dir.path());
+        tessara::gui::TFormMain& window = mainWindow.window;
         setWallSize(window, 3, 4);
         control<gui::WallGridView>(window, "DrawGrid")->setSelection({1, 1, 3, 2});
         control<QComboBox>(window, "RadioGroupMergeSource")->setCurrentIndex(1);
@@ -97,7 +100,9 @@ void TestScenesWindow::aNormalExitComesBackAtTheNextStart()
     QCOMPARE(storedSlot(dir, 17).first(3600), before.first(3600));
     QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("17"));
 
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+
+    tessara::gui::TFormMain& window = mainWindow.window;
     QCOMPARE(liveBytes(window).first(3600), before.first(3600));
     QCOMPARE(files::sceneName(window.wallScene()), QStringLiteral("Evening"));
     QCOMPARE(window.wallScene().cell(2, 3).sourceCode, 9); // "DVI"
@@ -106,7 +111,7 @@ void TestScenesWindow::aNormalExitComesBackAtTheNextStart()
     QCOMPARE(grid->columnCount(), 4);
     QCOMPARE(control<QComboBox>(window, "cboxMatrixRow")->currentIndex(), 2);
     QVERIFY(bus.readAll(300ms).isEmpty());
-    QCOMPARE(window.currentScene(), 16); // "SceneID" 17 opens the scene choice on 16
+    QCOMPARE(window.session().currentScene(), 16); // "SceneID" 17 opens the scene choice on 16
     QCOMPARE(control<QComboBox>(window, "cboxMode")->currentIndex(), 15);
 }
 
@@ -114,9 +119,10 @@ void TestScenesWindow::ctrlSSavesTheCurrentScene()
 {
     PtyPair bus;
     const TempDataDir dir(busSettings(bus, "SceneID=4\r\nAV_MATRIX_ID=300\r\nMatrix_delay_time=6\r\n"));
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     MessageBox::takeShown(); // the logo the data directory does not have
-    QCOMPARE(window.currentScene(), 4);
+    QCOMPARE(window.session().currentScene(), 4);
     setWallSize(window, 1, 3);
     control<QCheckBox>(window, "CheckBox_MulMatrix")->click();
     window.show();
@@ -127,9 +133,9 @@ void TestScenesWindow::ctrlSSavesTheCurrentScene()
     const QByteArray store = dir.read(QStringLiteral("tessara.senses"));
     QCOMPARE(store.size(), 61488);
     QCOMPARE(slotOfStore(store, 4), liveBytes(window));
-    QCOMPARE(window.liveState().link.mixedOn, 1);
-    QCOMPARE(window.liveState().link.ids[scenes::AvMatrix], 44); // 300, low byte
-    QCOMPARE(window.liveState().link.delayIndex, 0);             // Ctrl+S leaves the delay byte alone
+    QCOMPARE(window.session().live().link.mixedOn, 1);
+    QCOMPARE(window.session().live().link.ids[scenes::AvMatrix], 44); // 300, low byte
+    QCOMPARE(window.session().live().link.delayIndex, 0);             // Ctrl+S leaves the delay byte alone
     for (const int other : {1, 3, 5, 17})
         QCOMPARE(slotOfStore(store, other), QByteArray(3616, '\0'));
     QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("4"));
@@ -142,7 +148,8 @@ void TestScenesWindow::ctrlSSavesTheCurrentScene()
 void TestScenesWindow::ctrlSStopsOnAnAddressThatIsNotANumber()
 {
     const TempDataDir dir("[Normal]\r\nSceneID=2\r\n");
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     MessageBox::takeShown();
     control<QLineEdit>(window, "DVI_Matrix_ID")->setText(QStringLiteral("0x10"));
     const QByteArray settingsBefore = dir.settingsText();
@@ -159,7 +166,8 @@ void TestScenesWindow::recallingAnEmptyScene()
         "MATRIX_ENABLED=1\r\nMUX_MATRIX_ENABLED=1\r\nMATRIX_INPUT_NO=7\r\n"
         "AV_MATRIX_ID=9\r\nVGA_MATRIX_TYPE_NO=4\r\nMatrix_delay_time=4\r\n"));
     copyWindowsStore(dir);
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     setWallSize(window, 3, 3);
     control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 1, 1, 2});
     QVERIFY(bus.readAll(100ms).isEmpty());
@@ -183,7 +191,7 @@ void TestScenesWindow::recallingAnEmptyScene()
         QCOMPARE(control<QLineEdit>(window, id)->text(), QStringLiteral("2"));
     QCOMPARE(control<QComboBox>(window, "comb_matrix_daly")->currentIndex(), 4); // a recall keeps the delay
     QCOMPARE(control<gui::WallGridView>(window, "DrawGrid")->rowCount(), 2);
-    QCOMPARE(window.currentScene(), 9);
+    QCOMPARE(window.session().currentScene(), 9);
     QCOMPARE(control<QComboBox>(window, "cboxMode")->currentIndex(), 8);
 
     const std::vector<PtyPair::Chunk>& chunks = reader.join();
@@ -195,14 +203,15 @@ void TestScenesWindow::aRecallWithoutAStoreStillTellsTheBoxes()
 {
     PtyPair bus;
     const TempDataDir dir(busSettings(bus));
-    TFormMain window(dir.path());
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
     setWallSize(window, 4, 5);
     control<gui::WallGridView>(window, "DrawGrid")->setSelection({2, 0, 4, 3});
     const QByteArray before = liveBytes(window);
     window.SpeedButtonSense(15);
     QCOMPARE(bus.read(16, 2s), sceneFrame(0x1C, 15, 2, 3, 4, 4, 5));
     QCOMPARE(liveBytes(window), before);
-    QCOMPARE(window.currentScene(), 16);
+    QCOMPARE(window.session().currentScene(), 16);
 }
 
 QTEST_MAIN(TestScenesWindow)

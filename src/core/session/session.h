@@ -1,0 +1,112 @@
+#pragma once
+
+// What every window of one run shares: the data directory and its settings, the port table
+// and the four ports, the plan runner, the live wall state, the matrix settings and output
+// table, the role and the language. Windows are built with the session and talk to each other
+// only through it: a change here is announced by a signal, and each window shows it.
+
+#include "core/files/datadir.h"
+#include "core/files/sceneslot.h"
+#include "core/files/settings.h"
+#include "core/link/planrunner.h"
+#include "core/link/porttable.h"
+#include "core/link/serialport.h"
+#include "core/matrix/matrixsettings.h"
+#include "core/matrix/outputtable.h"
+#include "core/session/language.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace tessara::session {
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    explicit Session(const QString& dataDir, QObject* parent = nullptr);
+    // Stops the runner and closes every port.
+    ~Session() override;
+
+    [[nodiscard]] const files::DataDir& dataDir() const { return m_dataDir; }
+    [[nodiscard]] files::Settings& settings() { return m_settings; }
+    [[nodiscard]] const files::Settings& settings() const { return m_settings; }
+    // A settings file that cannot be written leaves the change in force for this run only.
+    void store(files::SettingKey key, int value);
+
+    [[nodiscard]] link::PortTable& portTable() { return m_portTable; }
+    [[nodiscard]] link::TSerialPort& port(link::PortRole role);
+    [[nodiscard]] const link::TSerialPort& port(link::PortRole role) const;
+    [[nodiscard]] link::OpenPorts openPorts() const;
+    // Tells the windows that a port was opened or closed (or found gone).
+    void announcePorts();
+
+    [[nodiscard]] link::PlanRunner& runner() { return m_runner; }
+    // A plan builder for the ports open now and the delay index of the matrix settings.
+    [[nodiscard]] link::PlanBuilder newPlan() const;
+    // Queues the plan on the runner behind what is queued; cause names the operation for
+    // whoever follows the sending ("Merge", "Scene 3 recall"). An empty plan is not queued: 0.
+    quint64 submit(link::Plan plan, const QString& cause);
+
+    // The wall as the program believes it to be, with the matrix part of the last scene.
+    [[nodiscard]] files::SceneSlot& live() { return m_live; }
+    [[nodiscard]] const files::SceneSlot& live() const { return m_live; }
+    [[nodiscard]] const files::WallScene& wall() const { return m_live.scene; }
+    // Announces a change of the live wall (cells or size) so that grids repaint.
+    void announceWall();
+    // The main grid's selection: what the commands "to the selection" address.
+    [[nodiscard]] const files::CellBlock& selection() const { return m_selection; }
+    void setSelection(const files::CellBlock& block) { m_selection = block; }
+    // The region bytes of the selection on the live wall.
+    [[nodiscard]] link::Region selectionRegion() const { return files::regionOf(m_selection, m_live.scene); }
+
+    [[nodiscard]] const matrix::MatrixSettings& matrixSettings() const { return m_matrix; }
+    void setMatrixSettings(const matrix::MatrixSettings& settings);
+    [[nodiscard]] const matrix::MatrixOutputTable& outputs() const { return m_outputs; }
+    void setOutputs(const matrix::MatrixOutputTable& outputs) { m_outputs = outputs; }
+    // What the switch operations read now: the matrix settings, the open ports, the outputs.
+    [[nodiscard]] matrix::MatrixContext matrixContext() const;
+
+    [[nodiscard]] int productType() const { return m_productType; }
+    void setProductType(int type) { m_productType = type; }
+    // The scene (1 ... 17) the last load or save concerned; Ctrl+S saves to it.
+    [[nodiscard]] int currentScene() const { return m_currentScene; }
+    void setCurrentScene(int n) { m_currentScene = n; }
+    [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
+    void setRollPollingRunning(bool running) { m_rollPollingRunning = running; }
+
+    [[nodiscard]] bool isAdministrator() const { return m_administrator; }
+    void setAdministrator(bool administrator);
+    [[nodiscard]] int language() const { return m_language; }
+    void setLanguage(int language);
+
+Q_SIGNALS:
+    void roleChanged(bool administrator);
+    void languageChanged(int language);
+    void portsChanged();
+    void wallChanged();
+    // The matrix settings changed; `before` is what they were.
+    void matrixSettingsChanged(const tessara::matrix::MatrixSettings& before);
+    // A plan was queued: its ticket, its commands (steps with bytes), its pauses in ms.
+    void submitted(quint64 ticket, int commandCount, qint64 pauseMs, const QString& cause);
+
+private:
+    files::DataDir m_dataDir;
+    files::Settings m_settings;
+    link::PortTable m_portTable;
+    std::array<std::unique_ptr<link::TSerialPort>, link::kPortRoleCount> m_ports;
+    link::PlanRunner m_runner;
+    files::SceneSlot m_live = files::defaultLiveState();
+    files::CellBlock m_selection;
+    matrix::MatrixSettings m_matrix;
+    matrix::MatrixOutputTable m_outputs;
+    int m_productType = 0;
+    int m_currentScene = 1;
+    bool m_rollPollingRunning = false;
+    bool m_administrator = false;
+    int m_language = English;
+};
+
+} // namespace tessara::session

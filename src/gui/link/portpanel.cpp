@@ -1,0 +1,109 @@
+#include "gui/link/portpanel.h"
+
+#include "gui/widgets/commontexts.h"
+#include "gui/widgets/messagebox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tessara::gui {
+
+namespace {
+constexpr int kBusBaud = 9600;
+const QString kPortClosed = QStringLiteral("Com Closed");
+const QString kPortOpenedSuffix = QStringLiteral("  Opened");
+using files::Setting;
+} // namespace
+
+void fillPortChoice(QComboBox& choice, const link::PortTable& table, int rememberedCom)
+{
+    choice.clear();
+    for (const auto& entry : table.entries()) {
+        choice.addItem(QString::fromStdString(link::comName(entry.comNumber)));
+        choice.setItemData(choice.count() - 1, QString::fromStdString(entry.device), Qt::ToolTipRole);
+    }
+    choice.setCurrentIndex(table.count() > 0 ? table.itemOf(rememberedCom) : -1);
+}
+
+PortPanel::PortPanel(session::Session& session, const PortPanelUi& ui, QWidget& window)
+    : QObject(&window)
+    , m_session(session)
+    , m_ui(ui)
+    , m_window(window)
+{
+    m_ui.state->setText(QStringLiteral("no com opened"));
+    connect(m_ui.refresh, &QPushButton::clicked, this, &PortPanel::Button2Click);
+    connect(m_ui.open, &QPushButton::clicked, this, &PortPanel::Button8Click);
+    connect(m_ui.close, &QPushButton::clicked, this, &PortPanel::btnComCloseClick);
+    connect(m_ui.autoOpen, &QCheckBox::clicked, this, &PortPanel::CheckBox_ComOpenClick);
+    connect(&m_session, &session::Session::portsChanged, this, &PortPanel::UpdateComStateUI);
+}
+
+void PortPanel::start()
+{
+    m_ui.autoOpen->setChecked(m_session.settings().flag(Setting::AutoOpenBusPort));
+    Button2Click();
+    if (m_ui.autoOpen->isChecked())
+        Button8Click();
+    UpdateComStateUI();
+}
+
+void PortPanel::checkPresent()
+{
+    link::TSerialPort& bus = m_session.port(link::PortRole::Bus);
+    if (bus.IsOpened() && !bus.CheckPresent())
+        m_session.announcePorts();
+}
+
+void PortPanel::Button2Click()
+{
+    m_session.portTable().refresh();
+    fillPortChoice(*m_ui.port, m_session.portTable(), m_session.settings().integer(Setting::Port));
+    m_listRefreshed = true;
+    Q_EMIT portListRefreshed();
+}
+
+void PortPanel::Button8Click()
+{
+    link::TSerialPort& port = m_session.port(link::PortRole::Bus);
+    if (port.IsOpened())
+        return;
+    if (m_session.portTable().count() == 0) {
+        UpdateComStateUI();
+        return;
+    }
+    const int comNumber = m_session.portTable().comNumberAt(m_ui.port->currentIndex());
+    port.Close();
+    port.Open(comNumber, kBusBaud);
+    if (!port.IsOpened()) {
+        const int language = m_session.language();
+        MessageBox::information(
+            &m_window, commontexts::kWarning.text(language), commontexts::kPortOpenError.text(language));
+    }
+    m_session.announcePorts();
+    m_session.store(Setting::Port, comNumber);
+}
+
+void PortPanel::btnComCloseClick()
+{
+    m_session.port(link::PortRole::Bus).Close();
+    m_session.announcePorts();
+}
+
+void PortPanel::CheckBox_ComOpenClick()
+{
+    m_session.store(Setting::AutoOpenBusPort, m_ui.autoOpen->isChecked() ? 1 : 0);
+}
+
+void PortPanel::UpdateComStateUI()
+{
+    const bool open = m_session.port(link::PortRole::Bus).IsOpened();
+    if (m_listRefreshed)
+        m_ui.state->setText(open ? m_ui.port->currentText() + kPortOpenedSuffix : kPortClosed);
+    m_ui.open->setEnabled(!open);
+    m_ui.close->setEnabled(open);
+}
+
+} // namespace tessara::gui

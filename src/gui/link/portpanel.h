@@ -1,0 +1,60 @@
+#pragma once
+
+// The bus port group of the main window: the port list, refresh, open and close, auto-open,
+// and the port state in the first status panel. The port itself is the session's.
+
+#include "core/files/settingsindex.h"
+#include "core/session/session.h"
+
+#include <QObject>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace tessara::gui {
+
+struct PortPanelUi {
+    QComboBox* port = nullptr;
+    QPushButton* refresh = nullptr;
+    QPushButton* open = nullptr;
+    QPushButton* close = nullptr;
+    QCheckBox* autoOpen = nullptr;
+    QLabel* state = nullptr;
+};
+
+// Fills a port choice with the table's COM numbers (the device as tooltip) and chooses the
+// remembered number, or its nearest entry; nothing is chosen when there is no port.
+void fillPortChoice(QComboBox& choice, const link::PortTable& table, int rememberedCom);
+
+class PortPanel : public QObject {
+    Q_OBJECT
+public:
+    // window: the parent of the panel's messages.
+    PortPanel(session::Session& session, const PortPanelUi& ui, QWidget& window);
+
+    // At start-up: the list, then the auto-open the settings ask for.
+    void start();
+    // Once a second: a pulled adapter shows as a closed port without waiting for a command.
+    void checkPresent();
+    void UpdateComStateUI();
+
+Q_SIGNALS:
+    // The port table was read anew: every port choice refills from it.
+    void portListRefreshed();
+
+private:
+    void Button2Click();
+    void Button8Click();
+    void btnComCloseClick();
+    void CheckBox_ComOpenClick();
+
+    session::Session& m_session;
+    PortPanelUi m_ui;
+    QWidget& m_window;
+    bool m_listRefreshed = false;
+};
+
+} // namespace tessara::gui

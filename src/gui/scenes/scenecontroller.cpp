@@ -1,0 +1,121 @@
+#include "gui/scenes/scenecontroller.h"
+
+#include "gui/widgets/commontexts.h"
+#include "gui/widgets/messagebox.h"
+
+#include "core/link/pacing.h"
+#include "core/matrix/linkage.h"
+#include "core/scenes/scenecommands.h"
+#include "core/scenes/scenestore.h"
+
+#include <QWidget>
+
+namespace tessara::gui {
+
+namespace {
+// What the timer holds until polling starts and sets the interval of the preset window.
+constexpr std::chrono::milliseconds kIntervalBeforePolling{10000};
+} // namespace
+
+SceneController::SceneController(session::Session& session, QWidget& window)
+    : QObject(&window)
+    , m_session(session)
+    , m_window(window)
+    , m_polling(new session::PollingTimer(session.runner(), QStringLiteral("TimerSense"), this))
+{
+    m_polling->timer().setInterval(kIntervalBeforePolling);
+}
+
+void SceneController::loadLastState()
+{
+    m_session.setCurrentScene(scenes::kLastStateSlot);
+    const std::optional<files::SceneSlot> slot = scenes::ReadSceneSlot(m_session.dataDir(), scenes::kLastStateSlot);
+    if (!slot || files::isEmpty(slot->scene))
+        return;
+    m_session.live() = *slot;
+    m_session.announceWall();
+}
+
+void SceneController::saveLastState()
+{
+    m_session.setCurrentScene(scenes::kLastStateSlot);
+    scenes::SaveLastState(m_session.dataDir(), m_session.settings(), m_session.live(), m_session.matrixSettings());
+}
+
+quint64 SceneController::SpeedButtonSense(int v)
+{
+    return recallScene(v, scenes::DelayIndex::Keep);
+}
+
+void SceneController::loadScene(int v)
+{
+    recallScene(v, scenes::DelayIndex::Carry);
+    m_session.store(files::Setting::MatrixDelayTime, m_session.matrixSettings().delayIndex);
+}
+
+quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
+{
+    Q_EMIT sceneSelected(v);
+    m_session.setCurrentScene(v + 1);
+    matrix::MatrixSettings settings = m_session.matrixSettings();
+    const scenes::SceneRecall found = scenes::recallSlot(
+        scenes::ReadSceneSlot(m_session.dataDir(), v + 1), delay, m_session.live(), settings);
+    if (found != scenes::SceneRecall::Unreadable) {
+        if (delay == scenes::DelayIndex::Carry)
+            settings.delayIndex = link::clampDelayIndex(settings.delayIndex);
+        m_session.setMatrixSettings(settings); // the own ports follow the linkage box now
+    }
+    link::PlanBuilder plan = m_session.newPlan(); // paced by the delay index the scene brought
+    if (found == scenes::SceneRecall::Scene && m_session.matrixSettings().linkageOn)
+        matrix::RemergeWall(m_session.wall(), m_session.matrixContext(), m_session.productType(), plan);
+    if (found != scenes::SceneRecall::Unreadable)
+        m_session.announceWall();
+    scenes::sendSceneRecall(plan, v, m_session.selectionRegion());
+    return m_session.submit(plan.take(), QStringLiteral("Scene %1 recall").arg(v + 1));
+}
+
+void SceneController::saveScene(int v)
+{
+    link::PlanBuilder plan = m_session.newPlan();
+    scenes::sendSceneStore(plan, v, m_session.selectionRegion());
+    m_session.submit(plan.take(), QStringLiteral("Scene %1 store").arg(v + 1));
+    saveAs(v + 1, scenes::DelayIndex::Carry);
+}
+
+void SceneController::ItemSenseSaveClick()
+{
+    saveAs(m_session.currentScene(), scenes::DelayIndex::Keep);
+}
+
+void SceneController::saveAs(int n, scenes::DelayIndex delay)
+{
+    const matrix::MatrixSettings& settings = m_session.matrixSettings();
+    if (const std::optional<QString> bad = scenes::firstBadId(settings)) {
+        const int language = m_session.language();
+        MessageBox::information(&m_window, commontexts::kWarning.text(language),
+                                commontexts::kNotAnInteger.text(language).arg(*bad));
+        return;
+    }
+    m_session.setCurrentScene(n);
+    // A store that cannot be written leaves the settings as they were; nothing is shown.
+    scenes::SaveScene(m_session.dataDir(), m_session.settings(), n, m_session.live(), settings, delay);
+}
+
+void SceneController::setLiveSceneName(const QString& name)
+{
+    files::setSceneName(m_session.live().scene, name);
+}
+
+void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::milliseconds interval)
+{
+    m_poll = std::move(poll);
+    m_polling->start(interval, [this] { return SpeedButtonSense(m_poll->next()); });
+}
+
+void SceneController::stopPolling()
+{
+    m_polling->stop();
+    m_poll.reset();
+}
+
+} // namespace tessara::gui

@@ -1,0 +1,17 @@
+#pragma once
+
+// Texts that several windows show: message captions and messages of more than one window.
+
+#include "gui/widgets/texttable.h"
+
+namespace tessara::gui::commontexts {
+
+inline constexpr TextPair kWarning{"提示", "Warning"};
+inline constexpr TextPair kPortOpenError{"串口被占用或者不存在此串口,请检查串口!", "COM open error,please check it!"};
+inline constexpr TextPair kStopRollPolling{"矩阵轮询启用中，请停止矩阵轮询!", "Please stop matrix roll polling!"};
+inline constexpr TextPair kRenameCaption{"修改名称", "Rename"};
+inline constexpr TextPair kRenamePrompt{"新的名称   ", "New name  "};
+// An address box that a scene save reads as a number; %1 is its text.
+inline constexpr TextPair kNotAnInteger{"'%1'不是有效的整数值", "'%1' is not a valid integer value"};
+
+} // namespace tessara::gui::commontexts
