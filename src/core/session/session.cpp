@@ -3,8 +3,8 @@
 namespace tessara::session {
 
 namespace {
-constexpr std::array kRoles{link::PortRole::Bus, link::PortRole::AvMatrix, link::PortRole::VgaMatrix,
-                            link::PortRole::HdmiMatrix};
+constexpr std::array kRoles{
+    link::PortRole::Bus, link::PortRole::AvMatrix, link::PortRole::VgaMatrix, link::PortRole::HdmiMatrix};
 } // namespace
 
 Session::Session(const QString& dataDir, QObject* parent)

@@ -27,8 +27,7 @@ constexpr std::array<Setting, 3> kOwnPortKeys{
     Setting::AvMatrixOwnPort, Setting::VgaMatrixOwnPort, Setting::HdmiMatrixOwnPort};
 constexpr std::array<Setting, 3> kPortKeys{Setting::AvMatrixPort, Setting::VgaMatrixPort, Setting::HdmiMatrixPort};
 constexpr std::array<Setting, 3> kIdKeys{Setting::AvMatrixId, Setting::VgaMatrixId, Setting::DviMatrixId};
-constexpr std::array<Setting, 3> kTypeKeys{
-    Setting::AvMatrixTypeNo, Setting::VgaMatrixTypeNo, Setting::DviMatrixTypeNo};
+constexpr std::array<Setting, 3> kTypeKeys{Setting::AvMatrixTypeNo, Setting::VgaMatrixTypeNo, Setting::DviMatrixTypeNo};
 
 constexpr TextPair kConnect{"打开", "Open"};
 constexpr TextPair kDisconnect{"关闭", "Close"};
@@ -53,21 +52,20 @@ void MatrixPage::buildConnections()
     for (std::size_t i = 0; i < m_ui.rows.size(); ++i) {
         const MatrixRowUi& row = *m_ui.rows[i];
         connect(row.type, &QComboBox::currentTextChanged, this,
-                [this, i] { edit([&](auto& s) { s.typeNumbers[i] = typePosition(*m_ui.rows[i]->type) + 1; }); });
+            [this, i] { edit([&](auto& s) { s.typeNumbers[i] = typePosition(*m_ui.rows[i]->type) + 1; }); });
         connect(row.address, &QLineEdit::textChanged, this,
-                [this, i](const QString& text) { edit([&](auto& s) { s.idTexts[i] = text; }); });
+            [this, i](const QString& text) { edit([&](auto& s) { s.idTexts[i] = text; }); });
         connect(row.ownPort, &QCheckBox::clicked, this, [this, i] { ownPortClick(i); });
         connect(row.connect, &QPushButton::clicked, this, [this, i] { connectToggle(i); });
     }
     connect(m_ui.rows[0]->ok, &QPushButton::clicked, this, &MatrixPage::Button5Click);
     // Showing the value blocks these signals, so each one is a change made at the control.
-    connect(m_ui.linkage, &QCheckBox::toggled, this,
-            [this](bool on) { edit([on](auto& s) { s.linkageOn = on; }); });
+    connect(m_ui.linkage, &QCheckBox::toggled, this, [this](bool on) { edit([on](auto& s) { s.linkageOn = on; }); });
     connect(m_ui.mixed, &QCheckBox::toggled, this, [this](bool on) { edit([on](auto& s) { s.mixedOn = on; }); });
     connect(m_ui.delay, &QComboBox::currentIndexChanged, this,
-            [this](int index) { edit([index](auto& s) { s.delayIndex = index; }); });
+        [this](int index) { edit([index](auto& s) { s.delayIndex = index; }); });
     connect(m_ui.matrixInput, &QComboBox::currentIndexChanged, this,
-            [this](int index) { edit([index](auto& s) { s.matrixInput = index + 1; }); });
+        [this](int index) { edit([index](auto& s) { s.matrixInput = index + 1; }); });
     connect(m_ui.rename, &QPushButton::clicked, this, &MatrixPage::Button11Click);
     connect(&m_session, &session::Session::matrixSettingsChanged, this, &MatrixPage::settingsChanged);
     connect(&m_session, &session::Session::portsChanged, this, [this] {
@@ -200,8 +198,8 @@ void MatrixPage::applyTexts()
 
 void MatrixPage::UpdateMatrixType()
 {
-    const auto label = matrix::matrixTypeLabel(
-        m_session.matrixContext(), m_ui.signalType->currentIndex(), m_session.productType());
+    const auto label
+        = matrix::matrixTypeLabel(m_session.matrixContext(), m_ui.signalType->currentIndex(), m_session.productType());
     if (label)
         m_ui.typeLabel->setText(QString::fromUtf8(label->data(), static_cast<qsizetype>(label->size())));
 }
@@ -213,8 +211,7 @@ link::TSerialPort& MatrixPage::matrixPort(std::size_t row) const
 
 void MatrixPage::showConnectCaption(std::size_t row)
 {
-    m_ui.rows[row]->connect->setText(
-        (matrixPort(row).IsOpened() ? kDisconnect : kConnect).text(m_session.language()));
+    m_ui.rows[row]->connect->setText((matrixPort(row).IsOpened() ? kDisconnect : kConnect).text(m_session.language()));
 }
 
 void MatrixPage::ownPortClick(std::size_t row)

@@ -34,7 +34,6 @@ struct MatrixRowUi {
     QPushButton* connect = nullptr;
 };
 
-
 struct MatrixPageUi {
     std::array<MatrixRowUi*, 3> rows{}; // AV, VGA, HDMI/DVI
     QComboBox* matrixInput = nullptr;

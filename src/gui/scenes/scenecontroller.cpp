@@ -58,8 +58,8 @@ quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
     Q_EMIT sceneSelected(v);
     m_session.setCurrentScene(v + 1);
     matrix::MatrixSettings settings = m_session.matrixSettings();
-    const scenes::SceneRecall found = scenes::recallSlot(
-        scenes::ReadSceneSlot(m_session.dataDir(), v + 1), delay, m_session.live(), settings);
+    const scenes::SceneRecall found
+        = scenes::recallSlot(scenes::ReadSceneSlot(m_session.dataDir(), v + 1), delay, m_session.live(), settings);
     if (found != scenes::SceneRecall::Unreadable) {
         if (delay == scenes::DelayIndex::Carry)
             settings.delayIndex = link::clampDelayIndex(settings.delayIndex);
@@ -92,8 +92,8 @@ void SceneController::saveAs(int n, scenes::DelayIndex delay)
     const matrix::MatrixSettings& settings = m_session.matrixSettings();
     if (const std::optional<QString> bad = scenes::firstBadId(settings)) {
         const int language = m_session.language();
-        MessageBox::information(&m_window, commontexts::kWarning.text(language),
-                                commontexts::kNotAnInteger.text(language).arg(*bad));
+        MessageBox::information(
+            &m_window, commontexts::kWarning.text(language), commontexts::kNotAnInteger.text(language).arg(*bad));
         return;
     }
     m_session.setCurrentScene(n);
