@@ -101,6 +101,7 @@ private Q_SLOTS:
     void cleanup() { MessageBox::setAutoAnswer(false); }
     void linkedMergeSwitchesThenLaysOut();
     void ownPortCarriesItsFamilysCommands();
+    void aSceneLoadMovesTheOwnPortsOnlyWhenLinkageChanges();
     void longWorkShowsProgressAndStops();
     void closingTheBusDropsWhatIsQueued();
     void choicesAreRemembered();
@@ -174,6 +175,48 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     QVERIFY(!connect->isEnabled());
     QVERIFY(!control<QComboBox>(window, "ComboCom_matrix_VGA")->isEnabled());
     QCOMPARE(storedInteger(dir, files::Setting::VgaMatrixOwnPort), 0);
+}
+
+void TestWallCommandsWindow::aSceneLoadMovesTheOwnPortsOnlyWhenLinkageChanges()
+{
+    PtyPair bus;
+    PtyPair vga;
+    TempDataDir dir(wallSettings(bus, "VGA_Matrix_Only_Enabled=1\r\nVgaMatrix_Port=4\r\nBaudRate=9600\r\n"));
+    dir.writeSettings(
+        dir.settingsText().replace("MATRIX_ENABLED=1", "MATRIX_ENABLED=0") + "COM4=" + device(vga) + "\r\n");
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    auto* linkage = control<QCheckBox>(window, "Matrix_Enabled");
+    auto* scene = control<QComboBox>(window, "cboxMode");
+    const auto saveAs = [&](int v) {
+        scene->setCurrentIndex(v);
+        control<QPushButton>(window, "btnSaveMode")->click();
+    };
+    const auto load = [&](int v) {
+        scene->setCurrentIndex(v);
+        control<QPushButton>(window, "btnLoadMode")->click();
+    };
+    const auto vgaOpen = [&] { return mainWindow.session.port(link::PortRole::VgaMatrix).IsOpened(); };
+
+    linkage->click();
+    QVERIFY(vgaOpen());
+    saveAs(2); // scene 3: linkage on
+    linkage->click();
+    QVERIFY(!vgaOpen());
+    saveAs(3); // scene 4: linkage off
+    linkage->click();
+    QVERIFY(vgaOpen());
+
+    load(2); // the same linkage: the port stays as it is
+    QVERIFY(vgaOpen());
+    QVERIFY(linkage->isChecked());
+    load(3); // linkage off: the own port closes with it, and the box is written
+    QVERIFY(!vgaOpen());
+    QVERIFY(!linkage->isChecked());
+    QCOMPARE(storedInteger(dir, files::Setting::MatrixEnabled), 0);
+    load(2);
+    QVERIFY(vgaOpen());
+    QCOMPARE(control<QPushButton>(window, "BT_VGA_Only_Com_Connect")->text(), QStringLiteral("Close"));
 }
 
 void TestWallCommandsWindow::longWorkShowsProgressAndStops()
