@@ -67,7 +67,7 @@ std::optional<int> matrixId(const QString& idText)
     return files::parseDecimal(QStringView(idText));
 }
 
-bool CaptureMatrixLink(const MatrixControls& controls, DelayIndex delay, SceneMatrixLink& link)
+bool captureMatrixLink(const MatrixControls& controls, DelayIndex delay, SceneMatrixLink& link)
 {
     std::array<std::uint8_t, MatrixFamilyCount> ids{};
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
@@ -87,7 +87,7 @@ bool CaptureMatrixLink(const MatrixControls& controls, DelayIndex delay, SceneMa
     return true;
 }
 
-void ApplyMatrixLink(const SceneMatrixLink& link, DelayIndex delay, MatrixControls& controls)
+void applyMatrixLink(const SceneMatrixLink& link, DelayIndex delay, MatrixControls& controls)
 {
     controls.matrixInput = link.matrixInput;
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {

@@ -74,9 +74,9 @@ std::optional<int> matrixId(const QString& idText);
 
 // Fills the link from the controls. Returns false, changing nothing, when an address box does
 // not hold a decimal integer: the save stops before anything is written.
-bool CaptureMatrixLink(const MatrixControls& controls, DelayIndex delay, SceneMatrixLink& link);
+bool captureMatrixLink(const MatrixControls& controls, DelayIndex delay, SceneMatrixLink& link);
 // Sets the controls from a loaded link: item numbers and addresses as stored, the two check
 // boxes ticked for any byte but 0.
-void ApplyMatrixLink(const SceneMatrixLink& link, DelayIndex delay, MatrixControls& controls);
+void applyMatrixLink(const SceneMatrixLink& link, DelayIndex delay, MatrixControls& controls);
 
 } // namespace tessara::scenes

@@ -159,7 +159,7 @@ TFormMain::~TFormMain()
     m_state->runner.stop();
     // The wall as it is now becomes the last state, shown again at the next start.
     m_state->currentScene = scenes::kLastStateSlot;
-    scenes::SaveLastState(m_state->dataDir, m_state->settings, m_state->live, matrixControls());
+    scenes::storeLastState(m_state->dataDir, m_state->settings, m_state->live, matrixControls());
     m_state->busPort.Close();
     m_state->avMatrixPort.Close();
     m_state->vgaMatrixPort.Close();
@@ -321,7 +321,7 @@ void TFormMain::Button11Click()
 void TFormMain::Button5Click()
 {
     link::PlanBuilder plan = newPlan();
-    matrix::AvAddressCommand(matrixContext()).appendTo(plan);
+    matrix::setAvSwitcherAddress(matrixContext()).appendTo(plan);
     send(plan.take());
 }
 
@@ -642,7 +642,7 @@ files::CellBlock TFormMain::selectedBlock() const
 app::LayoutChoice TFormMain::layoutChoice() const
 {
     app::LayoutChoice choice;
-    choice.sourceCode = files::SourceCodeOf(m_ui.signalType->currentIndex(), m_state->productType);
+    choice.sourceCode = files::sourceCodeOf(m_ui.signalType->currentIndex(), m_state->productType);
     choice.mixedMatrix = m_ui.mixMatrix->isChecked();
     if (m_ui.checkBorder->isChecked())
         choice.bezels = {display::bezelValue(m_ui.borderV->text()), display::bezelValue(m_ui.borderH->text())};
@@ -660,14 +660,14 @@ void TFormMain::sendToSelection(std::uint8_t code)
 void TFormMain::MergeClick()
 {
     link::PlanBuilder plan = newPlan();
-    app::MergeWall(m_state->live.scene, selectedBlock(), layoutChoice(), plan);
+    app::mergeBlock(m_state->live.scene, selectedBlock(), layoutChoice(), plan);
     send(plan.take());
 }
 
 void TFormMain::btnUnmergeClick()
 {
     link::PlanBuilder plan = newPlan();
-    app::UnmergeWall(m_state->live.scene, selectedBlock(), layoutChoice(), plan);
+    app::unmergeBlock(m_state->live.scene, selectedBlock(), layoutChoice(), plan);
     send(plan.take());
 }
 
@@ -680,14 +680,15 @@ void TFormMain::btnMergedClick()
         merge.typeNumber = matrix::mergeTypeNumber(context, merge.layout.sourceCode, m_state->productType);
     merge.matrixInput = static_cast<std::uint16_t>(m_ui.matrixInput->currentIndex() + 1);
     link::PlanBuilder plan = newPlan();
-    app::MergeWithLinkage(m_state->live.scene, selectedBlock(), merge, context, plan);
+    app::mergeWithLinkage(m_state->live.scene, selectedBlock(), merge, context, plan);
     send(plan.take());
 }
 
 void TFormMain::ItemSetSourceClick(int entry)
 {
     link::PlanBuilder plan = newPlan();
-    app::SetBlockSource(m_state->live.scene, selectedBlock(), files::SourceCodeOf(entry, m_state->productType), plan);
+    app::selectBlockSource(
+        m_state->live.scene, selectedBlock(), files::sourceCodeOf(entry, m_state->productType), plan);
     send(plan.take());
 }
 
@@ -833,7 +834,7 @@ void TFormMain::showWallSize()
 void TFormMain::LoadDefaultSense(int n)
 {
     m_state->currentScene = n;
-    const std::optional<scenes::SceneSlot> slot = scenes::ReadSceneSlot(m_state->dataDir, n);
+    const std::optional<scenes::SceneSlot> slot = scenes::readSceneSlot(m_state->dataDir, n);
     if (!slot || files::isEmpty(slot->scene))
         return;
     m_state->live = *slot;
@@ -857,12 +858,12 @@ void TFormMain::recallScene(int v, scenes::DelayIndex delay)
     m_state->currentScene = v + 1;
     scenes::MatrixControls controls = matrixControls();
     const scenes::SceneRecall found
-        = scenes::recallSlot(scenes::ReadSceneSlot(m_state->dataDir, v + 1), delay, m_state->live, controls);
+        = scenes::recallSlot(scenes::readSceneSlot(m_state->dataDir, v + 1), delay, m_state->live, controls);
     if (found != scenes::SceneRecall::Unreadable)
         showMatrixControls(controls, delay);
     link::PlanBuilder plan = newPlan(); // paced by the delay index the scene brought
     if (found == scenes::SceneRecall::Scene && m_ui.matrixEnabled->isChecked())
-        matrix::RemergeWall(m_state->live.scene, matrixContext(), m_state->productType, plan);
+        matrix::reswitchStoredInputs(m_state->live.scene, matrixContext(), m_state->productType, plan);
     if (found != scenes::SceneRecall::Unreadable)
         showWallSize();
     scenes::sendSceneRecall(plan, v, files::regionOf(selectedBlock(), m_state->live.scene));
@@ -887,7 +888,7 @@ void TFormMain::saveAs(int n, scenes::DelayIndex delay)
     }
     m_state->currentScene = n;
     // A store that cannot be written leaves the settings as they were; nothing is shown.
-    scenes::SaveScene(m_state->dataDir, m_state->settings, n, m_state->live, controls, delay);
+    scenes::storeScene(m_state->dataDir, m_state->settings, n, m_state->live, controls, delay);
 }
 
 void TFormMain::ItemSenseSaveClick()
@@ -969,7 +970,7 @@ QStringList WallCellPainter::lines(int row, int column) const
     const files::WallScene& scene = m_window.wallScene();
     const files::WallCell& panel = scene.cell(row, column);
     QStringList texts{QString::number(link::panelNumber(row, column, scene.columns)),
-        files::SourceNameOf(panel.sourceCode, m_window.productType())};
+        files::sourceNameOf(panel.sourceCode, m_window.productType())};
     if (m_window.matrixLinkageOn())
         texts << QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput);
     return texts;

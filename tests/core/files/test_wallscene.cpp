@@ -95,8 +95,8 @@ void TestWallScene::theLiveStateStartsAsATwoByTwoWall()
     for (std::size_t cell = 0; cell < 256; ++cell)
         expected[16 + cell * 8] = 8;
     QCOMPARE(tessara::scenes::encodeSceneSlot(live), expected);
-    QCOMPARE(SourceNameOf(live.scene.cell(0, 0).sourceCode, 0), QStringLiteral("HDMI MHL"));
-    QCOMPARE(SourceNameOf(live.scene.cell(0, 0).sourceCode, 1), QStringLiteral("HDMI"));
+    QCOMPARE(sourceNameOf(live.scene.cell(0, 0).sourceCode, 0), QStringLiteral("HDMI MHL"));
+    QCOMPARE(sourceNameOf(live.scene.cell(0, 0).sourceCode, 1), QStringLiteral("HDMI"));
 }
 
 void TestWallScene::emptyScenes_data()
@@ -187,14 +187,14 @@ void TestWallScene::sourceCodesAndNames()
     QFETCH(QStringList, names);
     for (int entry = 0; entry < kSourceListSize; ++entry) {
         QCOMPARE(sourceCaption(entry, productType), captions[entry]);
-        QCOMPARE(int{SourceCodeOf(entry, productType)}, codes[entry]);
+        QCOMPARE(int{sourceCodeOf(entry, productType)}, codes[entry]);
     }
-    QCOMPARE(int{SourceCodeOf(-1, productType)}, 10); // no entry chosen
-    QCOMPARE(int{SourceCodeOf(6, productType)}, 10);
+    QCOMPARE(int{sourceCodeOf(-1, productType)}, 10); // no entry chosen
+    QCOMPARE(int{sourceCodeOf(6, productType)}, 10);
     QCOMPARE(sourceCaption(6, productType), QString());
     for (int code = 2; code <= 17; ++code)
-        QCOMPARE(SourceNameOf(static_cast<std::uint8_t>(code), productType), names[code - 2]);
-    QCOMPARE(SourceNameOf(255, productType), QString());
+        QCOMPARE(sourceNameOf(static_cast<std::uint8_t>(code), productType), names[code - 2]);
+    QCOMPARE(sourceNameOf(255, productType), QString());
 }
 
 QTEST_GUILESS_MAIN(TestWallScene)
