@@ -27,7 +27,7 @@ constexpr auto kHdmi = SourceSwitcher::HdmiDvi;
 
 // clang-format off
 constexpr std::array kSources{
-    //     codename                        list      merge           re-switch
+    //     code name                        list      merge           re-switch
     Source{ 3, {"HDMI 4K"sv,   "AV1"sv},   {-1, -1}, {kHdmi, kNone}, {kNone, kAv}},
     Source{ 4, {"DP"sv,        "AV2"sv},   {-1, -1}, {kHdmi, kNone}, {kNone, kAv}},
     Source{ 5, {"S端子"sv,     "S端子"sv}, {-1, -1}, {kHdmi, kNone}, {kNone, kNone}},
