@@ -71,7 +71,7 @@ std::optional<std::vector<scenes::SceneSlot>> allSlots(const files::DataDir& dat
     std::vector<scenes::SceneSlot> slots;
     const bool exists = QFile::exists(data.sceneStore());
     for (int n = 1; n <= scenes::kSlotCount; ++n) {
-        const std::optional<scenes::SceneSlot> slot = scenes::ReadSceneSlot(data, n);
+        const std::optional<scenes::SceneSlot> slot = scenes::readSceneSlot(data, n);
         if (exists && !slot) {
             printError(QStringLiteral("cannot read %1").arg(data.sceneStore()));
             return std::nullopt;
@@ -104,7 +104,7 @@ void printCells(const files::WallScene& scene, int productType)
     for (int row = 0; row < scene.rows; ++row) {
         for (int column = 0; column < scene.columns; ++column) {
             const files::WallCell& cell = scene.cell(row, column);
-            const QString name = files::SourceNameOf(cell.sourceCode, productType);
+            const QString name = files::sourceNameOf(cell.sourceCode, productType);
             printLine(QStringLiteral("panel %1 (row %2, column %3): source %4 %5, matrix input %6")
                           .arg(row * scene.columns + column + 1)
                           .arg(row + 1)

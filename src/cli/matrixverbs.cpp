@@ -175,7 +175,7 @@ int runMatrix(const QStringList& arguments)
         return finish(parser, onBus({std::move(built.bytes)}, built.refusal), type, QStringLiteral("matrix"));
     }
     const int panel = static_cast<int>(numberOrThrow(parser.value(kPanelOption), 0, 65535, QStringLiteral("--panel")));
-    return finish(parser, matrix::SwitchMatrix(context, type, input, panel), type, QStringLiteral("matrix"));
+    return finish(parser, matrix::routeToPanel(context, type, input, panel), type, QStringLiteral("matrix"));
 }
 
 int runMulti(const QStringList& arguments)
@@ -198,7 +198,7 @@ int runMulti(const QStringList& arguments)
             type, QStringLiteral("multi"));
     }
     const auto panels = listOrThrow(parser.value(kPanelsOption), 65535, QStringLiteral("a panel"));
-    return finish(parser, matrix::SwitchMatrixMulti(context, type, input, panels), type, QStringLiteral("multi"));
+    return finish(parser, matrix::routeToPanels(context, type, input, panels), type, QStringLiteral("multi"));
 }
 
 int runAvAddress(const QStringList& arguments)
@@ -214,7 +214,7 @@ int runAvAddress(const QStringList& arguments)
     matrix::MatrixContext context;
     context.openPorts = link::OpenPorts::only(link::PortRole::Bus);
     context.row(matrix::Family::Av) = {position, parser.value(kIdOptions[0].second), false};
-    return finish(parser, matrix::AvAddressCommand(context), *matrix::typeNumberOf(matrix::Family::Av, position),
+    return finish(parser, matrix::setAvSwitcherAddress(context), *matrix::typeNumberOf(matrix::Family::Av, position),
         QStringLiteral("av-address"));
 }
 

@@ -30,17 +30,17 @@ void assignSource(files::WallScene& scene, const CellBlock& block, std::uint8_t 
     }
 }
 
-void UnmergeWall(files::WallScene& scene, const CellBlock& block, const LayoutChoice& choice, link::PlanBuilder& plan)
+void unmergeBlock(files::WallScene& scene, const CellBlock& block, const LayoutChoice& choice, link::PlanBuilder& plan)
 {
     sendLayout(plan, regionOf(block, scene), choice, DisplayMode::Separate, display::Bezels{});
     plan.regionPause();
     assignSource(scene, block, choice.sourceCode); // also in mixed-matrix mode
 }
 
-void MergeWall(files::WallScene& scene, const CellBlock& block, const LayoutChoice& choice, link::PlanBuilder& plan)
+void mergeBlock(files::WallScene& scene, const CellBlock& block, const LayoutChoice& choice, link::PlanBuilder& plan)
 {
     if (block.isSingleCell()) {
-        UnmergeWall(scene, block, choice, plan);
+        unmergeBlock(scene, block, choice, plan);
         return;
     }
     assignSource(scene, block, choice.sourceCode);
@@ -48,14 +48,15 @@ void MergeWall(files::WallScene& scene, const CellBlock& block, const LayoutChoi
     // No pause: the boxes take the merged layout as one frame and nothing follows it.
 }
 
-void SetBlockSource(files::WallScene& scene, const CellBlock& block, std::uint8_t sourceCode, link::PlanBuilder& plan)
+void selectBlockSource(
+    files::WallScene& scene, const CellBlock& block, std::uint8_t sourceCode, link::PlanBuilder& plan)
 {
     assignSource(scene, block, sourceCode);
     const std::array<std::uint8_t, 5> data = {sourceCode, 0, 0, 0, 0};
     plan.SendToSelection(kCodeSetSource, regionOf(block, scene), data);
 }
 
-void MergeWithLinkage(files::WallScene& scene, const CellBlock& block, const LinkedMerge& merge,
+void mergeWithLinkage(files::WallScene& scene, const CellBlock& block, const LinkedMerge& merge,
     const matrix::MatrixContext& context, link::PlanBuilder& plan)
 {
     const LayoutChoice& layout = merge.layout;
@@ -67,7 +68,7 @@ void MergeWithLinkage(files::WallScene& scene, const CellBlock& block, const Lin
     plan.pause(kBeforeLayout);
     if (!layout.mixedMatrix) {
         if (block.isSingleCell())
-            UnmergeWall(scene, block, frame, plan);
+            unmergeBlock(scene, block, frame, plan);
         else
             sendLayout(plan, regionOf(block, scene), frame, DisplayMode::Merged, layout.bezels);
     }

@@ -36,11 +36,12 @@ void sendLayout(link::PlanBuilder& plan, const link::Region& region, const Layou
 void assignSource(files::WallScene& scene, const CellBlock& block, std::uint8_t sourceCode);
 
 // Each panel of the block shows its own picture again.
-void UnmergeWall(files::WallScene& scene, const CellBlock& block, const LayoutChoice& choice, link::PlanBuilder& plan);
+void unmergeBlock(files::WallScene& scene, const CellBlock& block, const LayoutChoice& choice, link::PlanBuilder& plan);
 // The block shows one picture; a single cell is unmerged instead.
-void MergeWall(files::WallScene& scene, const CellBlock& block, const LayoutChoice& choice, link::PlanBuilder& plan);
+void mergeBlock(files::WallScene& scene, const CellBlock& block, const LayoutChoice& choice, link::PlanBuilder& plan);
 // A source for the block's panels (the grid pop-up's source items).
-void SetBlockSource(files::WallScene& scene, const CellBlock& block, std::uint8_t sourceCode, link::PlanBuilder& plan);
+void selectBlockSource(
+    files::WallScene& scene, const CellBlock& block, std::uint8_t sourceCode, link::PlanBuilder& plan);
 
 struct LinkedMerge {
     LayoutChoice layout;
@@ -50,7 +51,7 @@ struct LinkedMerge {
 
 // Merge with matrix linkage: switch the input to every panel of the block (column by
 // column), then, 50 ms later, the layout frame. A single cell is switched and unmerged.
-void MergeWithLinkage(files::WallScene& scene, const CellBlock& block, const LinkedMerge& merge,
+void mergeWithLinkage(files::WallScene& scene, const CellBlock& block, const LinkedMerge& merge,
     const matrix::MatrixContext& context, link::PlanBuilder& plan);
 
 } // namespace tessara::app

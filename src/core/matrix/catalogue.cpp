@@ -64,6 +64,32 @@ constexpr std::array kLabelDifferences{
     LabelDifference{Family::Vga, 38, "TOPRRON_RGB"sv},
 };
 
+// The models whose merge or commands differ from the rest, by type number.
+struct Quirk {
+    int typeNumber;
+    MergeRule mergeRule;
+    bool multiOutput;
+};
+constexpr std::array kQuirks{
+    Quirk{24, MergeRule::AllOutputsAtOnce, false}, // ANLIY_VGA
+    Quirk{44, MergeRule::PerPanel, true},          // SUNVIEW_VGA
+    Quirk{83, MergeRule::SelectThenRoute, false},  // AB1_AV
+    Quirk{96, MergeRule::OneMultiCommand, true},   // CK_DVI
+    Quirk{126, MergeRule::TerminatorFirst, true},  // SUNVIEW_HDMI
+};
+
+void applyQuirks(std::vector<Model>& all)
+{
+    for (const Quirk& quirk : kQuirks) {
+        for (Model& model : all) {
+            if (model.typeNumber == quirk.typeNumber) {
+                model.mergeRule = quirk.mergeRule;
+                model.multiOutput = quirk.multiOutput;
+            }
+        }
+    }
+}
+
 // Type number of list position 0, by family index (AV, VGA, HDMI/DVI).
 constexpr std::array kTypeBase{49, 0, 91};
 
@@ -101,6 +127,7 @@ const std::vector<Model>& models()
                     labelOf(family, position, name)});
             }
         }
+        applyQuirks(all);
         return all;
     }();
     return list;
@@ -154,6 +181,12 @@ std::optional<Model> modelOf(int typeNumber)
 {
     const Family family = familyOf(typeNumber);
     return modelAt(family, typeNumber - kTypeBase[static_cast<std::size_t>(indexOf(family))]);
+}
+
+MergeRule mergeRuleOf(int typeNumber)
+{
+    const auto model = modelOf(typeNumber);
+    return model ? model->mergeRule : MergeRule::PerPanel;
 }
 
 std::optional<int> typeNumberOf(Family family, int position)

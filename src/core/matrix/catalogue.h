@@ -32,12 +32,25 @@ inline constexpr int kTerminatorType = 255;
 // belong to no list position.
 Family familyOf(int typeNumber);
 
+// How a merge with matrix linkage drives a model for a block of several panels. A single panel
+// always takes one command (after the terminator, for TerminatorFirst).
+enum class MergeRule : std::uint8_t {
+    PerPanel,         // one command per panel, column by column, each followed by the matrix pause
+    TerminatorFirst,  // the terminator command, then as PerPanel
+    AllOutputsAtOnce, // a block reaching the wall's last corner: one command to output 0 routes every
+                      // output, panels outside the block too; other blocks as PerPanel
+    OneMultiCommand,  // one command routing the input to all outputs of the block
+    SelectThenRoute,  // one command to output 0 selects the input, then each panel takes input 0
+};
+
 struct Model {
     int typeNumber = 0;
     Family family = Family::Vga;
     int position = 0;       // in the family's type choice
     std::string_view name;  // as the type choice lists it
     std::string_view label; // as the matrix type label shows it
+    MergeRule mergeRule = MergeRule::PerPanel;
+    bool multiOutput = false; // has one command routing an input to a list of outputs
 };
 
 // The 142 list entries in type-number order (VGA, then AV, then HDMI/DVI).
@@ -54,6 +67,8 @@ std::optional<Model> modelAt(Family family, int position);
 std::optional<int> typeNumberOf(Family family, int position);
 // The list entry a type number names; nothing for 48, 90, the terminator and unused numbers.
 std::optional<Model> modelOf(int typeNumber);
+// The merge rule of the model a type number names; PerPanel for numbers without a model.
+MergeRule mergeRuleOf(int typeNumber);
 
 // The family whose type choice the matrix type label follows for a signal-type position and
 // product type. Nothing: the label stays as it is.

@@ -387,7 +387,8 @@ BuiltCommand switchCommand(int typeNumber, const Addresses& addresses, std::uint
 
 bool hasMultiOutputCommand(int typeNumber)
 {
-    return typeNumber == 44 || typeNumber == 96 || typeNumber == 126;
+    const auto model = modelOf(typeNumber);
+    return model && model->multiOutput;
 }
 
 // A list that does not fit one command is sent as several complete commands, each routing

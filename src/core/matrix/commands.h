@@ -42,7 +42,8 @@ struct BuiltCommand {
 // The model's command routing `input` to `output`. Outputs are 0 (none) and above.
 BuiltCommand switchCommand(int typeNumber, const Addresses& addresses, std::uint16_t input, int output);
 
-// The models that route one input to a list of outputs in one command (44, 96 and 126).
+// Whether the model routes one input to a list of outputs in one command (its catalogue row
+// says so).
 bool hasMultiOutputCommand(int typeNumber);
 inline constexpr int kMultiCommandLimit = 300;
 // dv(input) "V" dv(output) "," ... with the last character made ".", split into as few

@@ -80,7 +80,7 @@ bool SwitchResult::appendTo(link::PlanBuilder& builder) const
     return added;
 }
 
-SwitchResult SwitchMatrix(const MatrixContext& context, int typeNumber, std::uint16_t input, int panel)
+SwitchResult routeToPanel(const MatrixContext& context, int typeNumber, std::uint16_t input, int panel)
 {
     if (!guardOpen(context))
         return refused(Refusal::PortClosed);
@@ -94,7 +94,7 @@ SwitchResult SwitchMatrix(const MatrixContext& context, int typeNumber, std::uin
     return onFamilyPort(context, family, {std::move(command.bytes)});
 }
 
-SwitchResult SwitchMatrixMulti(
+SwitchResult routeToPanels(
     const MatrixContext& context, int typeNumber, std::uint16_t input, std::span<const int> panels)
 {
     if (!guardOpen(context))
@@ -112,7 +112,7 @@ SwitchResult SwitchMatrixMulti(
     return onFamilyPort(context, family, multiOutputCommands(input, outputs));
 }
 
-SwitchResult AvAddressCommand(const MatrixContext& context)
+SwitchResult setAvSwitcherAddress(const MatrixContext& context)
 {
     if (!guardOpen(context))
         return refused(Refusal::PortClosed);

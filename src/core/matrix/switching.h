@@ -4,7 +4,7 @@
 // shows (type choices, address boxes, own-port boxes), which ports are open, the output table
 // and the delay index in; the steps that go on the wire out, or nothing and why.
 //
-//     auto result = matrix::SwitchMatrix(context, type, input, panel);
+//     auto result = matrix::routeToPanel(context, type, input, panel);
 //     result.appendTo(builder);
 //     builder.matrixPause();
 //
@@ -62,18 +62,18 @@ struct SwitchResult {
 // Routes `input` to the output that feeds `panel` in the model's family's column of the output
 // table; panel 0 means output 0 (for some models: every output). Panels above 100 have no
 // entry, and get no command rather than a guessed output.
-SwitchResult SwitchMatrix(const MatrixContext& context, int typeNumber, std::uint16_t input, int panel);
+SwitchResult routeToPanel(const MatrixContext& context, int typeNumber, std::uint16_t input, int panel);
 
 // One command routing `input` to the outputs of all listed panels, for the models that have
 // one (hasMultiOutputCommand). A list too long for one command goes out as several, in order,
 // with the matrix pause between them. Panels 0 give output 0; panels without an entry in the
 // output table are left out, and a list of nothing but those sends nothing.
-SwitchResult SwitchMatrixMulti(
+SwitchResult routeToPanels(
     const MatrixContext& context, int typeNumber, std::uint16_t input, std::span<const int> panels);
 
 // The AV row's "OK" button: the address command of the chosen AV model, on the AV port when
 // its own-port box is ticked, else on the bus.
-SwitchResult AvAddressCommand(const MatrixContext& context);
+SwitchResult setAvSwitcherAddress(const MatrixContext& context);
 
 // The text of the matrix type label for a signal-type position and product type: the label
 // name of the model the chosen family's type choice shows; empty when that choice has no item

@@ -63,7 +63,7 @@ SceneRecall recallSlot(
         return SceneRecall::Empty;
     }
     live = *stored;
-    ApplyMatrixLink(live.link, delay, controls);
+    applyMatrixLink(live.link, delay, controls);
     return SceneRecall::Scene;
 }
 
@@ -76,7 +76,7 @@ std::optional<QString> firstBadId(const MatrixSettings& controls)
     return std::nullopt;
 }
 
-SaveResult SaveLastState(
+SaveResult storeLastState(
     const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixSettings controls)
 {
     using files::Setting;
@@ -86,7 +86,7 @@ SaveResult SaveLastState(
         if (!matrixId(controls.idTexts[family]))
             controls.idTexts[family] = QString::number(settings.integer(kIdKeys[family]));
     }
-    return SaveScene(dataDir, settings, kLastStateSlot, live, controls, DelayIndex::Keep);
+    return storeScene(dataDir, settings, kLastStateSlot, live, controls, DelayIndex::Keep);
 }
 
 } // namespace tessara::scenes

@@ -7,9 +7,9 @@
 //     E0 10 07 02 code v left bottom right rows columns v 00 00 00 00
 //
 // A recall restores the program's copy of the scene on the screen (and re-switches the
-// matrices, see matrix::RemergeWall), then tells the boxes to recall theirs:
+// matrices, see matrix::reswitchStoredInputs), then tells the boxes to recall theirs:
 //
-//     scenes::SceneRecall found = scenes::recallSlot(ReadSceneSlot(dir, v + 1), delay, live, controls);
+//     scenes::SceneRecall found = scenes::recallSlot(readSceneSlot(dir, v + 1), delay, live, controls);
 //     ... show the controls, re-switch when found == SceneRecall::Scene and linkage is on ...
 //     scenes::sendSceneRecall(plan, v, region);
 
@@ -50,7 +50,7 @@ std::optional<QString> firstBadId(const MatrixSettings& controls);
 // Nobody can answer a message while the program ends, so an address box that does not hold a
 // decimal integer counts as the address the settings file holds, instead of stopping the save
 // and losing the wall.
-SaveResult SaveLastState(
+SaveResult storeLastState(
     const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixSettings controls);
 
 } // namespace tessara::scenes

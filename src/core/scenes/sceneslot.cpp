@@ -9,7 +9,7 @@ std::optional<int> matrixId(const QString& idText)
     return files::parseDecimal(QStringView(idText));
 }
 
-bool CaptureMatrixLink(const MatrixSettings& settings, DelayIndex delay, SceneMatrixLink& link)
+bool captureMatrixLink(const MatrixSettings& settings, DelayIndex delay, SceneMatrixLink& link)
 {
     std::array<std::uint8_t, MatrixFamilyCount> ids{};
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
@@ -29,7 +29,7 @@ bool CaptureMatrixLink(const MatrixSettings& settings, DelayIndex delay, SceneMa
     return true;
 }
 
-void ApplyMatrixLink(const SceneMatrixLink& link, DelayIndex delay, MatrixSettings& settings)
+void applyMatrixLink(const SceneMatrixLink& link, DelayIndex delay, MatrixSettings& settings)
 {
     settings.matrixInput = link.matrixInput;
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {

@@ -34,9 +34,9 @@ std::optional<int> matrixId(const QString& idText);
 
 // Fills the link from the settings. Returns false, changing nothing, when an address box does
 // not hold a decimal integer: the save stops before anything is written.
-bool CaptureMatrixLink(const MatrixSettings& settings, DelayIndex delay, SceneMatrixLink& link);
+bool captureMatrixLink(const MatrixSettings& settings, DelayIndex delay, SceneMatrixLink& link);
 // Sets the settings from a loaded link: item numbers and addresses as stored, the two check
 // boxes ticked for any byte but 0.
-void ApplyMatrixLink(const SceneMatrixLink& link, DelayIndex delay, MatrixSettings& settings);
+void applyMatrixLink(const SceneMatrixLink& link, DelayIndex delay, MatrixSettings& settings);
 
 } // namespace tessara::scenes

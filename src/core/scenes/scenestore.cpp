@@ -39,7 +39,7 @@ void place(QByteArray& image, qint64 offset, std::span<const std::uint8_t> bytes
 
 } // namespace
 
-std::optional<SceneSlot> ReadSceneSlot(const files::DataDir& dataDir, int n)
+std::optional<SceneSlot> readSceneSlot(const files::DataDir& dataDir, int n)
 {
     QFile file(dataDir.sceneStore());
     if (!isSlotNumber(n) || !file.exists() || !file.open(QIODevice::ReadOnly) || !file.seek(slotOffset(n)))
@@ -51,7 +51,7 @@ std::optional<SceneSlot> ReadSceneSlot(const files::DataDir& dataDir, int n)
     return decodeSceneSlot(bytes);
 }
 
-bool WriteSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot)
+bool writeSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot)
 {
     if (!isSlotNumber(n))
         return false;
@@ -68,7 +68,7 @@ bool WriteSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot)
     return files::replaceFile(dataDir.sceneStore(), image);
 }
 
-bool WriteSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& controls)
+bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& controls)
 {
     std::array<int, MatrixFamilyCount> ids{};
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
@@ -92,14 +92,14 @@ bool WriteSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSett
         .commit();
 }
 
-SaveResult SaveScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
+SaveResult storeScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
     const MatrixSettings& controls, DelayIndex delay)
 {
-    if (!CaptureMatrixLink(controls, delay, live.link))
+    if (!captureMatrixLink(controls, delay, live.link))
         return SaveResult::NotADecimalId;
-    if (!WriteSceneSlot(dataDir, n, live))
+    if (!writeSceneSlot(dataDir, n, live))
         return SaveResult::StoreFailed;
-    WriteSceneKeys(settings, n, controls);
+    writeSceneKeys(settings, n, controls);
     return SaveResult::Saved;
 }
 

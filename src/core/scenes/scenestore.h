@@ -6,9 +6,9 @@
 // version 1, slot count 17, six zero bytes; it is written anew on every write and not checked
 // on reading, so a damaged header is repaired by the next save.
 //
-//     const std::optional<SceneSlot> slot = scenes::ReadSceneSlot(dataDir, 5);
+//     const std::optional<SceneSlot> slot = scenes::readSceneSlot(dataDir, 5);
 //     if (slot && !files::isEmpty(slot->scene)) ... show it
-//     scenes::SaveScene(dataDir, settings, 5, live, controls, scenes::DelayIndex::Keep);
+//     scenes::storeScene(dataDir, settings, 5, live, controls, scenes::DelayIndex::Keep);
 
 #include "core/files/datadir.h"
 #include "core/files/settings.h"
@@ -25,18 +25,18 @@ inline constexpr std::size_t kStoreSize = kStoreHeaderSize + kSlotCount * kScene
 
 // Slot n, 1 ... 17. Nothing when the store does not exist or cannot be read, or for another
 // n. Bytes past the end of a short file read as zeros, so a slot cut off there is empty.
-std::optional<SceneSlot> ReadSceneSlot(const files::DataDir& dataDir, int n);
+std::optional<SceneSlot> readSceneSlot(const files::DataDir& dataDir, int n);
 
 // Puts the slot in place n (1 ... 17) by one atomic replace of the whole store: the header
 // anew, the other slots byte for byte, a short file padded with zeros, any bytes after the 17
 // slots kept. Creates the store when there is none. Returns false, the file as it was, when
 // it cannot be read or replaced, or for another n.
-bool WriteSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot);
+bool writeSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot);
 
 // The settings a successful scene save writes, in one batch: SceneID, MATRIX_ENABLED,
 // MUX_MATRIX_ENABLED, MATRIX_INPUT_NO, the three matrix addresses (full values) and types.
 // False when an address box is not a decimal integer or the file cannot be written.
-bool WriteSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& controls);
+bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& controls);
 
 enum class SaveResult {
     Saved,
@@ -46,7 +46,7 @@ enum class SaveResult {
 
 // The save sequence of every scene save: capture the matrix controls into the live state,
 // store it as slot n, then write the scene keys (a failure there is not reported).
-SaveResult SaveScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
+SaveResult storeScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
     const MatrixSettings& controls, DelayIndex delay);
 
 } // namespace tessara::scenes

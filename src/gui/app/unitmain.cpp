@@ -314,7 +314,7 @@ void TFormMain::send(link::Plan plan, const QString& cause)
 app::LayoutChoice TFormMain::layoutChoice() const
 {
     app::LayoutChoice choice;
-    choice.sourceCode = files::SourceCodeOf(m_ui.signalType->currentIndex(), m_session.productType());
+    choice.sourceCode = files::sourceCodeOf(m_ui.signalType->currentIndex(), m_session.productType());
     choice.mixedMatrix = m_session.matrixSettings().mixedOn;
     if (m_ui.checkBorder->isChecked())
         choice.bezels = {display::bezelValue(m_ui.borderV->text()), display::bezelValue(m_ui.borderH->text())};
@@ -332,14 +332,14 @@ void TFormMain::sendToSelection(std::uint8_t code, const QString& cause)
 void TFormMain::MergeClick()
 {
     link::PlanBuilder plan = m_session.newPlan();
-    app::MergeWall(m_session.live().scene, m_session.selection(), layoutChoice(), plan);
+    app::mergeBlock(m_session.live().scene, m_session.selection(), layoutChoice(), plan);
     send(plan.take(), QStringLiteral("Merge"));
 }
 
 void TFormMain::btnUnmergeClick()
 {
     link::PlanBuilder plan = m_session.newPlan();
-    app::UnmergeWall(m_session.live().scene, m_session.selection(), layoutChoice(), plan);
+    app::unmergeBlock(m_session.live().scene, m_session.selection(), layoutChoice(), plan);
     send(plan.take(), QStringLiteral("Unmerge"));
 }
 
@@ -353,15 +353,15 @@ void TFormMain::btnMergedClick()
         merge.typeNumber = matrix::mergeTypeNumber(context, merge.layout.sourceCode, m_session.productType());
     merge.matrixInput = static_cast<std::uint16_t>(settings.matrixInput);
     link::PlanBuilder plan = m_session.newPlan();
-    app::MergeWithLinkage(m_session.live().scene, m_session.selection(), merge, context, plan);
+    app::mergeWithLinkage(m_session.live().scene, m_session.selection(), merge, context, plan);
     send(plan.take(), QStringLiteral("Merge with matrix linkage"));
 }
 
 void TFormMain::ItemSetSourceClick(int entry)
 {
     link::PlanBuilder plan = m_session.newPlan();
-    app::SetBlockSource(
-        m_session.live().scene, m_session.selection(), files::SourceCodeOf(entry, m_session.productType()), plan);
+    app::selectBlockSource(
+        m_session.live().scene, m_session.selection(), files::sourceCodeOf(entry, m_session.productType()), plan);
     send(plan.take(), QStringLiteral("Source"));
 }
 
@@ -476,7 +476,7 @@ QStringList WallCellPainter::lines(int row, int column) const
     const files::WallScene& scene = m_window.wallScene();
     const files::WallCell& panel = scene.cell(row, column);
     QStringList texts{QString::number(link::panelNumber(row, column, scene.columns)),
-        files::SourceNameOf(panel.sourceCode, m_window.productType())};
+        files::sourceNameOf(panel.sourceCode, m_window.productType())};
     if (m_window.matrixLinkageOn())
         texts << QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput);
     return texts;

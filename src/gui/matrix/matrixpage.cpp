@@ -280,7 +280,7 @@ void MatrixPage::Button11Click()
 void MatrixPage::Button5Click()
 {
     link::PlanBuilder plan = m_session.newPlan();
-    matrix::AvAddressCommand(m_session.matrixContext()).appendTo(plan);
+    matrix::setAvSwitcherAddress(m_session.matrixContext()).appendTo(plan);
     m_session.submit(plan.take(), QStringLiteral("Matrix address"));
 }
 

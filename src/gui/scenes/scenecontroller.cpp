@@ -29,7 +29,7 @@ SceneController::SceneController(session::Session& session, QWidget& window)
 void SceneController::loadLastState()
 {
     m_session.setCurrentScene(scenes::kLastStateSlot);
-    const std::optional<files::SceneSlot> slot = scenes::ReadSceneSlot(m_session.dataDir(), scenes::kLastStateSlot);
+    const std::optional<files::SceneSlot> slot = scenes::readSceneSlot(m_session.dataDir(), scenes::kLastStateSlot);
     if (!slot || files::isEmpty(slot->scene))
         return;
     m_session.live() = *slot;
@@ -39,7 +39,7 @@ void SceneController::loadLastState()
 void SceneController::saveLastState()
 {
     m_session.setCurrentScene(scenes::kLastStateSlot);
-    scenes::SaveLastState(m_session.dataDir(), m_session.settings(), m_session.live(), m_session.matrixSettings());
+    scenes::storeLastState(m_session.dataDir(), m_session.settings(), m_session.live(), m_session.matrixSettings());
 }
 
 quint64 SceneController::SpeedButtonSense(int v)
@@ -59,7 +59,7 @@ quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
     m_session.setCurrentScene(v + 1);
     matrix::MatrixSettings settings = m_session.matrixSettings();
     const scenes::SceneRecall found
-        = scenes::recallSlot(scenes::ReadSceneSlot(m_session.dataDir(), v + 1), delay, m_session.live(), settings);
+        = scenes::recallSlot(scenes::readSceneSlot(m_session.dataDir(), v + 1), delay, m_session.live(), settings);
     if (found != scenes::SceneRecall::Unreadable) {
         if (delay == scenes::DelayIndex::Carry)
             settings.delayIndex = link::clampDelayIndex(settings.delayIndex);
@@ -67,7 +67,7 @@ quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
     }
     link::PlanBuilder plan = m_session.newPlan(); // paced by the delay index the scene brought
     if (found == scenes::SceneRecall::Scene && m_session.matrixSettings().linkageOn)
-        matrix::RemergeWall(m_session.wall(), m_session.matrixContext(), m_session.productType(), plan);
+        matrix::reswitchStoredInputs(m_session.wall(), m_session.matrixContext(), m_session.productType(), plan);
     if (found != scenes::SceneRecall::Unreadable)
         m_session.announceWall();
     scenes::sendSceneRecall(plan, v, m_session.selectionRegion());
@@ -98,7 +98,7 @@ void SceneController::saveAs(int n, scenes::DelayIndex delay)
     }
     m_session.setCurrentScene(n);
     // A store that cannot be written leaves the settings as they were; nothing is shown.
-    scenes::SaveScene(m_session.dataDir(), m_session.settings(), n, m_session.live(), settings, delay);
+    scenes::storeScene(m_session.dataDir(), m_session.settings(), n, m_session.live(), settings, delay);
 }
 
 void SceneController::setLiveSceneName(const QString& name)

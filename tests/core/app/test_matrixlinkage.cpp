@@ -38,6 +38,12 @@ template <> char* toString(const tessara::link::Plan& plan)
 namespace {
 
 constexpr int kDelay = 3; // matrix pause 50 ms, region pause 250 ms
+
+// Switcher models whose merges differ from the rest.
+constexpr int kTypeAnliyVga = 24;     // one command routes to all outputs
+constexpr int kTypeAb1Av = 83;        // selects the input first, then routes input 0
+constexpr int kTypeCkDvi = 96;        // one command for all outputs of the block
+constexpr int kTypeSunviewHdmi = 126; // takes the terminator command first
 constexpr std::uint16_t kInput = 7;
 
 // The three type choices on the models of these type numbers, everything on the bus.
@@ -59,7 +65,7 @@ matrix::MatrixContext context(int vgaType, int avType, int dviType)
 Plan switched(const matrix::MatrixContext& c, int type, int input, int panel, Millis pause)
 {
     PlanBuilder builder(c.openPorts, kDelay);
-    const bool sent = matrix::SwitchMatrix(c, type, static_cast<std::uint16_t>(input), panel).appendTo(builder);
+    const bool sent = matrix::routeToPanel(c, type, static_cast<std::uint16_t>(input), panel).appendTo(builder);
     [&] { QVERIFY2(sent, "the model builds a command for these values"); }();
     if (pause.count() > 0)
         builder.pause(pause);
@@ -129,7 +135,7 @@ void TestMatrixLinkage::blockIsSwitchedColumnByColumnThenLaidOut()
     const auto c = context(3, 52, 95);
     const CellBlock block{0, 0, 1, 1};
     PlanBuilder plan(c.openPorts, kDelay);
-    MergeWithLinkage(scene, block, merge(6, 3), c, plan);
+    mergeWithLinkage(scene, block, merge(6, 3), c, plan);
 
     Plan expected;
     for (const int panel : {1, 4, 2, 5})
@@ -149,7 +155,7 @@ void TestMatrixLinkage::autoSwitchesNothing()
     const auto c = context(3, 52, 95);
     const CellBlock block{1, 1, 2, 2};
     PlanBuilder plan(c.openPorts, kDelay);
-    MergeWithLinkage(scene, block, merge(16, mergeTypeNumber(c, 16, 1)), c, plan);
+    mergeWithLinkage(scene, block, merge(16, mergeTypeNumber(c, 16, 1)), c, plan);
     QCOMPARE(plan.plan(), layoutFrame(scene, block, 16, DisplayMode::Merged, 1));
     QCOMPARE(scene.cell(1, 1).matrixInput, 0); // no input was switched to it
     QCOMPARE(scene.cell(1, 1).sourceCode, 16);
@@ -161,7 +167,7 @@ void TestMatrixLinkage::singleCellIsSwitchedAndUnmerged()
     const auto c = context(3, 52, 95);
     const CellBlock cell{1, 0, 1, 0};
     PlanBuilder plan(c.openPorts, kDelay);
-    MergeWithLinkage(scene, cell, merge(9, 95), c, plan);
+    mergeWithLinkage(scene, cell, merge(9, 95), c, plan);
     Plan expected = switched(c, 95, kInput, 2, Millis(50));
     expected.append(layoutFrame(scene, cell, 9, DisplayMode::Separate, 2)); // the unmerge's pause and one more
     QCOMPARE(plan.plan(), expected);
@@ -173,7 +179,7 @@ void TestMatrixLinkage::mixedModeSendsNoLayout()
     WallScene scene = wall(2, 2);
     const auto c = context(3, 52, 95);
     PlanBuilder plan(c.openPorts, kDelay);
-    MergeWithLinkage(scene, {0, 0, 1, 0}, merge(6, 3, true), c, plan);
+    mergeWithLinkage(scene, {0, 0, 1, 0}, merge(6, 3, true), c, plan);
     Plan expected = switched(c, 3, kInput, 1, Millis(50));
     expected.append(switched(c, 3, kInput, 2, Millis(50)));
     expected.steps.push_back({PortRole::Bus, {}, Millis(50)});
@@ -188,7 +194,7 @@ void TestMatrixLinkage::terminatorGoesFirst()
     WallScene scene = wall(1, 2);
     const auto c = context(3, 52, kTypeSunviewHdmi);
     PlanBuilder plan(c.openPorts, kDelay);
-    MergeWithLinkage(scene, {0, 0, 1, 0}, merge(8, kTypeSunviewHdmi), c, plan);
+    mergeWithLinkage(scene, {0, 0, 1, 0}, merge(8, kTypeSunviewHdmi), c, plan);
     Plan expected = switched(c, matrix::kTerminatorType, 1, 0, Millis(0));
     expected.append(switched(c, kTypeSunviewHdmi, kInput, 1, Millis(50)));
     expected.append(switched(c, kTypeSunviewHdmi, kInput, 2, Millis(50)));
@@ -202,7 +208,7 @@ void TestMatrixLinkage::allOutputsModelSendsOneCommand()
     const auto c = context(kTypeAnliyVga, 52, 95);
     const CellBlock toCorner{0, 0, 1, 1};
     PlanBuilder plan(c.openPorts, kDelay);
-    MergeWithLinkage(scene, toCorner, merge(6, kTypeAnliyVga), c, plan);
+    mergeWithLinkage(scene, toCorner, merge(6, kTypeAnliyVga), c, plan);
     Plan expected = switched(c, kTypeAnliyVga, kInput, 0, Millis(0));
     expected.append(layoutFrame(scene, toCorner, 6, DisplayMode::Merged, 1));
     QCOMPARE(plan.plan(), expected);
@@ -211,7 +217,7 @@ void TestMatrixLinkage::allOutputsModelSendsOneCommand()
 
     // A block that stops short of the last corner is switched panel by panel.
     PlanBuilder inner(c.openPorts, kDelay);
-    MergeWithLinkage(scene, {0, 0, 1, 0}, merge(6, kTypeAnliyVga), c, inner);
+    mergeWithLinkage(scene, {0, 0, 1, 0}, merge(6, kTypeAnliyVga), c, inner);
     QCOMPARE(inner.plan().commandCount(), 3);
 }
 
@@ -221,10 +227,10 @@ void TestMatrixLinkage::multiOutputModelSendsOneListCommand()
     const auto c = context(3, 52, kTypeCkDvi);
     const CellBlock block{1, 0, 2, 1};
     PlanBuilder plan(c.openPorts, kDelay);
-    MergeWithLinkage(scene, block, merge(9, kTypeCkDvi), c, plan);
+    mergeWithLinkage(scene, block, merge(9, kTypeCkDvi), c, plan);
     PlanBuilder multi(c.openPorts, kDelay);
     const std::vector<int> panels = {2, 5, 3, 6};
-    QVERIFY(matrix::SwitchMatrixMulti(c, kTypeCkDvi, kInput, panels).appendTo(multi));
+    QVERIFY(matrix::routeToPanels(c, kTypeCkDvi, kInput, panels).appendTo(multi));
     Plan expected = multi.take();
     expected.append(layoutFrame(scene, block, 9, DisplayMode::Merged, 1));
     QCOMPARE(plan.plan(), expected);
@@ -236,7 +242,7 @@ void TestMatrixLinkage::selectThenRouteModel()
     WallScene scene = wall(1, 2);
     const auto c = context(3, kTypeAb1Av, 95);
     PlanBuilder plan(c.openPorts, kDelay);
-    MergeWithLinkage(scene, {0, 0, 1, 0}, merge(10, kTypeAb1Av), c, plan);
+    mergeWithLinkage(scene, {0, 0, 1, 0}, merge(10, kTypeAb1Av), c, plan);
     Plan expected = switched(c, kTypeAb1Av, kInput, 0, Millis(0));
     expected.append(switched(c, kTypeAb1Av, 0, 1, Millis(50)));
     expected.append(switched(c, kTypeAb1Av, 0, 2, Millis(50)));
@@ -254,14 +260,14 @@ void TestMatrixLinkage::remergeReplaysTheStoredInputsRowByRow()
     scene.cell(1, 1) = {8, {}, 14};  // HDMI
     const auto c = context(3, 52, 95);
     PlanBuilder plan(c.openPorts, kDelay);
-    RemergeWall(scene, c, 1, plan);
+    reswitchStoredInputs(scene, c, 1, plan);
     Plan expected = switched(c, 3, 11, 1, Millis(50));
     expected.append(switched(c, 52, 12, 2, Millis(50)));
     expected.append(switched(c, 95, 14, 4, Millis(50)));
     QCOMPARE(plan.plan(), expected);
 
     PlanBuilder typeZero(c.openPorts, kDelay);
-    RemergeWall(scene, c, 0, typeZero); // code 10 is HDMI 4K there: the HDMI/DVI switcher
+    reswitchStoredInputs(scene, c, 0, typeZero); // code 10 is HDMI 4K there: the HDMI/DVI switcher
     QCOMPARE(typeZero.plan().steps[1].bytes, switched(c, 95, 12, 2, Millis(0)).steps[0].bytes);
 }
 

@@ -90,7 +90,7 @@ void TestWallCommands::layout()
     WallScene scene = wall(3, 3);
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 0);
     const LayoutChoice choice{6, mixed, Bezels{4, 5}, 0};
-    (merge ? MergeWall : UnmergeWall)(scene, block, choice, plan);
+    (merge ? mergeBlock : unmergeBlock)(scene, block, choice, plan);
     QCOMPARE(plan.plan(), expected);
     QVERIFY(blockHasSource(scene, block, 6)); // mixed mode too
 }
@@ -100,7 +100,7 @@ void TestWallCommands::setSourceSendsTheCodeToTheBlock()
     WallScene scene = wall(3, 3);
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 2);
     const CellBlock row{0, 1, 2, 1};
-    SetBlockSource(scene, row, 6, plan);
+    selectBlockSource(scene, row, 6, plan);
     QCOMPARE(plan.plan(), step("E0 10 07 02 1E 01 00 01 02 03 03 06 00 00 00 00", 200));
     QVERIFY(blockHasSource(scene, row, 6));
 }
@@ -109,7 +109,7 @@ void TestWallCommands::aClosedBusStillChangesTheWallAndPauses()
 {
     WallScene scene = wall(2, 2);
     PlanBuilder plan(OpenPorts(), 4);
-    UnmergeWall(scene, {0, 0, 1, 1}, {9, false, {}, 3}, plan);
+    unmergeBlock(scene, {0, 0, 1, 1}, {9, false, {}, 3}, plan);
     QCOMPARE(plan.plan().commandCount(), 0);
     QCOMPARE(plan.plan().totalPause(), Millis(300));
     QVERIFY(blockHasSource(scene, {0, 0, 1, 1}, 9));

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void renamingCutsAtACharacterBoundary();
     void sourceCodesAndNames_data();
     void sourceCodesAndNames();
+    void sourcesNameTheirSwitcher_data();
+    void sourcesNameTheirSwitcher();
 };
 
 void TestWallScene::fieldsSitAtTheirOffsets()
@@ -95,8 +97,8 @@ void TestWallScene::theLiveStateStartsAsATwoByTwoWall()
     for (std::size_t cell = 0; cell < 256; ++cell)
         expected[16 + cell * 8] = 8;
     QCOMPARE(tessara::scenes::encodeSceneSlot(live), expected);
-    QCOMPARE(SourceNameOf(live.scene.cell(0, 0).sourceCode, 0), QStringLiteral("HDMI MHL"));
-    QCOMPARE(SourceNameOf(live.scene.cell(0, 0).sourceCode, 1), QStringLiteral("HDMI"));
+    QCOMPARE(sourceNameOf(live.scene.cell(0, 0).sourceCode, 0), QStringLiteral("HDMI MHL"));
+    QCOMPARE(sourceNameOf(live.scene.cell(0, 0).sourceCode, 1), QStringLiteral("HDMI"));
 }
 
 void TestWallScene::emptyScenes_data()
@@ -187,14 +189,53 @@ void TestWallScene::sourceCodesAndNames()
     QFETCH(QStringList, names);
     for (int entry = 0; entry < kSourceListSize; ++entry) {
         QCOMPARE(sourceCaption(entry, productType), captions[entry]);
-        QCOMPARE(int{SourceCodeOf(entry, productType)}, codes[entry]);
+        QCOMPARE(int{sourceCodeOf(entry, productType)}, codes[entry]);
     }
-    QCOMPARE(int{SourceCodeOf(-1, productType)}, 10); // no entry chosen
-    QCOMPARE(int{SourceCodeOf(6, productType)}, 10);
+    QCOMPARE(int{sourceCodeOf(-1, productType)}, 10); // no entry chosen
+    QCOMPARE(int{sourceCodeOf(6, productType)}, 10);
     QCOMPARE(sourceCaption(6, productType), QString());
     for (int code = 2; code <= 17; ++code)
-        QCOMPARE(SourceNameOf(static_cast<std::uint8_t>(code), productType), names[code - 2]);
-    QCOMPARE(SourceNameOf(255, productType), QString());
+        QCOMPARE(sourceNameOf(static_cast<std::uint8_t>(code), productType), names[code - 2]);
+    QCOMPARE(sourceNameOf(255, productType), QString());
+}
+
+void TestWallScene::sourcesNameTheirSwitcher_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("productType");
+    QTest::addColumn<int>("merge");
+    QTest::addColumn<int>("reswitch");
+    const auto row = [](const char* tag, int code, int type, SourceSwitcher merge, SourceSwitcher reswitch) {
+        QTest::newRow(tag) << code << type << int(merge) << int(reswitch);
+    };
+    using enum SourceSwitcher;
+    row("VGA, type 0", 6, 0, Vga, Vga);
+    row("VGA, type 1", 6, 1, Vga, Vga);
+    row("HDMI 4K, type 0", 10, 0, HdmiDvi, HdmiDvi);
+    row("AV1, type 1", 10, 1, Av, Av);
+    row("AV2, type 2", 11, 2, Av, Av);
+    row("DP, type 0: merged, not re-switched", 11, 0, HdmiDvi, None);
+    row("DVI, type 2", 9, 2, HdmiDvi, HdmiDvi);
+    row("AUTO, type 0: the HDMI/DVI switcher on merge", 16, 0, HdmiDvi, None);
+    row("AUTO, type 1: none", 16, 1, None, None);
+    row("stored AV1 (3), type 1", 3, 1, None, Av);
+    row("stored YPBPR (7), type 1", 7, 1, None, Vga);
+    row("stored VGA (13), type 1", 13, 1, None, Vga);
+    row("stored HDMI MHL (13), type 0", 13, 0, HdmiDvi, None);
+    row("unnamed code, type 0", 0, 0, HdmiDvi, None);
+    row("unnamed code, type 1", 200, 1, None, None);
+    row("unknown type as type 0", 11, 7, HdmiDvi, None);
+}
+
+void TestWallScene::sourcesNameTheirSwitcher()
+{
+    QFETCH(int, code);
+    QFETCH(int, productType);
+    QFETCH(int, merge);
+    QFETCH(int, reswitch);
+    const auto byte = static_cast<std::uint8_t>(code);
+    QCOMPARE(int(mergeSwitcherOf(byte, productType)), merge);
+    QCOMPARE(int(reswitchSwitcherOf(byte, productType)), reswitch);
 }
 
 QTEST_GUILESS_MAIN(TestWallScene)

@@ -1,6 +1,7 @@
 // The three model lists, their type numbers and families, and the label names.
 
 #include "core/matrix/catalogue.h"
+#include "core/matrix/commands.h"
 
 #include <QTest>
 
@@ -19,6 +20,9 @@ private Q_SLOTS:
     void typeNumberOfAChoice();
     void labelFamily_data();
     void labelFamily();
+    void mergeQuirksAreColumnsOfTheModel_data();
+    void mergeQuirksAreColumnsOfTheModel();
+    void onlyTheQuirkyModelsDiffer();
 };
 
 void TestCatalogue::listsHoldTheirModelsInOrder_data()
@@ -141,6 +145,51 @@ void TestCatalogue::labelFamily()
     QFETCH(int, family);
     const auto found = tessara::matrix::labelFamily(signalPosition, productType);
     QCOMPARE(found ? int(*found) : -1, family);
+}
+
+void TestCatalogue::mergeQuirksAreColumnsOfTheModel_data()
+{
+    QTest::addColumn<int>("typeNumber");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<bool>("multiOutput");
+    const auto row = [](int type, const char* name, MergeRule rule, bool multi) {
+        QTest::newRow(name) << type << QString::fromLatin1(name) << int(rule) << multi;
+    };
+    row(24, "ANLIY_VGA", MergeRule::AllOutputsAtOnce, false);
+    row(44, "SUNVIEW_VGA", MergeRule::PerPanel, true);
+    row(83, "AB1_AV", MergeRule::SelectThenRoute, false);
+    row(96, "CK_DVI", MergeRule::OneMultiCommand, true);
+    row(126, "SUNVIEW_HDMI", MergeRule::TerminatorFirst, true);
+    row(3, "GEN_VGA0808", MergeRule::PerPanel, false);
+    row(95, "JC_DVI", MergeRule::PerPanel, false);
+}
+
+void TestCatalogue::mergeQuirksAreColumnsOfTheModel()
+{
+    QFETCH(int, typeNumber);
+    QFETCH(QString, name);
+    QFETCH(int, rule);
+    QFETCH(bool, multiOutput);
+    const auto model = modelOf(typeNumber);
+    QVERIFY(model);
+    QCOMPARE(QString::fromLatin1(model->name.data(), qsizetype(model->name.size())), name);
+    QCOMPARE(int(model->mergeRule), rule);
+    QCOMPARE(int(mergeRuleOf(typeNumber)), rule);
+    QCOMPARE(model->multiOutput, multiOutput);
+    QCOMPARE(hasMultiOutputCommand(typeNumber), multiOutput);
+}
+
+void TestCatalogue::onlyTheQuirkyModelsDiffer()
+{
+    std::set<int> differing;
+    for (const Model& model : allModels()) {
+        if (model.mergeRule != MergeRule::PerPanel || model.multiOutput)
+            differing.insert(model.typeNumber);
+    }
+    QCOMPARE(differing, (std::set<int>{24, 44, 83, 96, 126}));
+    QCOMPARE(mergeRuleOf(kTerminatorType), MergeRule::PerPanel); // no model: the ordinary merge
+    QVERIFY(!hasMultiOutputCommand(kTerminatorType));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

@@ -110,7 +110,7 @@ void TestSwitching::portGuardAndFamilyPort()
     context.row(Family::Vga).ownPort = ownVga;
     context.row(Family::Dvi).ownPort = ownDvi;
     context.openPorts = openPorts(open);
-    const SwitchResult result = SwitchMatrix(context, type, 7, 7);
+    const SwitchResult result = routeToPanel(context, type, 7, 7);
     if (port == kNoPort) {
         QVERIFY(!result);
         QCOMPARE(result.refusal, Refusal::PortClosed);
@@ -168,7 +168,7 @@ void TestSwitching::switchMatrix()
     context.row(Family::Av).addressText = avId;
     context.row(Family::Vga).addressText = vgaId;
     context.row(Family::Dvi).addressText = dviId;
-    const SwitchResult result = SwitchMatrix(context, type, static_cast<std::uint16_t>(input), panel);
+    const SwitchResult result = routeToPanel(context, type, static_cast<std::uint16_t>(input), panel);
     QCOMPARE(hexOfSteps(result), hexText(wire(expected.constData())));
     QCOMPARE(int(result.refusal), refusal);
 }
@@ -205,14 +205,14 @@ void TestSwitching::multiOutput()
         context.outputs.setOutput(Family::Vga, panel, output);
     context.outputs.setOutput(Family::Dvi, 1, 4);
     context.outputs.setOutput(Family::Dvi, 2, 5);
-    const SwitchResult result = SwitchMatrixMulti(context, type, static_cast<std::uint16_t>(input), panels);
+    const SwitchResult result = routeToPanels(context, type, static_cast<std::uint16_t>(input), panels);
     QCOMPARE(hexOfSteps(result), hexText(wire(expected.constData())));
     QCOMPARE(int(result.refusal), refusal);
     for (const auto& step : result.steps)
         QCOMPARE(step.port, PortRole::Bus);
 
     context.openPorts = OpenPorts::only(PortRole::HdmiMatrix);
-    QCOMPARE(SwitchMatrixMulti(context, type, static_cast<std::uint16_t>(input), panels).refusal, Refusal::PortClosed);
+    QCOMPARE(routeToPanels(context, type, static_cast<std::uint16_t>(input), panels).refusal, Refusal::PortClosed);
 }
 
 void TestSwitching::aSplitMultiOutputCommandPausesBetweenItsPieces()
@@ -226,7 +226,7 @@ void TestSwitching::aSplitMultiOutputCommandPausesBetweenItsPieces()
         context.outputs.setOutput(Family::Vga, panel, panel + 100);
         panels.push_back(panel);
     }
-    const SwitchResult result = SwitchMatrixMulti(context, 44, 7, panels);
+    const SwitchResult result = routeToPanels(context, 44, 7, panels);
     QCOMPARE(result.steps.size(), std::size_t(2));
     QCOMPARE(result.steps[0].port, PortRole::VgaMatrix);
     QCOMPARE(result.steps[1].port, PortRole::VgaMatrix);
@@ -269,7 +269,7 @@ void TestSwitching::avAddressCommand()
     MatrixContext context;
     context.row(Family::Av) = {position, address, ownAv};
     context.openPorts = openPorts(open);
-    const SwitchResult result = AvAddressCommand(context);
+    const SwitchResult result = setAvSwitcherAddress(context);
     QCOMPARE(hexOfSteps(result), hexText(wire(expected.constData())));
     if (port != kNoPort)
         QCOMPARE(int(result.steps.front().port), port);
@@ -311,9 +311,9 @@ void TestSwitching::aSwitchJoinsAPlanWithItsPause()
     MatrixContext context = busContext();
     context.row(Family::Vga).addressText = QStringLiteral("3");
     tessara::link::PlanBuilder builder(context.openPorts, 3);
-    QVERIFY(SwitchMatrix(context, 0, 7, 7).appendTo(builder));
+    QVERIFY(routeToPanel(context, 0, 7, 7).appendTo(builder));
     builder.matrixPause();
-    QVERIFY(!SwitchMatrix(context, 71, 7, 7).appendTo(builder));
+    QVERIFY(!routeToPanel(context, 71, 7, 7).appendTo(builder));
     builder.matrixPause();
     const tessara::link::Plan expected{{
         {PortRole::Bus, wire(R"("PV03SW0712NT")"), Millis(50)},

@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
         return 1;
     for (int round = std::atoi(argv[2]);; ++round) {
         scenes::SceneSlot live = test::liveOfRound(round);
-        const auto result = scenes::SaveScene(
+        const auto result = scenes::storeScene(
             data, settings, test::slotOfRound(round), live, test::controlsOfRound(round), scenes::DelayIndex::Keep);
         // Two keys in one batch: after any crash the file holds both from the same round.
         const bool saved = settings.edit()

@@ -41,7 +41,7 @@ inline scenes::SceneSlot liveOfRound(int round)
 inline scenes::SceneSlot savedOfRound(int round)
 {
     scenes::SceneSlot slot = liveOfRound(round);
-    scenes::CaptureMatrixLink(controlsOfRound(round), scenes::DelayIndex::Keep, slot.link);
+    scenes::captureMatrixLink(controlsOfRound(round), scenes::DelayIndex::Keep, slot.link);
     return slot;
 }
 

@@ -65,7 +65,7 @@ void TestCrashSafety::checkStore(const files::DataDir& data, const QByteArray& s
         const QByteArray bytes = slotBytes(store, n);
         if (bytes.count('\0') == bytes.size())
             continue; // not written yet
-        const std::optional<scenes::SceneSlot> slot = scenes::ReadSceneSlot(data, n);
+        const std::optional<scenes::SceneSlot> slot = scenes::readSceneSlot(data, n);
         QVERIFY(slot);
         const int round = slot->link.matrixInput;
         QCOMPARE(test::slotOfRound(round), n);
@@ -109,7 +109,7 @@ void TestCrashSafety::killedWritersLeaveWholeFiles()
     QVERIFY(QFile::copy(kFixture, data.settingsFile()));
     QVERIFY(QFile::setPermissions(data.settingsFile(), QFile::ReadOwner | QFile::WriteOwner));
     for (int n = 1; n <= 8; ++n)
-        QVERIFY(scenes::WriteSceneSlot(data, n, test::savedOfRound(-n)));
+        QVERIFY(scenes::writeSceneSlot(data, n, test::savedOfRound(-n)));
     const QByteArray storedBefore = contents(data.sceneStore()).first(16 + 8 * 3616);
 
     QRandomGenerator random(7);

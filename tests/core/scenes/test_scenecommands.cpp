@@ -195,9 +195,9 @@ void TestSceneCommands::theExitSaveKeepsTheWallDespiteABadAddress()
     SceneSlot live = fixtureSlot(QStringLiteral("scenes-rows-200.senses"), 5);
     MatrixSettings controls = shownControls();
     controls.idTexts[AvMatrix] = QStringLiteral("3x");
-    QCOMPARE(SaveLastState(scratch.data, settings, live, controls), SaveResult::Saved);
+    QCOMPARE(storeLastState(scratch.data, settings, live, controls), SaveResult::Saved);
 
-    const std::optional<SceneSlot> saved = ReadSceneSlot(scratch.data, kLastStateSlot);
+    const std::optional<SceneSlot> saved = readSceneSlot(scratch.data, kLastStateSlot);
     QVERIFY(saved);
     QCOMPARE(saved->scene, live.scene);
     QCOMPARE(saved->link.ids, (std::array<std::uint8_t, 3>{44, 8, 9})); // 300 as stored, low byte

@@ -93,23 +93,23 @@ private Q_SLOTS:
 void TestSceneStore::withoutAStoreNothingIsRead()
 {
     Scratch scratch;
-    QVERIFY(!ReadSceneSlot(scratch.data, 1));
-    QVERIFY(!ReadSceneSlot(scratch.data, 17));
+    QVERIFY(!readSceneSlot(scratch.data, 1));
+    QVERIFY(!readSceneSlot(scratch.data, 17));
 }
 
 void TestSceneStore::theFirstSaveMakesAWholeStore()
 {
     Scratch scratch;
-    QVERIFY(WriteSceneSlot(scratch.data, 5, lobby()));
+    QVERIFY(writeSceneSlot(scratch.data, 5, lobby()));
     QByteArray expected = kHeader + QByteArray(17 * 3616, '\0');
     expected.replace(16 + 4 * 3616, 3616, lobbyBytes());
     QCOMPARE(contents(scratch.data.sceneStore()), expected);
 
-    const std::optional<SceneSlot> slot3 = ReadSceneSlot(scratch.data, 3);
+    const std::optional<SceneSlot> slot3 = readSceneSlot(scratch.data, 3);
     QVERIFY(slot3);
     QCOMPARE(*slot3, SceneSlot{});
     QVERIFY(files::isEmpty(slot3->scene));
-    QCOMPARE(ReadSceneSlot(scratch.data, 5), std::optional<SceneSlot>(lobby()));
+    QCOMPARE(readSceneSlot(scratch.data, 5), std::optional<SceneSlot>(lobby()));
 }
 
 void TestSceneStore::damagedStores_data()
@@ -135,13 +135,13 @@ void TestSceneStore::damagedStores()
     const QByteArray before = contents(scratch.data.sceneStore());
 
     if (lobbySlot > 0)
-        QCOMPARE(ReadSceneSlot(scratch.data, lobbySlot), std::optional<SceneSlot>(lobby()));
-    const std::optional<SceneSlot> empty = ReadSceneSlot(scratch.data, emptySlot);
+        QCOMPARE(readSceneSlot(scratch.data, lobbySlot), std::optional<SceneSlot>(lobby()));
+    const std::optional<SceneSlot> empty = readSceneSlot(scratch.data, emptySlot);
     QVERIFY(empty);
     QVERIFY(files::isEmpty(empty->scene));
-    QVERIFY(ReadSceneSlot(scratch.data, 17));
+    QVERIFY(readSceneSlot(scratch.data, 17));
 
-    QVERIFY(WriteSceneSlot(scratch.data, 17, numbered(17)));
+    QVERIFY(writeSceneSlot(scratch.data, 17, numbered(17)));
     const QByteArray after = contents(scratch.data.sceneStore());
     QCOMPARE(after.size(), 61488);
     QCOMPARE(after.first(16), kHeader);
@@ -153,12 +153,12 @@ void TestSceneStore::damagedStores()
 void TestSceneStore::bytesAfterTheSlotsAreKept()
 {
     Scratch scratch;
-    QVERIFY(WriteSceneSlot(scratch.data, 1, numbered(1)));
+    QVERIFY(writeSceneSlot(scratch.data, 1, numbered(1)));
     QFile file(scratch.data.sceneStore());
     QVERIFY(file.open(QIODevice::Append));
     file.write("extra");
     file.close();
-    QVERIFY(WriteSceneSlot(scratch.data, 2, numbered(2)));
+    QVERIFY(writeSceneSlot(scratch.data, 2, numbered(2)));
     const QByteArray store = contents(scratch.data.sceneStore());
     QCOMPARE(store.size(), 61488 + 5);
     QVERIFY(store.endsWith("extra"));
@@ -168,11 +168,11 @@ void TestSceneStore::bytesAfterTheSlotsAreKept()
 void TestSceneStore::slotNumbersOutsideOneToSeventeen()
 {
     Scratch scratch;
-    QVERIFY(WriteSceneSlot(scratch.data, 1, numbered(1)));
+    QVERIFY(writeSceneSlot(scratch.data, 1, numbered(1)));
     const QByteArray before = contents(scratch.data.sceneStore());
     for (const int n : {0, 18, -1}) {
-        QVERIFY(!ReadSceneSlot(scratch.data, n));
-        QVERIFY(!WriteSceneSlot(scratch.data, n, numbered(n)));
+        QVERIFY(!readSceneSlot(scratch.data, n));
+        QVERIFY(!writeSceneSlot(scratch.data, n, numbered(n)));
     }
     QCOMPARE(contents(scratch.data.sceneStore()), before);
 }
@@ -188,12 +188,12 @@ void TestSceneStore::aReadOnlyStoreIsLeftAsItWas()
 {
     QFETCH(bool, folder);
     Scratch scratch;
-    QVERIFY(WriteSceneSlot(scratch.data, 1, numbered(1)));
+    QVERIFY(writeSceneSlot(scratch.data, 1, numbered(1)));
     const QByteArray before = contents(scratch.data.sceneStore());
     const QString locked = folder ? scratch.dir.path() : scratch.data.sceneStore();
     const auto permissions = QFile::permissions(locked);
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    const bool written = WriteSceneSlot(scratch.data, 2, numbered(2));
+    const bool written = writeSceneSlot(scratch.data, 2, numbered(2));
     QFile::setPermissions(locked, permissions);
     QVERIFY(!written);
     QCOMPARE(contents(scratch.data.sceneStore()), before);
@@ -206,16 +206,16 @@ void TestSceneStore::capturingTheMatrixControls()
     SceneMatrixLink link;
     link.delayIndex = 9;
     link.reserved = {1, 2, 3};
-    QVERIFY(CaptureMatrixLink(controls(), DelayIndex::Keep, link));
+    QVERIFY(captureMatrixLink(controls(), DelayIndex::Keep, link));
     const SceneMatrixLink kept{5, 1, 0, 9, {3, 5, 7}, {44, 2, 255}, {1, 2, 3}}; // 300 keeps its low byte
     QCOMPARE(link, kept);
-    QVERIFY(CaptureMatrixLink(controls(), DelayIndex::Carry, link));
+    QVERIFY(captureMatrixLink(controls(), DelayIndex::Carry, link));
     QCOMPARE(link.delayIndex, 7);
 
     MatrixSettings bad = controls();
     bad.idTexts[VgaMatrix] = QStringLiteral("12a");
     const SceneMatrixLink unchanged = link;
-    QVERIFY(!CaptureMatrixLink(bad, DelayIndex::Carry, link));
+    QVERIFY(!captureMatrixLink(bad, DelayIndex::Carry, link));
     QCOMPARE(link, unchanged);
 }
 
@@ -223,14 +223,14 @@ void TestSceneStore::applyingAStoredLink()
 {
     const SceneMatrixLink link{12, 1, 2, 4, {3, 5, 7}, {44, 2, 255}, {}};
     MatrixSettings shown = controls();
-    ApplyMatrixLink(link, DelayIndex::Keep, shown);
+    applyMatrixLink(link, DelayIndex::Keep, shown);
     QCOMPARE(shown.matrixInput, 12);
     QVERIFY(shown.linkageOn);
     QVERIFY(shown.mixedOn); // any byte but 0
     QCOMPARE(shown.delayIndex, 7);
     QCOMPARE(shown.typeNumbers, (std::array<int, 3>{3, 5, 7}));
     QCOMPARE(shown.idTexts, (std::array<QString, 3>{QStringLiteral("44"), QStringLiteral("2"), QStringLiteral("255")}));
-    ApplyMatrixLink(link, DelayIndex::Carry, shown);
+    applyMatrixLink(link, DelayIndex::Carry, shown);
     QCOMPARE(shown.delayIndex, 4);
 }
 
@@ -241,8 +241,8 @@ void TestSceneStore::savingAScene()
     files::Settings settings(scratch.data.settingsFile());
     QVERIFY(settings.load());
     SceneSlot live = lobby();
-    QCOMPARE(SaveScene(scratch.data, settings, 6, live, controls(), DelayIndex::Carry), SaveResult::Saved);
-    QCOMPARE(ReadSceneSlot(scratch.data, 6), std::optional<SceneSlot>(live));
+    QCOMPARE(storeScene(scratch.data, settings, 6, live, controls(), DelayIndex::Carry), SaveResult::Saved);
+    QCOMPARE(readSceneSlot(scratch.data, 6), std::optional<SceneSlot>(live));
     QCOMPARE(live.link.ids[AvMatrix], 44);
     QCOMPARE(live.link.delayIndex, 7);
 
@@ -268,7 +268,7 @@ void TestSceneStore::aSaveStopsOnAnAddressThatIsNotANumber()
     SceneSlot live = lobby();
     MatrixSettings bad = controls();
     bad.idTexts[DviMatrix] = QStringLiteral("three");
-    QCOMPARE(SaveScene(scratch.data, settings, 2, live, bad, DelayIndex::Keep), SaveResult::NotADecimalId);
+    QCOMPARE(storeScene(scratch.data, settings, 2, live, bad, DelayIndex::Keep), SaveResult::NotADecimalId);
     QCOMPARE(live, lobby());
     QVERIFY(QDir(scratch.dir.path()).isEmpty());
 }
@@ -280,7 +280,7 @@ void TestSceneStore::aFailedStoreWritesNoSettings()
     files::Settings settings(scratch.data.settingsFile());
     QVERIFY(settings.load());
     SceneSlot live = lobby();
-    QCOMPARE(SaveScene(scratch.data, settings, 2, live, controls(), DelayIndex::Keep), SaveResult::StoreFailed);
+    QCOMPARE(storeScene(scratch.data, settings, 2, live, controls(), DelayIndex::Keep), SaveResult::StoreFailed);
     QVERIFY(!QFile::exists(scratch.data.settingsFile()));
 }
 
