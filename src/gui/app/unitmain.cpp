@@ -149,7 +149,7 @@ void TFormMain::buildConnections()
     };
     for (const auto& [button, code, cause] : blockCommands) {
         connect(button, &QAbstractButton::clicked, this,
-            [this, code = code, cause = cause] { sendToSelection(code, QString::fromLatin1(cause)); });
+            [this, code = code, cause = cause] { sendBlockCommand(code, QString::fromLatin1(cause)); });
     }
     connect(m_ui.buttonUserReset, &QPushButton::clicked, this, &TFormMain::ButtonSysResetClick);
     connect(m_ui.checkBorder, &QCheckBox::clicked, this, &TFormMain::CheckBoxBorderClick);
@@ -322,7 +322,7 @@ app::LayoutChoice TFormMain::layoutChoice() const
     return choice;
 }
 
-void TFormMain::sendToSelection(std::uint8_t code, const QString& cause)
+void TFormMain::sendBlockCommand(std::uint8_t code, const QString& cause)
 {
     link::PlanBuilder plan = m_session.newPlan();
     display::sendToBlock(plan, code, m_session.selectionRegion());
@@ -369,7 +369,7 @@ void TFormMain::ButtonSysResetClick()
 {
     const int language = m_session.language();
     if (MessageBox::confirm(this, commontexts::kWarning.text(language), maintexts::kUserResetQuestion.text(language)))
-        sendToSelection(display::kCodeUserReset, QStringLiteral("User reset"));
+        sendBlockCommand(display::kCodeUserReset, QStringLiteral("User reset"));
 }
 
 void TFormMain::CheckBoxBorderClick()

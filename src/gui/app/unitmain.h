@@ -75,7 +75,7 @@ private:
     // Wall commands
     void send(link::Plan plan, const QString& cause);
     [[nodiscard]] app::LayoutChoice layoutChoice() const;
-    void sendToSelection(std::uint8_t code, const QString& cause);
+    void sendBlockCommand(std::uint8_t code, const QString& cause);
     void MergeClick();
     void btnUnmergeClick();
     void btnMergedClick();
