@@ -140,7 +140,7 @@ matrix::SwitchResult onBus(std::vector<link::Bytes> commands, matrix::Refusal re
     result.refusal = refusal;
     for (auto& bytes : commands) {
         if (!bytes.empty())
-            result.steps.push_back({link::PortRole::Bus, std::move(bytes), link::Millis{0}});
+            result.steps.push_back({link::PortRole::Bus, std::move(bytes)});
     }
     return result;
 }

@@ -22,6 +22,17 @@ void sendLayout(link::PlanBuilder& plan, const link::Region& region, const Layou
     plan.SendCommand(kCodeLayout, region, data);
 }
 
+namespace {
+// The layout frame of a block: the command that shows the block's sources on the wall.
+void sendBlockLayout(link::PlanBuilder& plan, const files::WallScene& scene, const CellBlock& block,
+    const LayoutChoice& choice, DisplayMode mode, display::Bezels bezels)
+{
+    plan.setShows(files::cellsOf(block));
+    sendLayout(plan, regionOf(block, scene), choice, mode, bezels);
+    plan.setShows({});
+}
+} // namespace
+
 void assignSource(files::WallScene& scene, const CellBlock& block, std::uint8_t sourceCode)
 {
     for (int row = block.top; row <= block.bottom; ++row) {
@@ -32,7 +43,7 @@ void assignSource(files::WallScene& scene, const CellBlock& block, std::uint8_t 
 
 void unmergeBlock(files::WallScene& scene, const CellBlock& block, const LayoutChoice& choice, link::PlanBuilder& plan)
 {
-    sendLayout(plan, regionOf(block, scene), choice, DisplayMode::Separate, display::Bezels{});
+    sendBlockLayout(plan, scene, block, choice, DisplayMode::Separate, display::Bezels{});
     plan.regionPause();
     assignSource(scene, block, choice.sourceCode); // also in mixed-matrix mode
 }
@@ -44,7 +55,7 @@ void mergeBlock(files::WallScene& scene, const CellBlock& block, const LayoutCho
         return;
     }
     assignSource(scene, block, choice.sourceCode);
-    sendLayout(plan, regionOf(block, scene), choice, DisplayMode::Merged, choice.bezels);
+    sendBlockLayout(plan, scene, block, choice, DisplayMode::Merged, choice.bezels);
     // No pause: the boxes take the merged layout as one frame and nothing follows it.
 }
 
@@ -53,7 +64,9 @@ void selectBlockSource(
 {
     assignSource(scene, block, sourceCode);
     const std::array<std::uint8_t, 5> data = {sourceCode, 0, 0, 0, 0};
+    plan.setShows(files::cellsOf(block));
     plan.SendToSelection(kCodeSetSource, regionOf(block, scene), data);
+    plan.setShows({});
 }
 
 void mergeWithLinkage(files::WallScene& scene, const CellBlock& block, const LinkedMerge& merge,
@@ -70,7 +83,7 @@ void mergeWithLinkage(files::WallScene& scene, const CellBlock& block, const Lin
         if (block.isSingleCell())
             unmergeBlock(scene, block, frame, plan);
         else
-            sendLayout(plan, regionOf(block, scene), frame, DisplayMode::Merged, layout.bezels);
+            sendBlockLayout(plan, scene, block, frame, DisplayMode::Merged, layout.bezels);
     }
     plan.regionPause();
 }

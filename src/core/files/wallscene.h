@@ -17,6 +17,7 @@
 // written back is the same bytes.
 
 #include "core/link/frames.h"
+#include "core/link/plan.h"
 
 #include <QString>
 #include <QStringView>
@@ -82,5 +83,15 @@ struct CellBlock {
 
 // The region bytes of a block of this wall.
 link::Region regionOf(const CellBlock& block, const WallScene& scene);
+// The block as the cells a plan's commands show.
+inline link::Cells cellsOf(const CellBlock& block)
+{
+    return {block.top, block.left, block.bottom, block.right};
+}
+// Every cell of this wall.
+inline link::Cells wholeWall(const WallScene& scene)
+{
+    return {0, 0, scene.rows - 1, scene.columns - 1};
+}
 
 } // namespace tessara::files

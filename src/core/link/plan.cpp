@@ -42,6 +42,7 @@ int Plan::commandCount() const
 
 void Plan::append(Plan other)
 {
+    closedWhenPlanned.insert(closedWhenPlanned.end(), other.closedWhenPlanned.begin(), other.closedWhenPlanned.end());
     for (auto& step : other.steps) {
         if (step.bytes.empty())
             addPause(step.pauseAfter);
@@ -94,10 +95,20 @@ void PlanBuilder::SendToSelection(std::uint8_t code, const Region& region, std::
 
 bool PlanBuilder::sendBytes(PortRole port, Bytes bytes)
 {
-    if (!isOpen(port) || bytes.empty())
+    if (bytes.empty())
         return false;
-    m_plan.steps.push_back({port, std::move(bytes), Millis{0}});
+    if (!isOpen(port)) {
+        leftOutAsClosed();
+        return false;
+    }
+    m_plan.steps.push_back({port, std::move(bytes), Millis{0}, m_shows});
     return true;
+}
+
+void PlanBuilder::leftOutAsClosed()
+{
+    if (!m_shows.empty())
+        m_plan.closedWhenPlanned.push_back(m_shows);
 }
 
 void PlanBuilder::pause(Millis length)

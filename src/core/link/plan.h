@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tessara::link {
@@ -29,16 +30,55 @@ private:
     std::uint8_t m_mask = 0;
 };
 
+// A block of wall cells, rows and columns 0-based, bounds included; empty by default.
+struct Cells {
+    int top = 0;
+    int left = 0;
+    int bottom = -1;
+    int right = -1;
+    [[nodiscard]] bool empty() const { return bottom < top || right < left; }
+    [[nodiscard]] bool contains(int row, int column) const
+    {
+        return row >= top && row <= bottom && column >= left && column <= right;
+    }
+    bool operator==(const Cells&) const = default;
+};
+
 // Empty bytes make a pure pause.
 struct PlanStep {
+    PlanStep() = default;
+    PlanStep(PortRole role, Bytes stepBytes, Millis pause = Millis{0}, Cells cells = {})
+        : port(role)
+        , bytes(std::move(stepBytes))
+        , pauseAfter(pause)
+        , shows(cells)
+    {
+    }
+
     PortRole port = PortRole::Bus;
     Bytes bytes;
     Millis pauseAfter{0};
-    bool operator==(const PlanStep&) const = default;
+    // The cells whose shown state (source, matrix input) this command carries to the wall, so
+    // that a command that never leaves can be shown as not sent. No part of the wire: steps
+    // compare by port, bytes and pause.
+    Cells shows;
+    bool operator==(const PlanStep& other) const
+    {
+        return port == other.port && bytes == other.bytes && pauseAfter == other.pauseAfter;
+    }
 };
 
 struct Plan {
+    Plan() = default;
+    Plan(std::vector<PlanStep> planSteps)
+        : steps(std::move(planSteps))
+    {
+    }
+
     std::vector<PlanStep> steps;
+    // Cells whose commands were left out because their port was closed when the plan was
+    // built. No part of the wire either: plans compare by their steps.
+    std::vector<Cells> closedWhenPlanned;
 
     [[nodiscard]] bool empty() const { return steps.empty(); }
     [[nodiscard]] Millis totalPause() const;
@@ -47,7 +87,7 @@ struct Plan {
     // Adds the other plan's steps after these, pauses joined as addPause() joins them.
     void append(Plan other);
     void addPause(Millis length);
-    bool operator==(const Plan&) const = default;
+    bool operator==(const Plan& other) const { return steps == other.steps; }
 };
 
 // Builds a plan with the senders' rules: a command to a closed port adds nothing and reports
@@ -66,6 +106,11 @@ public:
     // Raw bytes (a switcher command) on any port. False when that port is closed.
     bool sendBytes(PortRole port, Bytes bytes);
 
+    // The cells the commands added from now on show on the wall (empty: none).
+    void setShows(const Cells& cells) { m_shows = cells; }
+    // A command for the cells shown now was not added: its port was closed.
+    void leftOutAsClosed();
+
     void pause(Millis length);
     void regionPause() { pause(link::regionPause(m_delayIndex)); }
     void panelPause() { pause(link::panelPause(m_delayIndex)); }
@@ -79,6 +124,7 @@ public:
 private:
     OpenPorts m_open;
     int m_delayIndex;
+    Cells m_shows;
     Plan m_plan;
 };
 

@@ -62,7 +62,15 @@ bool switchBlock(WallScene& scene, const CellBlock& block, std::optional<int> ty
         return true;
     const int type = *typeNumber;
     const MergeRule rule = mergeRuleOf(type);
-    const auto record = [&](int row, int column) { scene.cell(row, column).matrixInput = input; };
+    // Each cell's input goes out with the command that routes it.
+    const auto record = [&](int row, int column) {
+        scene.cell(row, column).matrixInput = input;
+        plan.setShows({row, column, row, column});
+    };
+    const auto done = [&](bool cellsChanged) {
+        plan.setShows({});
+        return cellsChanged;
+    };
     const auto panelOf = [&](int row, int column) { return link::panelNumber(row, column, scene.columns); };
 
     if (rule == MergeRule::TerminatorFirst)
@@ -71,14 +79,14 @@ bool switchBlock(WallScene& scene, const CellBlock& block, std::optional<int> ty
         record(block.top, block.left);
         switchPanel(context, plan, type, input, panelOf(block.top, block.left));
         plan.matrixPause();
-        return true;
+        return done(true);
     }
     int routedInput = input;
     switch (rule) {
     case MergeRule::AllOutputsAtOnce:
         if (block.bottom == scene.rows - 1 && block.right == scene.columns - 1) {
             switchPanel(context, plan, type, input, 0); // panel 0: every output at once
-            return false;
+            return done(false);
         }
         break;
     case MergeRule::OneMultiCommand: {
@@ -87,10 +95,12 @@ bool switchBlock(WallScene& scene, const CellBlock& block, std::optional<int> ty
             record(row, column);
             panels.push_back(panelOf(row, column));
         });
+        plan.setShows(files::cellsOf(block));
         routeToPanels(context, type, static_cast<std::uint16_t>(input), panels).appendTo(plan);
-        return true;
+        return done(true);
     }
     case MergeRule::SelectThenRoute:
+        plan.setShows(files::cellsOf(block));
         switchPanel(context, plan, type, input, 0); // selects the input; each panel then takes input 0
         routedInput = 0;
         break;
@@ -103,7 +113,7 @@ bool switchBlock(WallScene& scene, const CellBlock& block, std::optional<int> ty
         switchPanel(context, plan, type, routedInput, panelOf(row, column));
         plan.matrixPause();
     });
-    return true;
+    return done(true);
 }
 
 void reswitchStoredInputs(
@@ -115,10 +125,12 @@ void reswitchStoredInputs(
             const auto type = typeOfSwitcher(context, files::reswitchSwitcherOf(cell.sourceCode, productType));
             if (!type || cell.matrixInput < 0 || cell.matrixInput > 0xFFFF)
                 continue; // no switcher for this source, or an input no switcher has
+            plan.setShows({row, column, row, column});
             switchPanel(context, plan, *type, cell.matrixInput, link::panelNumber(row, column, scene.columns));
             plan.matrixPause();
         }
     }
+    plan.setShows({});
 }
 
 } // namespace tessara::matrix

@@ -48,7 +48,7 @@ SwitchResult onFamilyPort(const MatrixContext& context, Family family, std::vect
     for (auto& bytes : commands) {
         if (!result.steps.empty())
             result.steps.back().pauseAfter = link::matrixPause(context.delayIndex);
-        result.steps.push_back({port, std::move(bytes), link::Millis{0}});
+        result.steps.push_back({port, std::move(bytes)});
     }
     return result;
 }
@@ -71,6 +71,8 @@ Addresses MatrixContext::addresses() const
 
 bool SwitchResult::appendTo(link::PlanBuilder& builder) const
 {
+    if (refusal == Refusal::PortClosed)
+        builder.leftOutAsClosed();
     bool added = false;
     for (const auto& step : steps) {
         added = builder.sendBytes(step.port, step.bytes) || added;

@@ -70,7 +70,9 @@ quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
         matrix::reswitchStoredInputs(m_session.wall(), m_session.matrixContext(), m_session.productType(), plan);
     if (found != scenes::SceneRecall::Unreadable)
         m_session.announceWall();
+    plan.setShows(files::wholeWall(m_session.wall())); // the boxes' own copy of every cell
     scenes::sendSceneRecall(plan, v, m_session.selectionRegion());
+    plan.setShows({});
     return m_session.submit(plan.take(), QStringLiteral("Scene %1 recall").arg(v + 1));
 }
 

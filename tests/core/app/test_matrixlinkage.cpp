@@ -96,6 +96,7 @@ private Q_SLOTS:
     void specialModelsAreTheNamedOnes();
     void typeNumberFollowsTheSource();
     void blockIsSwitchedColumnByColumnThenLaidOut();
+    void eachCommandNamesTheCellsItShows();
     void autoSwitchesNothing();
     void singleCellIsSwitchedAndUnmerged();
     void mixedModeSendsNoLayout();
@@ -147,6 +148,28 @@ void TestMatrixLinkage::blockIsSwitchedColumnByColumnThenLaidOut()
         QCOMPARE(scene.cell(row, column).matrixInput, int(kInput));
     }
     QCOMPARE(scene.cell(2, 2).matrixInput, 0);
+}
+
+// What the grid marks as not sent when a command never leaves: each switcher command its
+// cell, the layout frame the block; with the bus closed, all of them are left out at once.
+void TestMatrixLinkage::eachCommandNamesTheCellsItShows()
+{
+    const CellBlock block{0, 0, 1, 1};
+    const std::vector<link::Cells> cells{{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}, {0, 0, 1, 1}};
+    for (const bool busOpen : {true, false}) {
+        WallScene scene = wall(3, 3);
+        auto c = context(3, 52, 95);
+        c.openPorts = OpenPorts().with(PortRole::Bus, busOpen);
+        PlanBuilder plan(c.openPorts, kDelay);
+        mergeWithLinkage(scene, block, merge(6, 3), c, plan);
+        std::vector<link::Cells> shown;
+        for (const PlanStep& step : plan.plan().steps) {
+            if (!step.bytes.empty())
+                shown.push_back(step.shows);
+        }
+        QCOMPARE(shown, busOpen ? cells : std::vector<link::Cells>{});
+        QCOMPARE(plan.plan().closedWhenPlanned, busOpen ? std::vector<link::Cells>{} : cells);
+    }
 }
 
 void TestMatrixLinkage::autoSwitchesNothing()
