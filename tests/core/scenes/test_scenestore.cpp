@@ -193,7 +193,7 @@ void TestSceneStore::aReadOnlyStoreIsLeftAsItWas()
     const QString locked = folder ? scratch.dir.path() : scratch.data.sceneStore();
     const auto permissions = QFile::permissions(locked);
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    const bool written = WriteSceneSlot(scratch.data, 2, numbered(2));
+    const bool written = static_cast<bool>(WriteSceneSlot(scratch.data, 2, numbered(2)));
     QFile::setPermissions(locked, permissions);
     QVERIFY(!written);
     QCOMPARE(contents(scratch.data.sceneStore()), before);
