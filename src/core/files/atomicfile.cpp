@@ -73,16 +73,17 @@ QString whyNotWritableFolder(const QString& folder)
     return {};
 }
 
-QString whyNotWritableTarget(const QString& target)
+// The file is named as the caller named it, a link rather than its target.
+QString whyNotWritableTarget(const QString& path, const QString& target)
 {
     struct stat info { };
     if (::stat(encoded(target).constData(), &info) == 0) {
         if (!S_ISREG(info.st_mode))
-            return failure(target, QStringLiteral("not a regular file"));
+            return failure(path, QStringLiteral("not a regular file"));
         if (isWriteProtected(info))
-            return failure(target, QStringLiteral("the file is read-only"));
+            return failure(path, QStringLiteral("the file is read-only"));
     } else if (errno != ENOENT) {
-        return systemFailure(target, errno);
+        return systemFailure(path, errno);
     }
     return whyNotWritableFolder(nearestFolder(target));
 }
@@ -156,14 +157,14 @@ WriteResult writeThenRename(const QString& target, const QByteArray& bytes)
 
 QString whyNotWritable(const QString& path)
 {
-    return whyNotWritableTarget(linkTarget(path));
+    return whyNotWritableTarget(path, linkTarget(path));
 }
 
 WriteResult replaceFile(const QString& path, const QByteArray& bytes)
 {
     const QString target = linkTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
-    if (QString why = whyNotWritableTarget(target); !why.isEmpty())
+    if (QString why = whyNotWritableTarget(path, target); !why.isEmpty())
         return {why};
     if (!QDir().mkpath(folder))
         return {failure(folder, QStringLiteral("the folder cannot be created"))};
