@@ -77,7 +77,7 @@ std::optional<QString> firstBadId(const MatrixControls& controls)
 }
 
 SaveResult SaveLastState(
-    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixControls controls)
+    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixControls controls, QString* reason)
 {
     using files::Setting;
     constexpr std::array<Setting, MatrixFamilyCount> kIdKeys
@@ -86,7 +86,7 @@ SaveResult SaveLastState(
         if (!matrixId(controls.idTexts[family]))
             controls.idTexts[family] = QString::number(settings.integer(kIdKeys[family]));
     }
-    return SaveScene(dataDir, settings, kLastStateSlot, live, controls, DelayIndex::Keep);
+    return SaveScene(dataDir, settings, kLastStateSlot, live, controls, DelayIndex::Keep, reason);
 }
 
 } // namespace tessara::scenes

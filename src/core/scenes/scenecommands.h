@@ -49,8 +49,8 @@ std::optional<QString> firstBadId(const MatrixControls& controls);
 // The exit save: the live state as the last-state slot 17, then the scene keys with SceneID 17.
 // Nobody can answer a message while the program ends, so an address box that does not hold a
 // decimal integer counts as the address the settings file holds, instead of stopping the save
-// and losing the wall.
-SaveResult SaveLastState(
-    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixControls controls);
+// and losing the wall. A failed write is returned with *reason as SaveScene gives it.
+SaveResult SaveLastState(const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live,
+    MatrixControls controls, QString* reason = nullptr);
 
 } // namespace tessara::scenes

@@ -37,7 +37,7 @@ bool putFile(const QString& path, const QByteArray& bytes)
 
 struct stat statOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     ::lstat(QFile::encodeName(path).constData(), &info);
     return info;
 }
