@@ -159,7 +159,7 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
     if (comNumber > 0) {
         files::Settings settings(dataDirOrThrow(parser).settingsFile());
         if (!settings.load()) {
-            printError(QStringLiteral("cannot read %1").arg(settings.filePath()));
+            printError(QStringLiteral("cannot read ") + settings.error());
             return ExitPortError;
         }
         table.setExplicitMap(settings.portMap());

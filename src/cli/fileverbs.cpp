@@ -6,8 +6,6 @@
 #include "core/files/sources.h"
 #include "core/scenes/scenestore.h"
 
-#include <QFile>
-
 namespace tessara::cli {
 
 namespace {
@@ -17,7 +15,7 @@ std::optional<files::Settings> settingsOf(const files::DataDir& data)
     files::Settings settings(data.settingsFile());
     if (settings.load())
         return settings;
-    printError(QStringLiteral("cannot read %1").arg(settings.filePath()));
+    printError(QStringLiteral("cannot read ") + settings.error());
     return std::nullopt;
 }
 
@@ -64,20 +62,18 @@ QString sizeText(const files::WallScene& scene)
     return files::isEmpty(scene) ? size + QStringLiteral(" (damaged: treated as empty)") : size;
 }
 
-// Nothing when the store exists but cannot be read; a store that does not exist holds only
-// empty slots.
+// Nothing when the store exists but cannot be read or is refused; a store that does not
+// exist holds only empty slots.
 std::optional<std::vector<scenes::SceneSlot>> allSlots(const files::DataDir& data)
 {
-    std::vector<scenes::SceneSlot> slots;
-    const bool exists = QFile::exists(data.sceneStore());
-    for (int n = 1; n <= scenes::kSlotCount; ++n) {
-        const std::optional<scenes::SceneSlot> slot = scenes::readSceneSlot(data, n);
-        if (exists && !slot) {
-            printError(QStringLiteral("cannot read %1").arg(data.sceneStore()));
-            return std::nullopt;
-        }
-        slots.push_back(slot.value_or(scenes::SceneSlot{}));
+    const files::ReadResult store = scenes::readSceneStore(data);
+    if (!store) {
+        printError(QStringLiteral("cannot read ") + store.error);
+        return std::nullopt;
     }
+    std::vector<scenes::SceneSlot> slots;
+    for (int n = 1; n <= scenes::kSlotCount; ++n)
+        slots.push_back(scenes::slotInStore(store.bytes, n).value_or(scenes::SceneSlot{}));
     return slots;
 }
 

@@ -13,6 +13,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 using tessara::test::ctl;
 using tessara::test::PtyPair;
 using namespace std::chrono_literals;
@@ -55,7 +57,8 @@ private Q_SLOTS:
     void sceneWithoutAStore();
     void badUsage_data();
     void badUsage();
-    void anUnreadableStoreExitsWithOne();
+    void anUnreadableFileExitsWithOne_data();
+    void anUnreadableFileExitsWithOne();
     void portNumbersGoThroughThePortsMap();
 };
 
@@ -184,13 +187,42 @@ void TestCtlFiles::badUsage()
     QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
 }
 
-void TestCtlFiles::anUnreadableStoreExitsWithOne()
+void TestCtlFiles::anUnreadableFileExitsWithOne_data()
 {
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    const QString settings = QStringLiteral("MWS_Cfg.ini");
+    const QString store = QStringLiteral("tessara.senses");
+    for (const QString& kind : {QStringLiteral("folder"), QStringLiteral("fifo"), QStringLiteral("zero")}) {
+        QTest::addRow("scenes, store is a %s", qPrintable(kind)) << QStringLiteral("scenes") << store << kind;
+        QTest::addRow("settings, file is a %s", qPrintable(kind)) << QStringLiteral("settings") << settings << kind;
+    }
+    QTest::newRow("scene 1, store is a fifo") << QStringLiteral("scene") << store << QStringLiteral("fifo");
+}
+
+// Refused at once with the file and the reason on one line; a FIFO no longer hangs the tool.
+void TestCtlFiles::anUnreadableFileExitsWithOne()
+{
+    QFETCH(QString, verb);
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
     DataDir data;
-    QVERIFY(QDir(data.path()).mkdir(QStringLiteral("tessara.senses")));
-    const auto run = ctl({QStringLiteral("scenes"), QStringLiteral("--data-dir"), data.path()});
+    const QString path = QDir(data.path()).filePath(file);
+    if (kind == QStringLiteral("folder"))
+        QVERIFY(QDir(data.path()).mkdir(file));
+    else if (kind == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    QStringList arguments{verb, QStringLiteral("--data-dir"), data.path()};
+    if (verb == QStringLiteral("scene"))
+        arguments.insert(1, QStringLiteral("1"));
+    const auto run = ctl(arguments);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY(run.err.contains(QStringLiteral("tessara.senses")));
+    QCOMPARE(run.err.count(u'\n'), 1);
+    QVERIFY2(run.err.contains(path + QStringLiteral(": not a regular file")), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
 }
 
 void TestCtlFiles::portNumbersGoThroughThePortsMap()

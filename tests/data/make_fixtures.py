@@ -115,6 +115,12 @@ def store(slots, header=HEADER):
     return bytes(data)
 
 
+# ---- Settings files that once broke the line editor. A fuzzer's find: eight NULs, then a
+# section line split by a stray CR, keys, and a lone "[" followed by NULs and another "[".
+BROKEN_SECTION_INI = bytes(8) + bytes.fromhex(
+    "5b4e6f726d616c0d5d0a506f72743d330d0a7363656e65313d6162630d0a"
+    "5b0000005b4e6f5f4f75747075743d350d0a")
+
 FILES = {
     "MWS_Cfg.ini": ini_bytes(),
     "lobby-slot.bin": LOBBY,
@@ -122,6 +128,8 @@ FILES = {
     "scenes-empty.senses": b"",
     "scenes-wrong-magic.senses": store({2: LOBBY}, header=b"QXDM" + bytes(12)),
     "scenes-rows-200.senses": store({4: DAMAGED, 5: LOBBY}),
+    "broken-section.ini": BROKEN_SECTION_INI,
+    "lone-bracket.ini": b"[",
 }
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "core/files/datadir.h"
 
+#include "core/files/atomicfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -45,6 +47,17 @@ QString DataDir::logoFolder() const
 QString DataDir::rollFolder() const
 {
     return QDir(m_path).filePath(QStringLiteral("roll"));
+}
+
+QStringList DataDir::writeProblems() const
+{
+    QStringList problems;
+    for (const QString& file : {settingsFile(), sceneStore()}) {
+        const QString why = whyNotWritable(file);
+        if (!why.isEmpty() && !problems.contains(why))
+            problems << why; // a read-only folder is said once
+    }
+    return problems;
 }
 
 } // namespace tessara::files

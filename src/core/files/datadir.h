@@ -4,6 +4,7 @@
 // so nothing depends on the process's current directory.
 
 #include <QString>
+#include <QStringList>
 
 namespace tessara::files {
 
@@ -22,6 +23,11 @@ public:
     [[nodiscard]] QString sceneStore() const;   // tessara.senses
     [[nodiscard]] QString logoFolder() const;   // UserLogo
     [[nodiscard]] QString rollFolder() const;   // roll
+
+    // Why the settings file or the scene store could not be saved here (a read-only folder,
+    // file or file system, or something there that is not a regular file), one line each,
+    // or an empty list when both can be. For the start-up note and the exit report.
+    [[nodiscard]] QStringList writeProblems() const;
 
 private:
     QString m_path;

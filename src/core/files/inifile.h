@@ -2,21 +2,19 @@
 
 // A Windows profile file (INI), kept as the bytes it was read from. Reading follows the
 // Windows profile functions: section and key names match without regard to case, spaces
-// around names and values do not count, and the first of duplicate keys wins. Values are the
-// file's raw bytes (the settings layer decodes GBK).
+// around names and values do not count, the first of duplicate keys wins, and matching
+// quotation marks around a value are dropped. Values are the file's raw bytes (the settings
+// layer decodes GBK).
 //
-// Parsing is SimpleIni's. Writing is not: SimpleIni rewrites the whole file in its own layout
-// (LF line ends, its own spacing and blank lines, no lines it could not parse), and a file
-// brought from Windows must keep its look. So a write edits only the value bytes of the lines
-// it changes, adds missing keys at the end of their section and missing sections at the end
-// of the file, and keeps every other byte. Each edit is checked by parsing the result with
-// SimpleIni; should the two ever disagree (a line shaped so oddly that the editor read it
-// otherwise), SimpleIni writes the file itself, which keeps every value but not the layout.
+// Reading and writing share one line model, so a write can never read a file otherwise than
+// the reader does: it edits only the value bytes of the lines it changes, adds missing keys
+// at the end of their section and missing sections at the end of the file, and keeps every
+// other byte, whatever the file holds (broken lines, NULs, bytes that are not text).
 
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <memory>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -32,9 +30,6 @@ class IniDocument {
 public:
     IniDocument();
     explicit IniDocument(QByteArray bytes);
-    IniDocument(IniDocument&&) noexcept;
-    IniDocument& operator=(IniDocument&&) noexcept;
-    ~IniDocument();
 
     [[nodiscard]] const QByteArray& bytes() const { return m_bytes; }
 
@@ -44,10 +39,31 @@ public:
     // The file's bytes with these values set. Later changes of the same key win.
     [[nodiscard]] QByteArray withValues(const std::vector<IniChange>& changes) const;
 
+    enum class LineKind { Other, Section, Key };
+    struct Line {
+        qsizetype begin = 0;
+        qsizetype end = 0;  // before the line break
+        qsizetype next = 0; // after the line break
+        LineKind kind = LineKind::Other;
+        QByteArray name; // folded section or key name
+        qsizetype valueBegin = 0;
+        qsizetype valueEnd = 0;
+    };
+    using NameKey = std::pair<QByteArray, QByteArray>; // folded section and key
+
 private:
-    struct Parsed;
+    struct Lines {
+        qsizetype textBegin = 0; // after a UTF-8 signature
+        std::vector<Line> lines;
+        std::map<NameKey, std::size_t> keyLine; // where each readable key stands
+        // After which line a section's new keys go: its first block's last key, so comments
+        // and blank lines in front of the next section stay with that one.
+        std::map<QByteArray, std::size_t> sectionEnd;
+    };
+    static Lines scan(QByteArrayView bytes);
+
     QByteArray m_bytes;
-    std::unique_ptr<Parsed> m_parsed;
+    Lines m_lines;
 };
 
 } // namespace tessara::files

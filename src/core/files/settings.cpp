@@ -40,10 +40,11 @@ Settings::Settings(QString filePath)
 
 bool Settings::load()
 {
-    std::optional<QByteArray> bytes = readWholeFile(m_path);
-    m_file = IniDocument(bytes.value_or(QByteArray()));
+    ReadResult read = readFile(m_path);
+    m_file = IniDocument(std::move(read.bytes));
     m_heldAtDefault = heldAtStart();
-    return bytes.has_value();
+    m_error = read.error;
+    return m_error.isEmpty();
 }
 
 std::optional<QByteArray> Settings::stored(SettingKey key) const
@@ -125,20 +126,25 @@ bool Settings::Batch::commit()
 {
     const auto changes = std::exchange(m_changes, {});
     if (!std::exchange(m_valid, true))
-        return false;
+        return false; // a programming error, not the file's: the last error stays
     if (changes.empty())
         return true;
     // Edit the file as it is now, so that keys changed outside the program since start-up
     // are not put back.
-    const std::optional<QByteArray> current = readWholeFile(m_settings.m_path);
-    if (!current)
+    ReadResult current = readFile(m_settings.m_path);
+    if (!current) {
+        m_settings.m_error = current.error;
         return false;
+    }
     std::vector<IniChange> edits;
     for (const auto& item : changes)
         edits.push_back(item.second);
-    QByteArray bytes = IniDocument(*current).withValues(edits);
-    if (!replaceFile(m_settings.m_path, bytes))
+    QByteArray bytes = IniDocument(std::move(current.bytes)).withValues(edits);
+    if (const WriteResult written = replaceFile(m_settings.m_path, bytes); !written) {
+        m_settings.m_error = written.error;
         return false;
+    }
+    m_settings.m_error.clear();
     m_settings.m_file = IniDocument(std::move(bytes));
     for (const auto& item : changes)
         m_settings.m_heldAtDefault[indexOf(item.first.setting)] = false;

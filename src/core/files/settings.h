@@ -9,7 +9,7 @@
 //     const int port = settings.integer(files::Setting::Port);
 //     const QString name = settings.text({files::Setting::MatrixInputName, 4});
 //     if (!settings.edit().set(files::Setting::SceneId, 5).set(files::Setting::MatrixEnabled, 1).commit())
-//         ... the file is read-only or could not be written; it is as it was
+//         report(settings.error()); // the file is as it was; the error names it and why
 
 #include "core/files/inifile.h"
 #include "core/files/settingsindex.h"
@@ -28,8 +28,12 @@ public:
 
     // Reads the file. A missing file is no error: every key has its default. A file that
     // exists but cannot be read returns false and also leaves every key at its default.
+    // A file that is not a regular one, or larger than files::kMaxFileSize, is refused so.
     bool load();
     [[nodiscard]] const QString& filePath() const { return m_path; }
+    // Why the last load() or commit() failed, one line naming the file ("...: No space left on
+    // device"); empty when it succeeded. Kept until the next load or successful commit.
+    [[nodiscard]] const QString& error() const { return m_error; }
 
     // The key's decimal value; its default when the key is absent, not a decimal number, or a
     // number the key cannot take (see the index for which are clamped instead).
@@ -44,8 +48,8 @@ public:
     [[nodiscard]] link::PortTable::ExplicitMap portMap() const;
 
     // The keys one action writes. commit() sends them as one replace of the file and returns
-    // false when that fails or a key lies outside its family; the file and these settings
-    // are then as they were.
+    // false when that fails (error() says why) or a key lies outside its family; the file
+    // and these settings are then as they were.
     class Batch {
     public:
         Batch& set(SettingKey key, int value);
@@ -72,6 +76,7 @@ private:
 
     QString m_path;
     IniDocument m_file;
+    QString m_error;
     std::vector<bool> m_heldAtDefault; // per setting: the start-up reading ignores the file
 };
 

@@ -77,7 +77,7 @@ std::optional<QString> firstBadId(const MatrixSettings& controls)
 }
 
 SaveResult storeLastState(
-    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixSettings controls)
+    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixSettings controls, QString* reason)
 {
     using files::Setting;
     constexpr std::array<Setting, MatrixFamilyCount> kIdKeys
@@ -86,7 +86,7 @@ SaveResult storeLastState(
         if (!matrixId(controls.idTexts[family]))
             controls.idTexts[family] = QString::number(settings.integer(kIdKeys[family]));
     }
-    return storeScene(dataDir, settings, kLastStateSlot, live, controls, DelayIndex::Keep);
+    return storeScene(dataDir, settings, kLastStateSlot, live, controls, DelayIndex::Keep, reason);
 }
 
 } // namespace tessara::scenes

@@ -49,8 +49,8 @@ std::optional<QString> firstBadId(const MatrixSettings& controls);
 // The exit save: the live state as the last-state slot 17, then the scene keys with SceneID 17.
 // Nobody can answer a message while the program ends, so an address box that does not hold a
 // decimal integer counts as the address the settings file holds, instead of stopping the save
-// and losing the wall.
-SaveResult storeLastState(
-    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixSettings controls);
+// and losing the wall. A failed write is returned with *reason as storeScene gives it.
+SaveResult storeLastState(const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live,
+    MatrixSettings controls, QString* reason = nullptr);
 
 } // namespace tessara::scenes

@@ -3,8 +3,6 @@
 #include "core/files/atomicfile.h"
 #include "core/files/bytefields.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 namespace tessara::scenes {
@@ -39,32 +37,45 @@ void place(QByteArray& image, qint64 offset, std::span<const std::uint8_t> bytes
 
 } // namespace
 
-std::optional<SceneSlot> readSceneSlot(const files::DataDir& dataDir, int n)
+files::ReadResult readSceneStore(const files::DataDir& dataDir)
 {
-    QFile file(dataDir.sceneStore());
-    if (!isSlotNumber(n) || !file.exists() || !file.open(QIODevice::ReadOnly) || !file.seek(slotOffset(n)))
+    return files::readFile(dataDir.sceneStore());
+}
+
+std::optional<SceneSlot> slotInStore(const QByteArray& store, int n)
+{
+    if (!isSlotNumber(n))
         return std::nullopt;
     SceneSlotBytes bytes{};
-    const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    if (got < 0)
-        return std::nullopt;
+    const qint64 offset = slotOffset(n);
+    const qint64 present = std::clamp<qint64>(store.size() - offset, 0, static_cast<qint64>(bytes.size()));
+    std::copy_n(store.constData() + std::min<qint64>(offset, store.size()), present, bytes.begin());
     return decodeSceneSlot(bytes);
 }
 
-bool writeSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot)
+std::optional<SceneSlot> readSceneSlot(const files::DataDir& dataDir, int n)
+{
+    const files::ReadResult store = readSceneStore(dataDir);
+    if (!store || !store.exists)
+        return std::nullopt;
+    return slotInStore(store.bytes, n);
+}
+
+files::WriteResult writeSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot)
 {
     if (!isSlotNumber(n))
-        return false;
-    const std::optional<QByteArray> current = files::readWholeFile(dataDir.sceneStore());
+        return {QStringLiteral("no scene slot %1").arg(n)};
+    const files::ReadResult current = readSceneStore(dataDir);
     if (!current)
-        return false;
+        return {current.error};
     QByteArray image(static_cast<qsizetype>(kStoreSize), '\0');
-    const qsizetype kept = std::min(current->size(), image.size());
+    const qsizetype kept = std::min(current.bytes.size(), image.size());
     if (kept > static_cast<qsizetype>(kStoreHeaderSize))
-        std::copy(current->begin() + kStoreHeaderSize, current->begin() + kept, image.begin() + kStoreHeaderSize);
+        std::copy(
+            current.bytes.begin() + kStoreHeaderSize, current.bytes.begin() + kept, image.begin() + kStoreHeaderSize);
     place(image, 0, storeHeader());
     place(image, slotOffset(n), encodeSceneSlot(slot));
-    image += current->sliced(kept);
+    image += current.bytes.sliced(kept);
     return files::replaceFile(dataDir.sceneStore(), image);
 }
 
@@ -93,13 +104,20 @@ bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSett
 }
 
 SaveResult storeScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
-    const MatrixSettings& controls, DelayIndex delay)
+    const MatrixSettings& controls, DelayIndex delay, QString* reason)
 {
     if (!captureMatrixLink(controls, delay, live.link))
         return SaveResult::NotADecimalId;
-    if (!writeSceneSlot(dataDir, n, live))
+    if (const files::WriteResult stored = writeSceneSlot(dataDir, n, live); !stored) {
+        if (reason)
+            *reason = stored.error;
         return SaveResult::StoreFailed;
-    writeSceneKeys(settings, n, controls);
+    }
+    if (!writeSceneKeys(settings, n, controls)) {
+        if (reason)
+            *reason = settings.error();
+        return SaveResult::SettingsFailed;
+    }
     return SaveResult::Saved;
 }
 

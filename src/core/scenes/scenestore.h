@@ -10,6 +10,7 @@
 //     if (slot && !files::isEmpty(slot->scene)) ... show it
 //     scenes::storeScene(dataDir, settings, 5, live, controls, scenes::DelayIndex::Keep);
 
+#include "core/files/atomicfile.h"
 #include "core/files/datadir.h"
 #include "core/files/settings.h"
 #include "core/scenes/sceneslot.h"
@@ -23,15 +24,23 @@ inline constexpr int kLastStateSlot = 17;
 inline constexpr std::size_t kStoreHeaderSize = 16;
 inline constexpr std::size_t kStoreSize = kStoreHeaderSize + kSlotCount * kSceneSlotSize; // 61 488
 
-// Slot n, 1 ... 17. Nothing when the store does not exist or cannot be read, or for another
-// n. Bytes past the end of a short file read as zeros, so a slot cut off there is empty.
+// The whole store as it stands; refused like every file that is not a regular one or too
+// large (files::readFile).
+files::ReadResult readSceneStore(const files::DataDir& dataDir);
+
+// Slot n, 1 ... 17, of a store's bytes; nothing for another n. Bytes past the end of a short
+// store read as zeros, so a slot cut off there is empty.
+std::optional<SceneSlot> slotInStore(const QByteArray& store, int n);
+
+// Slot n of the store in the data directory. Nothing when the store does not exist or cannot
+// be read (readSceneStore says why), or for another n.
 std::optional<SceneSlot> readSceneSlot(const files::DataDir& dataDir, int n);
 
 // Puts the slot in place n (1 ... 17) by one atomic replace of the whole store: the header
 // anew, the other slots byte for byte, a short file padded with zeros, any bytes after the 17
-// slots kept. Creates the store when there is none. Returns false, the file as it was, when
-// it cannot be read or replaced, or for another n.
-bool writeSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot);
+// slots kept. Creates the store when there is none. On failure (the store cannot be read or
+// replaced, or another n) the file is as it was and the result says why.
+files::WriteResult writeSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot);
 
 // The settings a successful scene save writes, in one batch: SceneID, MATRIX_ENABLED,
 // MUX_MATRIX_ENABLED, MATRIX_INPUT_NO, the three matrix addresses (full values) and types.
@@ -40,13 +49,15 @@ bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSett
 
 enum class SaveResult {
     Saved,
-    NotADecimalId, // an address box is not a decimal integer: nothing was written
-    StoreFailed,   // the store could not be written: the settings were not written either
+    NotADecimalId,  // an address box is not a decimal integer: nothing was written
+    StoreFailed,    // the store could not be written: the settings were not written either
+    SettingsFailed, // the scene is stored, but its settings keys could not be written
 };
 
 // The save sequence of every scene save: capture the matrix controls into the live state,
-// store it as slot n, then write the scene keys (a failure there is not reported).
+// store it as slot n, then write the scene keys. When the store or the keys cannot be
+// written, *reason (if given) says which file and why.
 SaveResult storeScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
-    const MatrixSettings& controls, DelayIndex delay);
+    const MatrixSettings& controls, DelayIndex delay, QString* reason = nullptr);
 
 } // namespace tessara::scenes

@@ -26,7 +26,6 @@ private Q_SLOTS:
     void readsAsWindowsDoes();
     void writesKeepTheFilesLook_data();
     void writesKeepTheFilesLook();
-    void aLayoutTheEditorCannotFollowStillGetsTheValue();
 };
 
 void TestIniFile::readsAsWindowsDoes_data()
@@ -61,6 +60,19 @@ void TestIniFile::readsAsWindowsDoes_data()
     QTest::newRow("key of another section") << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=1\r\n") << QByteArray("A")
                                             << QByteArray("k") << std::optional<QByteArray>();
     QTest::newRow("empty file") << QByteArray() << QByteArray("A") << QByteArray("k") << std::optional<QByteArray>();
+    QTest::newRow("a broken section line leaves its keys in the section")
+        << QByteArray("[A]\r\n[B\r\nk=1\r\n") << QByteArray("A") << QByteArray("k") << is("1");
+    QTest::newRow("a lone [ does not join the next line")
+        << QByteArray("[\r\nA]\r\nk=1\r\n") << QByteArray("A") << QByteArray("k") << std::optional<QByteArray>();
+    QTest::newRow("a section name ends at its first ]")
+        << QByteArray("[A]x]\r\nk=1\r\n") << QByteArray("A") << QByteArray("k") << is("1");
+    QTest::newRow("a NUL ends a value") << raw("[A]\r\nk=ab\0cd\r\n") << QByteArray("A") << QByteArray("k") << is("ab");
+    QTest::newRow("a NUL does not end the file")
+        << raw("\0\0[A]\r\nx=\0\r\n[B]\r\nk=2\r\n") << QByteArray("B") << QByteArray("k") << is("2");
+    QTest::newRow("matching quotation marks are dropped")
+        << QByteArray("[A]\r\nk= \"a b\" \r\n") << QByteArray("A") << QByteArray("k") << is("a b");
+    QTest::newRow("unmatched quotation marks stay")
+        << QByteArray("[A]\r\nk='a\"\r\n") << QByteArray("A") << QByteArray("k") << is("'a\"");
 }
 
 void TestIniFile::readsAsWindowsDoes()
@@ -108,11 +120,15 @@ void TestIniFile::writesKeepTheFilesLook_data()
         << QByteArray() << Changes{{"A", "k", "1"}, {"a", "K", "2"}} << QByteArray("[A]\r\nk=2\r\n");
     QTest::newRow("a value stays on one line") << QByteArray("[A]\r\nk=1\r\n") << Changes{{"A", "k", " a\r\n[B]\nb=c "}}
                                                << QByteArray("[A]\r\nk=a  [B] b=c\r\n");
-    QTest::newRow("keys after a broken section header are nobody's")
-        << QByteArray("[A]\r\n[B\r\nk=1\r\n") << Changes{{"A", "k", "2"}} << QByteArray("[A]\r\nk=2\r\n[B\r\nk=1\r\n");
-    QTest::newRow("a NUL and what follows stay")
-        << raw("[A]\r\nx=1\r\n\0tail") << Changes{{"A", "x", "2"}, {"C", "y", "1"}}
-        << raw("[A]\r\nx=2\r\n\r\n[C]\r\ny=1\r\n\0tail");
+    QTest::newRow("keys after a broken section header stay in their section")
+        << QByteArray("[A]\r\n[B\r\nk=1\r\n") << Changes{{"A", "k", "2"}} << QByteArray("[A]\r\n[B\r\nk=2\r\n");
+    QTest::newRow("a lone [ starts no section") << QByteArray("[\r\nA]\r\nk=1\r\n") << Changes{{"A", "k", "2"}}
+                                                << QByteArray("[\r\nA]\r\nk=1\r\n\r\n[A]\r\nk=2\r\n");
+    QTest::newRow("NULs and what follows them stay")
+        << raw("[A]\r\nx=1\r\n\0tail\r\nz=\0\r\n") << Changes{{"A", "x", "2"}, {"A", "z", "3"}, {"C", "y", "1"}}
+        << raw("[A]\r\nx=2\r\n\0tail\r\nz=3\r\n\r\n[C]\r\ny=1\r\n");
+    QTest::newRow("new lines take the line break most lines have") << QByteArray(
+        "[A\r]\nx=1\r\ny=2\r\n") << Changes{{"B", "k", "1"}} << QByteArray("[A\r]\nx=1\r\ny=2\r\n\r\n[B]\r\nk=1\r\n");
     QTest::newRow("a UTF-8 signature stays") << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n") << Changes{{"A", "x", "2"}}
                                              << QByteArray("\xEF\xBB\xBF[A]\r\nx=2\r\n");
     QTest::newRow("bytes that are not text stay")
@@ -126,20 +142,6 @@ void TestIniFile::writesKeepTheFilesLook()
     QFETCH(Changes, changes);
     QFETCH(QByteArray, expected);
     QCOMPARE(IniDocument(file).withValues(changes), expected);
-}
-
-// "[" alone with the name on the next line reads as section A (the parser looks past the
-// line break); the line editor sees a broken header. The result must still read right.
-void TestIniFile::aLayoutTheEditorCannotFollowStillGetsTheValue()
-{
-    const QByteArray file("[\r\nA]\r\nk=1\r\nother=keep\r\n");
-    QCOMPARE(IniDocument(file).value("A", "k"), QByteArray("1"));
-    const IniDocument written(IniDocument(file).withValues({{"A", "k", "2"}, {"B", "new", "3"}}));
-    QCOMPARE(written.value("A", "k"), QByteArray("2"));
-    QCOMPARE(written.value("A", "other"), QByteArray("keep"));
-    QCOMPARE(written.value("B", "new"), QByteArray("3"));
-    QVERIFY(!written.bytes().contains("\n\n"));
-    QVERIFY(written.bytes().contains("\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,11 +1,15 @@
 // The scene store: reading and writing slots, damaged stores, and the scene save sequence.
 
+#include "support/filesizelimit.h"
+
 #include "core/scenes/scenestore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tessara;
 using namespace tessara::scenes;
@@ -88,6 +92,10 @@ private Q_SLOTS:
     void savingAScene();
     void aSaveStopsOnAnAddressThatIsNotANumber();
     void aFailedStoreWritesNoSettings();
+    void aFullDiskLeavesTheStoreWhole();
+    void aStoreThatIsNotARegularFileIsRefused_data();
+    void aStoreThatIsNotARegularFileIsRefused();
+    void aFailedSettingsWriteAfterTheStoreIsReported();
 };
 
 void TestSceneStore::withoutAStoreNothingIsRead()
@@ -193,7 +201,7 @@ void TestSceneStore::aReadOnlyStoreIsLeftAsItWas()
     const QString locked = folder ? scratch.dir.path() : scratch.data.sceneStore();
     const auto permissions = QFile::permissions(locked);
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    const bool written = writeSceneSlot(scratch.data, 2, numbered(2));
+    const bool written = static_cast<bool>(writeSceneSlot(scratch.data, 2, numbered(2)));
     QFile::setPermissions(locked, permissions);
     QVERIFY(!written);
     QCOMPARE(contents(scratch.data.sceneStore()), before);
@@ -282,6 +290,73 @@ void TestSceneStore::aFailedStoreWritesNoSettings()
     SceneSlot live = lobby();
     QCOMPARE(storeScene(scratch.data, settings, 2, live, controls(), DelayIndex::Keep), SaveResult::StoreFailed);
     QVERIFY(!QFile::exists(scratch.data.settingsFile()));
+}
+
+// A store of 17 scenes on a disk with room for 8 192 bytes: the save fails, says why, and
+// every slot stays as it was.
+void TestSceneStore::aFullDiskLeavesTheStoreWhole()
+{
+    Scratch scratch;
+    for (int n = 1; n <= kSlotCount; ++n)
+        QVERIFY(writeSceneSlot(scratch.data, n, numbered(n)));
+    const QByteArray before = contents(scratch.data.sceneStore());
+    files::Settings settings(scratch.data.settingsFile());
+    QVERIFY(settings.load());
+    SceneSlot live = lobby();
+    QString reason;
+    SaveResult result = SaveResult::Saved;
+    {
+        const test::FileSizeLimit disk(8192);
+        QVERIFY(disk.isActive());
+        result = storeScene(scratch.data, settings, kLastStateSlot, live, controls(), DelayIndex::Keep, &reason);
+    }
+    QCOMPARE(result, SaveResult::StoreFailed);
+    QCOMPARE(reason, scratch.data.sceneStore() + QStringLiteral(": File too large"));
+    QCOMPARE(contents(scratch.data.sceneStore()), before);
+    QCOMPARE(
+        QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tessara.senses")});
+}
+
+void TestSceneStore::aStoreThatIsNotARegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << QStringLiteral("fifo");
+    QTest::newRow("a link to /dev/zero") << QStringLiteral("zero");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+}
+
+// Refused at once, the thing left where it is: a FIFO no longer hangs the program.
+void TestSceneStore::aStoreThatIsNotARegularFileIsRefused()
+{
+    QFETCH(QString, kind);
+    Scratch scratch;
+    const QString path = scratch.data.sceneStore();
+    if (kind == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QStringLiteral("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else
+        QVERIFY(QDir().mkdir(path));
+    const QString refused = path + QStringLiteral(": not a regular file");
+    QCOMPARE(readSceneStore(scratch.data).error, refused);
+    QVERIFY(!readSceneSlot(scratch.data, 1));
+    QCOMPARE(writeSceneSlot(scratch.data, 1, numbered(1)).error, refused);
+    QCOMPARE(scratch.data.writeProblems(), QStringList{refused});
+    QVERIFY(!QFileInfo(path).isFile()); // not replaced by a regular file
+}
+
+void TestSceneStore::aFailedSettingsWriteAfterTheStoreIsReported()
+{
+    Scratch scratch;
+    QVERIFY(QDir().mkpath(scratch.data.settingsFile())); // a folder where the settings should be
+    files::Settings settings(scratch.data.settingsFile());
+    QVERIFY(!settings.load());
+    SceneSlot live = lobby();
+    QString reason;
+    QCOMPARE(
+        storeScene(scratch.data, settings, 3, live, controls(), DelayIndex::Keep, &reason), SaveResult::SettingsFailed);
+    QCOMPARE(reason, scratch.data.settingsFile() + QStringLiteral(": not a regular file"));
+    QCOMPARE(readSceneSlot(scratch.data, 3), std::optional<SceneSlot>(live)); // the scene itself is kept
 }
 
 QTEST_GUILESS_MAIN(TestSceneStore)
