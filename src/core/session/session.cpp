@@ -28,7 +28,14 @@ Session::~Session()
 
 void Session::store(files::SettingKey key, int value)
 {
-    m_settings.edit().set(key, value).commit();
+    checkWritten(m_settings.edit().set(key, value).commit());
+}
+
+bool Session::checkWritten(bool written, const QString& reason)
+{
+    if (!written)
+        Q_EMIT writeFailed(reason.isEmpty() ? m_settings.error() : reason);
+    return written;
 }
 
 link::TSerialPort& Session::port(link::PortRole role)

@@ -33,8 +33,12 @@ public:
     [[nodiscard]] const files::DataDir& dataDir() const { return m_dataDir; }
     [[nodiscard]] files::Settings& settings() { return m_settings; }
     [[nodiscard]] const files::Settings& settings() const { return m_settings; }
-    // A settings file that cannot be written leaves the change in force for this run only.
+    // A settings file that cannot be written leaves the change in force for this run only,
+    // and says so (writeFailed).
     void store(files::SettingKey key, int value);
+    // Reports a write of the settings file or the scene store that failed (writeFailed with
+    // the reason, for the settings file the reason its last commit gave). Returns written.
+    bool checkWritten(bool written, const QString& reason = {});
 
     [[nodiscard]] link::PortTable& portTable() { return m_portTable; }
     [[nodiscard]] link::TSerialPort& port(link::PortRole role);
@@ -89,6 +93,8 @@ Q_SIGNALS:
     void wallChanged();
     // The matrix settings changed; `before` is what they were.
     void matrixSettingsChanged(const tessara::matrix::MatrixSettings& before);
+    // A file could not be written; the file on disk is as it was. reason names it and why.
+    void writeFailed(const QString& reason);
     // A plan was queued: its ticket, its commands (steps with bytes), its pauses in ms.
     void submitted(quint64 ticket, int commandCount, qint64 pauseMs, const QString& cause);
 

@@ -16,5 +16,10 @@ inline constexpr TextPair kOperator{"操作员", "Operator"};
 inline constexpr TextPair kAdministrator{"管理员", "Administrator"};
 inline constexpr TextPair kConnect{"打开", "Open"};
 inline constexpr TextPair kDisconnect{"关闭", "Close"};
+// Followed by the file and the reason.
+inline constexpr TextPair kWriteFailed{
+    "文件保存失败，原文件保持不变：", "A file could not be saved; it is as it was: "};
+inline constexpr TextPair kCannotWrite{
+    "数据文件夹不能写入，更改不会被保存：", "The data folder cannot be written; changes will not be kept: "};
 
 } // namespace tessara::gui::maintexts

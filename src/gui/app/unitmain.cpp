@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -84,6 +85,8 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     disableFeaturesToCome();
 
     readSettings();
+    if (const QStringList problems = m_session.dataDir().writeProblems(); !problems.isEmpty())
+        reportWriteFailure(maintexts::kCannotWrite, problems.join(QStringLiteral("; ")));
     loadLogo();
     m_ports->start();
     UpdateUnitMainUI();
@@ -111,6 +114,8 @@ void TFormMain::buildConnections()
 {
     connect(&m_session, &session::Session::submitted, m_sending, &SendProgress::watch);
     connect(&m_session, &session::Session::portsChanged, this, &TFormMain::applyAccessRules);
+    connect(&m_session, &session::Session::writeFailed, this,
+        [this](const QString& reason) { reportWriteFailure(maintexts::kWriteFailed, reason); });
     connect(&m_session, &session::Session::roleChanged, this, [this] {
         applyAccessRules();
         showRole();
@@ -447,6 +452,18 @@ void TFormMain::ComboBox_INPUT_IDChange(int entry)
 void TFormMain::SpeedButtonSense(int v)
 {
     m_scenes->SpeedButtonSense(v);
+}
+
+void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
+{
+    const QString message = text.text(m_session.language()) + reason;
+    m_ui.status[1]->setText(message);
+    m_ui.status[1]->setToolTip(message);
+    qWarning().noquote() << message;
+    if (m_reportedWrites.contains(reason))
+        return;
+    m_reportedWrites.insert(reason);
+    MessageBox::information(this, commontexts::kWarning.text(m_session.language()), message);
 }
 
 void TFormMain::ModeSetClick()

@@ -9,8 +9,10 @@
 #include "core/display/blockcommands.h"
 #include "core/session/session.h"
 #include "gui/app/mainwindowui.h"
+#include "gui/widgets/texttable.h"
 
 #include <QMainWindow>
+#include <QSet>
 
 #include <cstdint>
 #include <memory>
@@ -89,6 +91,10 @@ private:
     void RadioGroupMergeSourceClick(int entry);
     void ComboBox_INPUT_IDChange(int entry);
 
+    // A failed write, told once for each reason: a folder that stays read-only would
+    // otherwise answer every click with the same message.
+    void reportWriteFailure(const TextPair& text, const QString& reason);
+
     void ModeSetClick();
     void TimerTimer();
 
@@ -103,6 +109,7 @@ private:
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
     display::TimedPower m_timedPowerRule;
+    QSet<QString> m_reportedWrites;
     int m_signalType = 0; // the source-list entry the signal-type choice shows
     int m_inputId = 0;
 };

@@ -274,7 +274,10 @@ void MatrixPage::Button11Click()
     if (!name.isEmpty())
         m_ui.matrixInput->setItemText(position, name);
     // Written also after a cancel: the key then holds the item's text as it stands.
-    m_session.settings().edit().set({Setting::MatrixInputName, position}, m_ui.matrixInput->currentText()).commit();
+    m_session.checkWritten(m_session.settings()
+                               .edit()
+                               .set({Setting::MatrixInputName, position}, m_ui.matrixInput->currentText())
+                               .commit());
 }
 
 void MatrixPage::Button5Click()

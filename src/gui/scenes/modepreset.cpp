@@ -185,12 +185,13 @@ void TModePreset::btnMdfModeNameClick()
     entry->setText(name);
     entry->setCheckState(Qt::Unchecked);
     fitPollList();
-    scenes::saveSceneName(m_session.settings(), k + 1, name);
+    m_session.checkWritten(scenes::saveSceneName(m_session.settings(), k + 1, name));
 }
 
 void TModePreset::Button_SaveClick()
 {
-    scenes::savePollSettings(m_session.settings(), ticks(), m_interval->text(), m_useMatrix->isChecked());
+    m_session.checkWritten(
+        scenes::savePollSettings(m_session.settings(), ticks(), m_interval->text(), m_useMatrix->isChecked()));
 }
 
 // Runs on every change of the box, also when it is unticked here.

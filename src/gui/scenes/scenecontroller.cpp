@@ -8,6 +8,7 @@
 #include "core/scenes/scenecommands.h"
 #include "core/scenes/scenestore.h"
 
+#include <QDebug>
 #include <QWidget>
 
 namespace tessara::gui {
@@ -39,7 +40,12 @@ void SceneController::loadLastState()
 void SceneController::saveLastState()
 {
     m_session.setCurrentScene(scenes::kLastStateSlot);
-    scenes::storeLastState(m_session.dataDir(), m_session.settings(), m_session.live(), m_session.matrixSettings());
+    QString reason;
+    // Nobody can answer a message any more: the reason goes to stderr.
+    if (scenes::storeLastState(
+            m_session.dataDir(), m_session.settings(), m_session.live(), m_session.matrixSettings(), &reason)
+        != scenes::SaveResult::Saved)
+        qWarning().noquote() << "The wall could not be kept for the next start:" << reason;
 }
 
 quint64 SceneController::SpeedButtonSense(int v)
@@ -99,8 +105,10 @@ void SceneController::saveAs(int n, scenes::DelayIndex delay)
         return;
     }
     m_session.setCurrentScene(n);
-    // A store that cannot be written leaves the settings as they were; nothing is shown.
-    scenes::storeScene(m_session.dataDir(), m_session.settings(), n, m_session.live(), settings, delay);
+    QString reason;
+    const scenes::SaveResult saved
+        = scenes::storeScene(m_session.dataDir(), m_session.settings(), n, m_session.live(), settings, delay, &reason);
+    m_session.checkWritten(saved == scenes::SaveResult::Saved, reason);
 }
 
 void SceneController::setLiveSceneName(const QString& name)
