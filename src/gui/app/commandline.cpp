@@ -48,8 +48,8 @@ std::optional<int> CommandLine::readEarly(int argc, char* argv[])
     }
     // Options this parser does not know may be Qt's own; the second reading judges those.
     if (!parsed && m_parser.unknownOptionNames().isEmpty()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-            qPrintable(m_parser.errorText()));
+        std::fprintf(
+            stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(m_parser.errorText()));
         return 1;
     }
     return std::nullopt;

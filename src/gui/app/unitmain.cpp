@@ -28,13 +28,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -43,7 +41,6 @@ namespace tessara::gui {
 
 namespace {
 constexpr int kBusBaud = 9600;
-constexpr QSize kWindowSize{1025, 690};
 const QString kNoPortYet = QStringLiteral("no com opened");
 const QString kPortClosed = QStringLiteral("Com Closed");
 const QString kPortOpenedSuffix = QStringLiteral("  Opened");
@@ -118,9 +115,7 @@ TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
     m_ui.status[0]->setText(kNoPortYet);
     setFont(
         QFont(QStringList{QStringLiteral("NSimSun"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Sans")}, 9));
-    resize(kWindowSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    MainWindowUi::placeOnScreen(*this);
 
     m_sending = new SendProgress(m_state->runner, *statusBar(), [this] { return m_language; });
     m_timedPower = new QTimer(this);
@@ -581,6 +576,7 @@ void TFormMain::UpdateUnitMainUI()
     const files::Settings& settings = m_state->settings;
     setWindowTitle(settings.text(m_language == Chinese ? Setting::Title : Setting::TitleEnglish));
     applyTexts(this, maintexts::controls(), m_language);
+    (m_language == Chinese ? m_ui.itemChinese : m_ui.itemEnglish)->setChecked(true);
     for (std::size_t row = 0; row < m_ui.matrixRows.size(); ++row)
         showConnectCaption(row);
 
