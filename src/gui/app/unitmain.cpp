@@ -1,5 +1,6 @@
 #include "gui/app/unitmain.h"
 
+#include "gui/app/defaultlogo.h"
 #include "gui/app/maintexts.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/widgets/messagebox.h"
@@ -124,6 +125,7 @@ TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
     buildConnections();
     disableFeaturesToCome();
     readSettings();
+    provideDefaultLogo(m_state->dataDir);
     loadLogo();
     Button2Click();
     if (m_ui.checkAutoOpen->isChecked())

@@ -24,9 +24,9 @@ using test::TempDataDir;
 namespace {
 
 // Free areas of the screens the window must fit: the screen less its panels, in logical pixels.
-const QRect kLaptop1280x800{0, 27, 1280, 725};  // a top bar and a dock
-const QRect kLaptop1366x768{0, 0, 1366, 728};   // a task bar
-const QRect kFullHdAt150{0, 0, 1280, 688};      // 1920 × 1080 at 150 %, a task bar
+const QRect kLaptop1280x800{0, 27, 1280, 725}; // a top bar and a dock
+const QRect kLaptop1366x768{0, 0, 1366, 728};  // a task bar
+const QRect kFullHdAt150{0, 0, 1280, 688};     // 1920 × 1080 at 150 %, a task bar
 const QRect kFullHd{0, 0, 1920, 1040};
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "support/program.h"
 #include "support/tempdatadir.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QTest>
 
@@ -64,11 +63,11 @@ void TestProgram::signalsCloseInOrder()
 {
     QFETCH(int, signalNumber);
     QFETCH(bool, startupMessage);
+    // A fresh data directory starts quietly; a logo the settings name but the folder lacks is
+    // reported before the window shows.
     const tessara::test::TempDataDir dir;
-    if (!startupMessage) {
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("UserLogo")));
-        QVERIFY(dir.write(QStringLiteral("UserLogo/12345"), "not a picture, but a file"));
-    }
+    if (startupMessage)
+        QVERIFY(dir.writeSettings("[Normal]\r\nUserLogo=gone.png\r\n"));
     QVERIFY(tessara::test::signalledProgramExitsCleanly(dir.path(), signalNumber)); // closed itself, not killed
 }
 
