@@ -35,8 +35,8 @@ QByteArray renderedLogo()
 bool provideDefaultLogo(const files::DataDir& dataDir)
 {
     const std::string_view name = files::entryOf(files::Setting::UserLogo).fallback;
-    const QString path = QDir(dataDir.logoFolder())
-                             .filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    const QString path
+        = QDir(dataDir.logoFolder()).filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     // QFileInfo::exists() is false for a dangling link, which is still the user's.
     if (QFileInfo::exists(dataDir.settingsFile()) || QFileInfo(path).isSymLink() || QFileInfo::exists(path))
         return false;

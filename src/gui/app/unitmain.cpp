@@ -2,6 +2,7 @@
 
 #include "gui/app/defaultlogo.h"
 #include "gui/app/maintexts.h"
+#include "gui/app/wallcellpainter.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/sendprogress.h"
@@ -32,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -89,26 +89,14 @@ struct TFormMain::State {
 
 namespace tessara::gui {
 
-// Draws one panel: its number, its source, and its matrix input while linkage is on.
-class WallCellPainter : public CellPainter {
-public:
-    explicit WallCellPainter(const TFormMain& window)
-        : m_window(window)
-    {
-    }
-    [[nodiscard]] QStringList lines(int row, int column) const override;
-    void paintCell(QPainter& painter, const QRect& cell, int row, int column) const override;
-
-private:
-    const TFormMain& m_window;
-};
-
 using files::Setting;
 
 TFormMain::TFormMain(const QString& dataDir, QWidget* parent)
     : QMainWindow(parent)
     , m_state(std::make_unique<State>(dataDir))
-    , m_cellPainter(std::make_unique<WallCellPainter>(*this))
+    , m_cellPainter(std::make_unique<WallCellPainter>([this] {
+        return WallCellFacts{&wallScene(), productType(), matrixLinkageOn()};
+    }))
 {
     setObjectName(QStringLiteral("FormMain"));
     m_ui.setup(this);
@@ -960,30 +948,6 @@ void TFormMain::closeEvent(QCloseEvent* event)
     m_sceneTimer->stop();
     m_preset->hide();
     event->accept();
-}
-
-QStringList WallCellPainter::lines(int row, int column) const
-{
-    const files::WallScene& scene = m_window.wallScene();
-    const files::WallCell& panel = scene.cell(row, column);
-    QStringList texts{QString::number(link::panelNumber(row, column, scene.columns)),
-        files::SourceNameOf(panel.sourceCode, m_window.productType())};
-    if (m_window.matrixLinkageOn())
-        texts << QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput);
-    return texts;
-}
-
-// The panel number in 10 points, the source and the matrix input in 11, 16 pixels apart.
-void WallCellPainter::paintCell(QPainter& painter, const QRect& cell, int row, int column) const
-{
-    QFont font = painter.font();
-    const QRect text = cell.adjusted(2, 0, -2, 0);
-    const QStringList texts = lines(row, column);
-    for (int i = 0; i < texts.size(); ++i) {
-        font.setPointSize(i == 0 ? 10 : 11);
-        painter.setFont(font);
-        painter.drawText(text.adjusted(0, 16 * i, 0, 0), Qt::AlignLeft | Qt::AlignTop, texts.at(i));
-    }
 }
 
 } // namespace tessara::gui
