@@ -321,7 +321,6 @@ void MainWindowUi::setup(QMainWindow* window)
     splitter->addWidget(bottom);
     splitter->setStretchFactor(0, 1);
     splitter->setChildrenCollapsible(false);
-    splitter->setHandleWidth(kPanelSpacing * 2);
     window->setCentralWidget(splitter);
 
     // Status bar

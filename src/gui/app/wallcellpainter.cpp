@@ -55,7 +55,8 @@ std::vector<PlacedText> fitCellTexts(const QStringList& texts, const QRect& cell
         brief << texts.at(1).section(QLatin1Char(' '), 0, 0);
     for (const QStringList& shown : {texts, brief, QStringList{texts.first()}}) {
         for (int size = kTextPointSize - 1; size >= kLegiblePointSize; --size) {
-            auto smaller = placed(shown, area, base, [size](int) { return size; }, std::nullopt);
+            auto smaller = placed(
+                shown, area, base, [size](int) { return size; }, std::nullopt);
             if (!smaller.empty())
                 return smaller;
         }

@@ -61,7 +61,7 @@ void TestWallCellPainter::everyShownTextFitsItsCell()
             const auto shown = gui::fitCellTexts(lines, cell, grid->font());
             QCOMPARE(int(shown.size()), expectedLines);
             QCOMPARE(shown.front().text, lines.first()); // the panel number comes first, always
-            int nextTop = cell.top(); // below the capitals of the line above
+            int nextTop = cell.top();                    // below the capitals of the line above
             for (const gui::PlacedText& text : shown) {
                 const QFontMetrics metrics(text.font);
                 QVERIFY(text.font.pointSize() >= gui::kLegiblePointSize);
