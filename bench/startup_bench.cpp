@@ -1,14 +1,15 @@
-// Start-up cost of the main window: time from process start to the window shown, and the
-// resident memory once it is up. Runs on whatever platform QT_QPA_PLATFORM names.
+// Start-up cost of the main window: time from process start until the program is up (its
+// window exposed and the event loop running, as --report-ready tells), and the resident memory
+// then. Runs on whatever platform QT_QPA_PLATFORM names.
 
 #include "core/session/session.h"
 #include "gui/app/unitmain.h"
+#include "gui/widgets/firstexposure.h"
 #include "gui/widgets/messagebox.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -59,15 +60,15 @@ int main(int argc, char* argv[])
     settings.close();
     tessara::gui::MessageBox::setAutoAnswer(true); // the missing-logo message must not wait for a click
 
-    tessara::session::Session session(dataDir.path());
-
-    tessara::gui::TFormMain window(session);
-    window.show();
-    QTimer::singleShot(0, &app, [&] {
-        const double shownAfter = nowSinceBoot() - processStartSeconds();
-        std::printf("startup: main window shown %.0f ms after process start (10 ms clock), resident memory %ld KiB\n",
-            shownAfter * 1000.0, residentKiB());
+    const tessara::gui::FirstExposure exposure;
+    QObject::connect(&exposure, &tessara::gui::FirstExposure::ready, &app, [&app] {
+        const double readyAfter = nowSinceBoot() - processStartSeconds();
+        std::printf("startup: main window up %.0f ms after process start (10 ms clock), resident memory %ld KiB\n",
+            readyAfter * 1000.0, residentKiB());
         app.quit();
     });
+    tessara::session::Session session(dataDir.path());
+    tessara::gui::TFormMain window(session);
+    window.show();
     return app.exec();
 }

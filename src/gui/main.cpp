@@ -1,29 +1,24 @@
 // tessara: the video wall control program.
 
 #include "core/files/datadir.h"
+#include "gui/app/commandline.h"
 #include "gui/app/unitmain.h"
+#include "gui/widgets/firstexposure.h"
 #include "gui/widgets/shutdownsignals.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+
+#include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
+    tessara::gui::nameProgram();
+    tessara::gui::CommandLine options;
+    if (const auto exitCode = options.readEarly(argc, argv))
+        return *exitCode;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tessara"));
-    QApplication::setApplicationVersion(QStringLiteral(TESSARA_VERSION));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessara -大屏控制显示系统"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Controls a video wall of LCD panels and its matrix switchers."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
-        QStringLiteral("Folder of the settings file, the scene store and the logo (default: the program's folder "
-                       "when it holds MWS_Cfg.ini, else $XDG_CONFIG_HOME/tessara)."),
-        QStringLiteral("DIR"));
-    parser.addOption(dataDirOption);
-    parser.process(app);
+    options.read(app);
 
     // SIGTERM and SIGINT close the windows as the operator would, so what is saved at exit is
     // saved; also while start-up still shows a message.
@@ -33,9 +28,16 @@ int main(int argc, char* argv[])
         shutdownRequested = true;
         QApplication::closeAllWindows();
     });
+    std::unique_ptr<tessara::gui::FirstExposure> exposure;
+    if (options.reportReady()) {
+        exposure = std::make_unique<tessara::gui::FirstExposure>();
+        QObject::connect(exposure.get(), &tessara::gui::FirstExposure::ready, &app, [] {
+            std::fputs("tessara: ready\n", stderr);
+            std::fflush(stderr);
+        });
+    }
 
-    const auto dataDir
-        = tessara::files::DataDir::resolve(parser.value(dataDirOption), QApplication::applicationDirPath());
+    const auto dataDir = tessara::files::DataDir::resolve(options.dataDir(), QApplication::applicationDirPath());
     tessara::session::Session session(dataDir.path());
     tessara::gui::TFormMain window(session);
     if (shutdownRequested)

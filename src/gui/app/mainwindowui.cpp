@@ -3,6 +3,7 @@
 #include "gui/widgets/wallgridview.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -28,6 +31,9 @@ constexpr int kBottomPanelHeight = 126;
 constexpr int kLogoWidth = 247;
 constexpr int kToolIconSize = 64;
 constexpr std::array<int, 6> kStatusWidths = {100, 100, 100, 100, 300, 200};
+// Close spacing in the right-hand panel, so that it shows whole at the designed size.
+constexpr int kPanelSpacing = 2;
+constexpr QMargins kGroupMargins{6, 0, 6, 2};
 
 template <typename T, typename... Args> T* named(const char* name, Args&&... args)
 {
@@ -81,6 +87,11 @@ void MainWindowUi::setup(QMainWindow* window)
     bar->addMenu(menuLanguage);
     itemChinese = addItem(menuLanguage, "chinese_select");
     itemEnglish = addItem(menuLanguage, "english_select");
+    languages = new QActionGroup(menuLanguage);
+    for (QAction* item : {itemChinese, itemEnglish}) {
+        item->setCheckable(true);
+        languages->addAction(item);
+    }
     menuHelp = named<QMenu>("menu_help", window);
     bar->addMenu(menuHelp);
     itemAbout = addItem(menuHelp, "About");
@@ -126,12 +137,14 @@ void MainWindowUi::setup(QMainWindow* window)
 
     // Right-hand panel
     auto* right = named<QWidget>("PanelRight");
-    right->setFixedWidth(kRightPanelWidth);
     auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(4, 4, 4, 4);
+    rightLayout->setContentsMargins(4, 2, 4, 2);
+    rightLayout->setSpacing(kPanelSpacing);
 
     groupPort = named<QGroupBox>("GroupBox1");
     auto* portLayout = new QGridLayout(groupPort);
+    portLayout->setContentsMargins(kGroupMargins);
+    portLayout->setSpacing(kPanelSpacing);
     cboxPort = named<QComboBox>("cboxPort");
     buttonRefresh = named<QPushButton>("Button2");
     checkAutoOpen = named<QCheckBox>("CheckBox_ComOpen");
@@ -142,6 +155,8 @@ void MainWindowUi::setup(QMainWindow* window)
 
     groupSource = named<QGroupBox>("GroupBox2");
     auto* sourceLayout = new QGridLayout(groupSource);
+    sourceLayout->setContentsMargins(kGroupMargins);
+    sourceLayout->setSpacing(kPanelSpacing);
     signalType = named<QComboBox>("RadioGroupMergeSource");
     inputId = numberedChoice("ComboBox_INPUT_ID", 0, 60);
     matrixInput = numberedChoice("ComboBoxMuxChannelNum", 1, 1024);
@@ -149,7 +164,9 @@ void MainWindowUi::setup(QMainWindow* window)
     matrixEnabled = named<QCheckBox>("Matrix_Enabled");
     groupMatrixType = named<QGroupBox>("GroupBox3");
     matrixTypeLabel = named<QLabel>("Label_Matrix_Type");
-    (new QVBoxLayout(groupMatrixType))->addWidget(matrixTypeLabel);
+    auto* typeLayout = new QVBoxLayout(groupMatrixType);
+    typeLayout->setContentsMargins(kGroupMargins);
+    typeLayout->addWidget(matrixTypeLabel);
     buttonExecute = named<QPushButton>("Button1");
     mixMatrix = named<QCheckBox>("CheckBox_MulMatrix");
     sourceLayout->addWidget(named<QLabel>("LabelMergeSource"), 0, 0);
@@ -166,6 +183,7 @@ void MainWindowUi::setup(QMainWindow* window)
     rightLayout->addWidget(groupSource);
 
     auto* buttons = new QGridLayout;
+    buttons->setSpacing(kPanelSpacing);
     buttonOpen = named<QPushButton>("Button8");
     buttonClose = named<QPushButton>("Button10");
     buttonVgaAdjust = named<QPushButton>("btnVGAAjust");
@@ -181,11 +199,19 @@ void MainWindowUi::setup(QMainWindow* window)
     rightLayout->addLayout(buttons);
     rightLayout->addStretch();
 
+    // On a short screen the panel scrolls rather than push the status bar off the screen.
+    auto* rightScroll = named<QScrollArea>("ScrollRight");
+    rightScroll->setFixedWidth(kRightPanelWidth);
+    rightScroll->setFrameShape(QFrame::NoFrame);
+    rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rightScroll->setWidgetResizable(true);
+    rightScroll->setWidget(right);
+
     auto* middle = named<QWidget>("PanelMiddle");
     auto* middleLayout = new QHBoxLayout(middle);
     middleLayout->setContentsMargins(0, 0, 0, 0);
     middleLayout->addWidget(grid, 1);
-    middleLayout->addWidget(right);
+    middleLayout->addWidget(rightScroll);
 
     // Bottom panel: logo and the four tabs
     auto* bottom = named<QWidget>("PanelBottom");
@@ -223,6 +249,7 @@ void MainWindowUi::setup(QMainWindow* window)
 
     auto* matrixPage = named<QWidget>("TabSheet2");
     auto* matrixLayout = new QGridLayout(matrixPage);
+    matrixLayout->setContentsMargins(kGroupMargins);
     matrixLayout->setVerticalSpacing(1);
     matrixLayout->addWidget(named<QLabel>("Label6"), 0, 1);
     matrixLayout->addWidget(named<QLabel>("Label3"), 0, 2);
@@ -304,6 +331,27 @@ void MainWindowUi::setup(QMainWindow* window)
         status[i]->setFixedWidth(kStatusWidths[i]);
         statusBar->addWidget(status[i]);
     }
+}
+
+QRect openingGeometry(const QRect& available, const QSize& minimum)
+{
+    const QRect room = available.marginsRemoved(kFrameAllowance);
+    QRect geometry({}, kDesignedWindowSize.boundedTo(room.size()).expandedTo(minimum));
+    geometry.moveCenter(room.center());
+    return geometry;
+}
+
+void MainWindowUi::placeOnScreen(QMainWindow& window)
+{
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        window.resize(kDesignedWindowSize);
+        return;
+    }
+    const QRect geometry = openingGeometry(screen->availableGeometry(), window.minimumSizeHint());
+    window.resize(geometry.size());
+    // A window's position is that of its frame.
+    window.move(geometry.topLeft() - QPoint(kFrameAllowance.left(), kFrameAllowance.top()));
 }
 
 } // namespace tessara::gui

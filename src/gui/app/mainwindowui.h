@@ -7,10 +7,14 @@
 #include "gui/matrix/matrixpage.h"
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 
 #include <array>
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -25,8 +29,20 @@ namespace tessara::gui {
 
 class WallGridView;
 
+// The size the main window is designed for; it opens so wherever the screen has room.
+inline constexpr QSize kDesignedWindowSize{1025, 690};
+// What a window manager's frame (title bar and borders) takes around a window: allowed for
+// before the window is shown, when the real frame is not known yet.
+inline constexpr QMargins kFrameAllowance{4, 32, 4, 4};
+
+// Where the main window opens in a screen's free area: centred, at the designed size when it
+// fits there with its frame, else as large as fits; never below the layout's minimum.
+[[nodiscard]] QRect openingGeometry(const QRect& available, const QSize& minimum);
+
 struct MainWindowUi {
     void setup(QMainWindow* window);
+    // Sizes the window and centres it on its screen, by openingGeometry().
+    static void placeOnScreen(QMainWindow& window);
 
     // Menus
     QMenu* menuSystem = nullptr;
@@ -38,6 +54,7 @@ struct MainWindowUi {
     QAction* itemColorAdjust = nullptr;
     QAction* itemExit = nullptr;
     QMenu* menuLanguage = nullptr;
+    QActionGroup* languages = nullptr; // one of the two is checked: the current language
     QAction* itemChinese = nullptr;
     QAction* itemEnglish = nullptr;
     QMenu* menuHelp = nullptr;

@@ -1,6 +1,8 @@
 #include "gui/app/unitmain.h"
 
+#include "gui/app/defaultlogo.h"
 #include "gui/app/maintexts.h"
+#include "gui/app/wallcellpainter.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
 #include "gui/scenes/modepreset.h"
@@ -21,13 +23,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -35,37 +34,22 @@
 namespace tessara::gui {
 
 namespace {
-constexpr QSize kWindowSize{1025, 690};
 using files::Setting;
 } // namespace
-
-// Draws one panel: its number, its source, and its matrix input while linkage is on.
-class WallCellPainter : public CellPainter {
-public:
-    explicit WallCellPainter(const TFormMain& window)
-        : m_window(window)
-    {
-    }
-    [[nodiscard]] QStringList lines(int row, int column) const override;
-    void paintCell(QPainter& painter, const QRect& cell, int row, int column) const override;
-
-private:
-    const TFormMain& m_window;
-};
 
 TFormMain::TFormMain(session::Session& session, QWidget* parent)
     : QMainWindow(parent)
     , m_session(session)
-    , m_cellPainter(std::make_unique<WallCellPainter>(*this))
+    , m_cellPainter(std::make_unique<WallCellPainter>([this] {
+        return WallCellFacts{&m_session.wall(), m_session.productType(), m_session.matrixSettings().linkageOn};
+    }))
 {
     setObjectName(QStringLiteral("FormMain"));
     m_ui.setup(this);
     m_ui.grid->setCellPainter(m_cellPainter.get());
     setFont(
         QFont(QStringList{QStringLiteral("NSimSun"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Sans")}, 9));
-    resize(kWindowSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    MainWindowUi::placeOnScreen(*this);
 
     m_ports = new PortPanel(m_session,
         {m_ui.cboxPort, m_ui.buttonRefresh, m_ui.buttonOpen, m_ui.buttonClose, m_ui.checkAutoOpen, m_ui.status[0]},
@@ -87,6 +71,7 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     readSettings();
     if (const QStringList problems = m_session.dataDir().writeProblems(); !problems.isEmpty())
         reportWriteFailure(maintexts::kCannotWrite, problems.join(QStringLiteral("; ")));
+    provideDefaultLogo(m_session.dataDir());
     loadLogo();
     m_ports->start();
     UpdateUnitMainUI();
@@ -259,6 +244,7 @@ void TFormMain::UpdateUnitMainUI()
     const int language = m_session.language();
     setWindowTitle(m_session.settings().text(language == Chinese ? Setting::Title : Setting::TitleEnglish));
     applyTexts(this, maintexts::controls(), language);
+    (language == Chinese ? m_ui.itemChinese : m_ui.itemEnglish)->setChecked(true);
     const QSignalBlocker blockSignalType(m_ui.signalType); // rebuilding the list is no choice of the operator
     const QSignalBlocker blockInputId(m_ui.inputId);
     m_ui.signalType->clear();
@@ -486,30 +472,6 @@ void TFormMain::closeEvent(QCloseEvent* event)
     m_scenes->stopPolling();
     m_preset->hide();
     event->accept();
-}
-
-QStringList WallCellPainter::lines(int row, int column) const
-{
-    const files::WallScene& scene = m_window.wallScene();
-    const files::WallCell& panel = scene.cell(row, column);
-    QStringList texts{QString::number(link::panelNumber(row, column, scene.columns)),
-        files::sourceNameOf(panel.sourceCode, m_window.productType())};
-    if (m_window.matrixLinkageOn())
-        texts << QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput);
-    return texts;
-}
-
-// The panel number in 10 points, the source and the matrix input in 11, 16 pixels apart.
-void WallCellPainter::paintCell(QPainter& painter, const QRect& cell, int row, int column) const
-{
-    QFont font = painter.font();
-    const QRect text = cell.adjusted(2, 0, -2, 0);
-    const QStringList texts = lines(row, column);
-    for (int i = 0; i < texts.size(); ++i) {
-        font.setPointSize(i == 0 ? 10 : 11);
-        painter.setFont(font);
-        painter.drawText(text.adjusted(0, 16 * i, 0, 0), Qt::AlignLeft | Qt::AlignTop, texts.at(i));
-    }
 }
 
 } // namespace tessara::gui

@@ -84,10 +84,7 @@ void TestMainWindow::firstStartWithoutSettings()
     QCOMPARE(control<QComboBox>(window, "ComboBoxMuxChannelNum")->currentIndex(), 2);
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     QCOMPARE(statusPanel(window, 5), QStringLiteral("Operator"));
-    const QStringList shown = MessageBox::takeShown();
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().startsWith(QStringLiteral("can't find the file:")), qPrintable(shown.first()));
-    QVERIFY2(shown.first().endsWith(QStringLiteral("UserLogo/12345!")), qPrintable(shown.first()));
+    QCOMPARE(MessageBox::takeShown(), QStringList()); // our own logo stands in for the user's
     QCOMPARE(window.wallScene().rows, 2);
     QCOMPARE(window.wallScene().columns, 2);
 

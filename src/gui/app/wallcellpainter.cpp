@@ -1,0 +1,91 @@
+#include "gui/app/wallcellpainter.h"
+
+#include "core/files/sources.h"
+#include "core/files/wallscene.h"
+#include "core/link/frames.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace tessara::gui {
+
+namespace {
+
+// The designed look: the number in 10 points, the other texts in 11, 16 pixels apart.
+constexpr int kNumberPointSize = 10;
+constexpr int kTextPointSize = 11;
+constexpr int kDesignedPitch = 16;
+constexpr int kSideMargin = 2;
+
+// The texts placed one under the other, or nothing when one of them does not fit.
+std::vector<PlacedText> placed(const QStringList& texts, const QRect& area, const QFont& base,
+    const std::function<int(int line)>& pointSize, std::optional<int> pitch)
+{
+    std::vector<PlacedText> result;
+    int top = area.top();
+    for (int i = 0; i < texts.size(); ++i) {
+        QFont font = base;
+        font.setPointSize(pointSize(i));
+        const QFontMetrics metrics(font);
+        const QRect rect(area.left(), top, area.width(), metrics.height());
+        if (metrics.horizontalAdvance(texts.at(i)) > rect.width() || rect.bottom() > area.bottom())
+            return {};
+        result.push_back({texts.at(i), font, rect});
+        // A type taller than the designed pitch (CJK fonts) keeps its capitals apart.
+        top += pitch ? std::max(*pitch, metrics.ascent()) : metrics.height();
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<PlacedText> fitCellTexts(const QStringList& texts, const QRect& cell, const QFont& base)
+{
+    const QRect area = cell.adjusted(kSideMargin, 0, -kSideMargin, 0);
+    auto designed = placed(
+        texts, area, base, [](int line) { return line == 0 ? kNumberPointSize : kTextPointSize; }, kDesignedPitch);
+    if (!designed.empty() || texts.isEmpty())
+        return designed;
+    QStringList brief{texts.first()};
+    if (texts.size() > 1 && !texts.at(1).isEmpty())
+        brief << texts.at(1).section(QLatin1Char(' '), 0, 0);
+    for (const QStringList& shown : {texts, brief, QStringList{texts.first()}}) {
+        for (int size = kTextPointSize - 1; size >= kLegiblePointSize; --size) {
+            auto smaller = placed(
+                shown, area, base, [size](int) { return size; }, std::nullopt);
+            if (!smaller.empty())
+                return smaller;
+        }
+    }
+    return {};
+}
+
+WallCellPainter::WallCellPainter(std::function<WallCellFacts()> facts)
+    : m_facts(std::move(facts))
+{
+}
+
+QStringList WallCellPainter::lines(int row, int column) const
+{
+    const WallCellFacts facts = m_facts();
+    const files::WallCell& panel = facts.scene->cell(row, column);
+    QStringList texts{QString::number(link::panelNumber(row, column, facts.scene->columns)),
+        files::sourceNameOf(panel.sourceCode, facts.productType)};
+    if (facts.linkageOn)
+        texts << QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput);
+    return texts;
+}
+
+void WallCellPainter::paintCell(QPainter& painter, const QRect& cell, int row, int column) const
+{
+    for (const PlacedText& text : fitCellTexts(lines(row, column), cell, painter.font())) {
+        painter.setFont(text.font);
+        painter.drawText(text.rect, Qt::AlignLeft | Qt::AlignTop, text.text);
+    }
+}
+
+} // namespace tessara::gui
