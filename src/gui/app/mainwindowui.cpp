@@ -68,6 +68,13 @@ QComboBox* numberedChoice(const char* name, int first, int last, const QString& 
     return choice;
 }
 
+// The bottom panel: the splitter opens it at its designed height (or the least its tabs need)
+// and gives the grid what the window has beyond that, while the operator may drag it taller.
+class DesignedHeightPanel : public QWidget {
+public:
+    [[nodiscard]] QSize sizeHint() const override { return {QWidget::sizeHint().width(), kBottomPanelHeight}; }
+};
+
 } // namespace
 
 void MainWindowUi::setup(QMainWindow* window)
@@ -214,13 +221,15 @@ void MainWindowUi::setup(QMainWindow* window)
     middleLayout->addWidget(rightScroll);
 
     // Bottom panel: logo and the four tabs
-    auto* bottom = named<QWidget>("PanelBottom");
-    bottom->setFixedHeight(kBottomPanelHeight);
+    auto* bottom = named<DesignedHeightPanel>("PanelBottom");
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     logo = named<QLabel>("Image_show_logo");
     logo->setFixedWidth(kLogoWidth);
     logo->setScaledContents(true);
+    // Stretched into whatever height the panel has: a tall picture must not make the panel taller.
+    logo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    logo->setMinimumHeight(1);
     logo->setCursor(Qt::PointingHandCursor);
     company = named<QLabel>("LabelCompany");
     company->hide();
@@ -319,8 +328,12 @@ void MainWindowUi::setup(QMainWindow* window)
     auto* splitter = named<QSplitter>("Splitter1", Qt::Vertical);
     splitter->addWidget(middle);
     splitter->addWidget(bottom);
+    // The bottom panel opens at its designed height; the splitter hands it more when the
+    // operator drags it, and any other change of the window's height goes to the grid.
     splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     splitter->setChildrenCollapsible(false);
+
     window->setCentralWidget(splitter);
 
     // Status bar

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -85,6 +87,10 @@ void TestMainWindowUi::fitsSmallScreensWholeAndShowsWholeAtTheDesignedSize()
 {
     QFETCH(QByteArray, language);
     const TempDataDir dir("[Normal]\r\nLanguage_Select=" + language + "\r\n");
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("UserLogo")));
+    QImage tallLogo(600, 400, QImage::Format_RGB32);
+    tallLogo.fill(Qt::darkBlue);
+    QVERIFY(tallLogo.save(dir.file(QStringLiteral("UserLogo/12345")), "PNG"));
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
     window.show();
@@ -106,6 +112,12 @@ void TestMainWindowUi::fitsSmallScreensWholeAndShowsWholeAtTheDesignedSize()
     QTRY_COMPARE(window.size(), gui::kDesignedWindowSize);
     QVERIFY(window.rect().contains(window.statusBar()->geometry()));
     QTRY_VERIFY(!control<QScrollArea>(window, "ScrollRight")->verticalScrollBar()->isVisible());
+    // The grid takes the height the bottom panel leaves: no empty band above the status bar,
+    // also after the window grew from its first layout, and with a logo taller than the panel.
+    const auto* splitter = control<QWidget>(window, "Splitter1");
+    const auto* bottom = control<QWidget>(window, "PanelBottom");
+    QTRY_COMPARE(bottom->geometry().bottom(), splitter->height() - 1);
+    QVERIFY(bottom->height() < 160);
 }
 
 void TestMainWindowUi::captionIsTheTitleOfTheLanguageOnly()
