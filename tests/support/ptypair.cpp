@@ -84,6 +84,21 @@ QByteArray PtyPair::readAll(std::chrono::milliseconds within)
     return read(1 << 30, within);
 }
 
+int PtyPair::fillLine()
+{
+    const char filler[4096] = {};
+    int total = 0;
+    // The kernel moves written bytes on to the other end a moment later, making room again:
+    // full is when no room comes back for a while.
+    pollfd fd{m_keepOpen, POLLOUT, 0};
+    do {
+        ssize_t n = 0;
+        while ((n = ::write(m_keepOpen, filler, sizeof filler)) > 0)
+            total += static_cast<int>(n);
+    } while (::poll(&fd, 1, 100) > 0 && (fd.revents & POLLOUT));
+    return total;
+}
+
 bool PtyPair::write(const QByteArray& bytes)
 {
     return m_master >= 0

@@ -26,6 +26,9 @@ public:
     // Everything that arrives within the time.
     QByteArray readAll(std::chrono::milliseconds within);
     bool write(const QByteArray& bytes);
+    // Writes from the device end until the line takes no more, as a far end that stopped
+    // reading leaves it; returns how many bytes that took.
+    int fillLine();
     // Closes the test's end: the device end then behaves like a pulled adapter.
     void closeMaster();
 
