@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -84,19 +85,16 @@ QByteArray PtyPair::readAll(std::chrono::milliseconds within)
     return read(1 << 30, within);
 }
 
-int PtyPair::fillLine()
+// Output suspended on the device end's terminal (as by ^S) stays suspended through opens,
+// flushes and the program's raw mode, which only lift a stop that came as a character.
+void PtyPair::stopLine()
 {
-    const char filler[4096] = {};
-    int total = 0;
-    // The kernel moves written bytes on to the other end a moment later, making room again:
-    // full is when no room comes back for a while.
-    pollfd fd{m_keepOpen, POLLOUT, 0};
-    do {
-        ssize_t n = 0;
-        while ((n = ::write(m_keepOpen, filler, sizeof filler)) > 0)
-            total += static_cast<int>(n);
-    } while (::poll(&fd, 1, 100) > 0 && (fd.revents & POLLOUT));
-    return total;
+    ::ioctl(m_keepOpen, TCXONC, TCOOFF);
+}
+
+void PtyPair::startLine()
+{
+    ::ioctl(m_keepOpen, TCXONC, TCOON);
 }
 
 bool PtyPair::write(const QByteArray& bytes)

@@ -114,8 +114,12 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
     // A FIFO or a regular file is refused before it is opened: opening a FIFO could wait for
     // its other end, and neither is a line.
     struct stat info { };
-    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) {
-        setInfo({}, errno == ENOENT ? openError(ENOENT) : kNotASerialLine);
+    if (::stat(path.c_str(), &info) != 0) {
+        setInfo({}, openError(errno));
+        return false;
+    }
+    if (!S_ISCHR(info.st_mode)) {
+        setInfo({}, kNotASerialLine);
         return false;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

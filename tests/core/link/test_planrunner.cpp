@@ -249,7 +249,7 @@ void TestPlanRunner::aStalledLineDropsThatPortsQueue()
     TSerialPort matrix(matrixTable);
     QVERIFY(matrix.Open(2, 9600));
     m_runner->setPort(PortRole::AvMatrix, &matrix);
-    QVERIFY(m_pty->fillLine() > 0);
+    m_pty->stopLine();
 
     Plan first = framesPlan(3, 22); // 1200 ms after each frame that is sent
     first.steps.insert(first.steps.begin() + 1, {PortRole::AvMatrix, {0x41, 0x42}, Millis(0)});
@@ -268,7 +268,7 @@ void TestPlanRunner::aStalledLineDropsThatPortsQueue()
     QVERIFY(m_port->IsOpened()); // stalled is not gone
 
     // Once the line moves again, a new plan goes out.
-    m_pty->readAll(200ms);
+    m_pty->startLine();
     const Plan again = framesPlan(1, 0);
     QByteArray received;
     std::thread reader([&] { received = m_pty->read(16, 3s); });
