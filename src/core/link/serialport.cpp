@@ -244,11 +244,11 @@ int TSerialPort::SendData(const std::uint8_t* bytes, int count)
         const ssize_t n = ::write(m_fd, bytes + written, static_cast<std::size_t>(count - written));
         if (n > 0)
             written += static_cast<int>(n);
-        else if (n < 0 && errno == EAGAIN)
+        else if (n == 0 || errno == EAGAIN)
             wait = waitWritable(m_fd);
-        else if (n < 0 && deviceGone(errno))
+        else if (deviceGone(errno))
             wait = Wait::Gone;
-        else if (n == 0 || errno != EINTR)
+        else if (errno != EINTR)
             wait = Wait::TimedOut; // the line refused the bytes: not sent, the port stays
     }
     if (wait == Wait::Ready)
