@@ -94,7 +94,7 @@ int main(int argc, char* argv[])
     for (const auto& chunk : chunks)
         wire += chunk.bytes;
     if (wire.size() != expected || chunks.size() < 2) {
-        std::fprintf(stderr, "expected %d bytes, saw %lld in %zu reads\n", expected,
+        std::printf("merge 16x16 with linkage: not measured (expected %d bytes, saw %lld in %zu reads)\n", expected,
             static_cast<long long>(wire.size()), chunks.size());
         return 1;
     }

@@ -1,6 +1,7 @@
 // Pacing fidelity: a plan of switcher commands and layout frames runs on a pseudo-terminal
 // while a reader stamps each arrival. Prints the run time as a ratio to the configured pauses
-// and the 99th-percentile error of the gaps between commands.
+// and the 99th-percentile error of the gaps between commands. The reader may get two commands
+// in one read on a loaded machine: arrivals are split by command, not by read.
 
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
@@ -38,14 +39,38 @@ Plan benchPlan(int delayIndex)
     return builder.take();
 }
 
-int runOnce(int delayIndex)
+// When each step's first byte arrived: the stamp of the read that brought it. Empty when the
+// bytes that arrived are not the plan's.
+std::vector<steady_clock::time_point> stepArrivals(
+    const std::vector<tessara::test::PtyPair::Chunk>& chunks, const Plan& plan)
+{
+    QByteArray wire;
+    std::vector<steady_clock::time_point> byteTimes;
+    for (const auto& chunk : chunks) {
+        wire += chunk.bytes;
+        byteTimes.insert(byteTimes.end(), static_cast<std::size_t>(chunk.bytes.size()), chunk.at);
+    }
+    std::vector<steady_clock::time_point> arrivals;
+    qsizetype offset = 0;
+    for (const auto& step : plan.steps) {
+        const auto size = static_cast<qsizetype>(step.bytes.size());
+        if (size == 0 || wire.mid(offset, size) != QByteArray(reinterpret_cast<const char*>(step.bytes.data()), size))
+            return {};
+        arrivals.push_back(byteTimes[static_cast<std::size_t>(offset)]);
+        offset += size;
+    }
+    return offset == wire.size() ? arrivals : std::vector<steady_clock::time_point>{};
+}
+
+// Prints the figures of one delay index, or why they could not be measured; false then.
+bool runOnce(int delayIndex)
 {
     tessara::test::PtyPair pty;
     PortTable table;
     TSerialPort port(table);
     if (!pty.isValid() || !port.OpenDevice(pty.devicePath(), 9600)) {
-        std::fprintf(stderr, "cannot open a pseudo-terminal\n");
-        return 1;
+        std::printf("pacing d=%d: not measured (cannot open a pseudo-terminal)\n", delayIndex);
+        return false;
     }
     const Plan plan = benchPlan(delayIndex);
     int wireBytes = 0;
@@ -64,14 +89,14 @@ int runOnce(int delayIndex)
     const auto elapsed = steady_clock::now() - start;
     reader.join();
 
-    if (chunks.size() != plan.steps.size()) {
-        std::fprintf(
-            stderr, "expected %zu arrivals, saw %zu (commands ran together)\n", plan.steps.size(), chunks.size());
-        return 1;
+    const auto arrivals = stepArrivals(chunks, plan);
+    if (arrivals.size() < 2) {
+        std::printf("pacing d=%d: not measured (the bytes that arrived are not the plan's)\n", delayIndex);
+        return false;
     }
     std::vector<double> errors;
-    for (std::size_t i = 0; i + 1 < chunks.size(); ++i) {
-        const double gap = duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
+    for (std::size_t i = 0; i + 1 < arrivals.size(); ++i) {
+        const double gap = duration<double, std::milli>(arrivals[i + 1] - arrivals[i]).count();
         errors.push_back(std::abs(gap - static_cast<double>(plan.steps[i].pauseAfter.count())));
     }
     std::sort(errors.begin(), errors.end());
@@ -82,7 +107,7 @@ int runOnce(int delayIndex)
                 "gap error p99 %.3f ms, max %.3f ms (goal p99 <= 2 ms)\n",
         delayIndex, plan.commandCount(), configured, duration<double, std::milli>(elapsed).count(), ratio, p99,
         errors.back());
-    return 0;
+    return true;
 }
 
 } // namespace
@@ -90,8 +115,8 @@ int runOnce(int delayIndex)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
+    bool measured = true;
     for (const int delayIndex : {0, 2})
-        status |= runOnce(delayIndex);
-    return status;
+        measured = runOnce(delayIndex) && measured; // each figure, whatever became of the other
+    return measured ? 0 : 1;
 }

@@ -170,7 +170,7 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
     if (!opened) {
         const QString target
             = comNumber > 0 ? QString::fromStdString(link::comName(comNumber)) : parser.value(kDeviceOption);
-        printError(QStringLiteral("cannot open %1: missing, busy or not a serial port").arg(target));
+        printError(QStringLiteral("cannot open %1: %2").arg(target, QString::fromStdString(port.lastError())));
         return ExitPortError;
     }
     link::PlanRunner runner;
@@ -185,8 +185,9 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
     runner.submit(plan);
     loop.exec();
     if (report.sent != plan.commandCount()) {
-        printError(
-            QStringLiteral("the port went away: %1 of %2 commands sent").arg(report.sent).arg(plan.commandCount()));
+        const QString why
+            = report.stalled > 0 ? QStringLiteral("the line stalled") : QStringLiteral("the port went away");
+        printError(QStringLiteral("%1: %2 of %3 commands sent").arg(why).arg(report.sent).arg(plan.commandCount()));
         return ExitPortError;
     }
     return ExitOk;

@@ -3,8 +3,13 @@
 #include "support/ctl.h"
 #include "support/ptypair.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using tessara::test::ctl;
 using tessara::test::PtyPair;
@@ -21,7 +26,9 @@ private Q_SLOTS:
     void badUsage_data();
     void badUsage();
     void sendsOnADevice();
-    void aMissingPortExitsWithOne();
+    void anUnusableDeviceExitsWithOne_data();
+    void anUnusableDeviceExitsWithOne();
+    void aStalledLineExitsWithOneAtTheFirstStall();
 };
 
 void TestCtl::prints_data()
@@ -99,12 +106,54 @@ void TestCtl::sendsOnADevice()
     QCOMPARE(received.toHex(' ').toUpper(), QByteArray("E0 10 07 02 1F 00 00 01 01 02 02 00 00 00 00 00"));
 }
 
-void TestCtl::aMissingPortExitsWithOne()
+void TestCtl::anUnusableDeviceExitsWithOne_data()
 {
-    const auto run = ctl({QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"),
-        QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")});
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/tty") << QStringLiteral("no such device");
+    QTest::newRow("pseudo-terminal multiplexer") << QStringLiteral("/dev/ptmx") << QStringLiteral("not a serial line");
+    QTest::newRow("regular file") << QStringLiteral("file") << QStringLiteral("not a serial line");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("not a serial line");
+}
+
+void TestCtl::anUnusableDeviceExitsWithOne()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    if (device == QStringLiteral("file"))
+        QVERIFY(QFile(device = dir.filePath(device)).open(QIODevice::WriteOnly));
+    else if (device == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo((device = dir.filePath(device)).toLocal8Bit().constData(), 0600), 0);
+    const auto run = ctl(
+        {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), device});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY(run.err.contains(QStringLiteral("/nonexistent/tty")));
+    QCOMPARE(run.err, QStringLiteral("cannot open %1: %2\n").arg(device, reason));
+}
+
+// A far end that stopped reading: the first command waits out the bounded wait, the rest are
+// not tried, and the exit says so.
+void TestCtl::aStalledLineExitsWithOneAtTheFirstStall()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    pty.stopLine();
+    QStringList outputs;
+    for (int o = 101; o <= 200; ++o)
+        outputs << QString::number(o);
+    QElapsedTimer timer;
+    timer.start();
+    // Two commands with 300 ms after each.
+    const auto run = ctl({QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("7"),
+        QStringLiteral("--outputs"), outputs.join(QLatin1Char(',')), QStringLiteral("--send"),
+        QStringLiteral("--device"), QString::fromStdString(pty.devicePath()), QStringLiteral("--delay-index"),
+        QStringLiteral("8")});
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("the line stalled: 0 of 2 commands sent\n"));
+    QVERIFY2(elapsed >= 1000 - 50 && elapsed < 1000 + 1500, qPrintable(QString::number(elapsed)));
+    pty.startLine();
+    QVERIFY(pty.readAll(100ms).isEmpty()); // nothing of the abandoned frame is left to go out
 }
 
 QTEST_GUILESS_MAIN(TestCtl)

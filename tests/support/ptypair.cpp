@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,6 +83,18 @@ QByteArray PtyPair::read(int count, std::chrono::milliseconds timeout)
 QByteArray PtyPair::readAll(std::chrono::milliseconds within)
 {
     return read(1 << 30, within);
+}
+
+// Output suspended on the device end's terminal (as by ^S) stays suspended through opens,
+// flushes and the program's raw mode, which only lift a stop that came as a character.
+void PtyPair::stopLine()
+{
+    ::ioctl(m_keepOpen, TCXONC, TCOOFF);
+}
+
+void PtyPair::startLine()
+{
+    ::ioctl(m_keepOpen, TCXONC, TCOON);
 }
 
 bool PtyPair::write(const QByteArray& bytes)

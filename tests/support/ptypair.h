@@ -26,6 +26,10 @@ public:
     // Everything that arrives within the time.
     QByteArray readAll(std::chrono::milliseconds within);
     bool write(const QByteArray& bytes);
+    // Holds the line, as a far end that stopped reading does: the device end takes no more
+    // bytes, also after the program reopens it, until startLine().
+    void stopLine();
+    void startLine();
     // Closes the test's end: the device end then behaves like a pulled adapter.
     void closeMaster();
 

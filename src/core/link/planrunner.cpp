@@ -45,23 +45,21 @@ quint64 PlanRunner::submit(Plan plan)
     {
         std::lock_guard lock(m_mutex);
         ticket = m_nextTicket++;
-        m_queue.push_back({ticket, std::move(plan)});
+        m_queue.push_back({ticket, m_stopGeneration, std::move(plan)});
     }
     m_wake.notify_all();
     return ticket;
 }
 
+// The worker reports the dropped plans itself, in order after the running one, so that each
+// finished() comes once and from one thread.
 void PlanRunner::stop()
 {
-    std::deque<Job> dropped;
     {
         std::lock_guard lock(m_mutex);
         ++m_stopGeneration;
-        dropped.swap(m_queue);
     }
     m_wake.notify_all();
-    for (const auto& job : dropped)
-        Q_EMIT finished(job.ticket, PlanReport{0, 0, job.plan.commandCount()});
 }
 
 bool PlanRunner::isBusy() const
@@ -96,29 +94,34 @@ void PlanRunner::work()
 // while a pause runs, so submit() and stop() never wait for the wire.
 PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock)
 {
-    const quint64 generation = m_stopGeneration;
-    const auto& steps = job.plan.steps;
-    const int stepCount = static_cast<int>(steps.size());
+    const int commandCount = job.plan.commandCount();
+    int commandsDone = 0;
     PlanReport report;
-    for (int i = 0; i < stepCount; ++i) {
-        const PlanStep& step = steps[static_cast<std::size_t>(i)];
-        if (m_stopGeneration != generation || m_quit) {
-            for (int j = i; j < stepCount; ++j)
-                report.dropped += steps[static_cast<std::size_t>(j)].bytes.empty() ? 0 : 1;
+    for (const PlanStep& step : job.plan.steps) {
+        const bool command = !step.bytes.empty();
+        if (stopped(job.generation)) {
+            report.dropped += command ? 1 : 0;
+            continue;
+        }
+        // A command that did not go out is dropped with its pause: the pause only paces that
+        // port's device. A pause of its own paces whatever comes next, and runs.
+        switch (command ? runCommand(job, step, lock) : Outcome::Sent) {
+        case Outcome::Sent:
+            report.sent += command ? 1 : 0;
+            pauseUntil(Clock::now() + step.pauseAfter, job.generation, lock);
+            break;
+        case Outcome::Skipped:
+            ++report.skipped;
+            break;
+        case Outcome::Stalled:
+            ++report.stalled;
             break;
         }
-        // A command whose port was closed after it was planned is dropped with its pause: the
-        // pause only paces that port's device.
-        const bool skipped = !step.bytes.empty() && !runStep(step, lock);
-        if (skipped)
-            ++report.skipped;
-        else
-            report.sent += step.bytes.empty() ? 0 : 1;
-        if (!skipped)
-            pauseUntil(Clock::now() + step.pauseAfter, generation, lock);
-        lock.unlock();
-        Q_EMIT progress(job.ticket, i + 1, stepCount);
-        lock.lock();
+        if (command) {
+            lock.unlock();
+            Q_EMIT progress(job.ticket, ++commandsDone, commandCount);
+            lock.lock();
+        }
     }
     return report;
 }
@@ -126,28 +129,33 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
 void PlanRunner::pauseUntil(
     std::chrono::steady_clock::time_point end, quint64 generation, std::unique_lock<std::mutex>& lock)
 {
-    const auto stopped = [&] { return m_stopGeneration != generation || m_quit; };
-    if (m_wake.wait_until(lock, end - kSpinWindow, stopped))
+    if (m_wake.wait_until(lock, end - kSpinWindow, [&] { return stopped(generation); }))
         return;
-    while (!stopped() && Clock::now() < end) {
+    while (!stopped(generation) && Clock::now() < end) {
         lock.unlock();
         std::this_thread::yield();
         lock.lock();
     }
 }
 
-bool PlanRunner::runStep(const PlanStep& step, std::unique_lock<std::mutex>& lock)
+PlanRunner::Outcome PlanRunner::runCommand(const Job& job, const PlanStep& step, std::unique_lock<std::mutex>& lock)
 {
     TSerialPort* port = m_ports[static_cast<std::size_t>(step.port)];
+    if (!port)
+        return Outcome::Skipped;
+    if (const auto stall = m_stalledThrough.find(port); stall != m_stalledThrough.end() && job.ticket <= stall->second)
+        return Outcome::Stalled;
     lock.unlock();
-    bool sent = false;
-    if (port && port->SendData(step.bytes.data(), static_cast<int>(step.bytes.size())) > 0) {
-        sent = port->IsOpened();
-        if (!sent)
-            Q_EMIT portLost(step.port);
-    }
+    const bool wasOpen = port->IsOpened();
+    const int result = port->SendData(step.bytes.data(), static_cast<int>(step.bytes.size()));
+    if (result == 0 && wasOpen)
+        Q_EMIT portLost(step.port);
     lock.lock();
-    return sent;
+    if (result == TSerialPort::kStalled) {
+        m_stalledThrough[port] = m_nextTicket - 1;
+        return Outcome::Stalled;
+    }
+    return result > 0 ? Outcome::Sent : Outcome::Skipped;
 }
 
 } // namespace tessara::link

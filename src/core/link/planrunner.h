@@ -4,7 +4,8 @@
 // own, so the thread that submits them (the window's) never waits for the wire. Each step's
 // bytes are written and drained, then its pause is taken; stop() cuts a pause short.
 //
-// Signals are emitted from the worker thread; receivers in other threads get them queued.
+// Every signal, finished() of a stopped plan included, is emitted from the worker thread, and
+// finished() exactly once for every plan submitted; receivers in other threads get them queued.
 
 #include "core/link/plan.h"
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +28,9 @@ struct PlanReport {
     int sent = 0;
     int skipped = 0; // their port was closed when their turn came (their pauses are skipped too)
     int dropped = 0; // stop() came first
+    // Their port's line stalled: the command whose write gave up, and the rest of that port's
+    // commands (and their pauses) in this plan and in those queued behind it then.
+    int stalled = 0;
     bool operator==(const PlanReport&) const = default;
 };
 
@@ -40,14 +45,15 @@ public:
 
     // Queues a plan behind those already queued and returns its ticket.
     quint64 submit(Plan plan);
-    // Drops every queued plan and the rest of the running one.
+    // Drops every queued plan and the rest of the running one; each still reports finished().
     void stop();
     [[nodiscard]] bool isBusy() const;
 
 Q_SIGNALS:
-    void progress(quint64 ticket, int stepsDone, int stepCount);
+    // After each command (step with bytes) the plan has come to, sent or not.
+    void progress(quint64 ticket, int commandsDone, int commandCount);
     void finished(quint64 ticket, tessara::link::PlanReport report);
-    // A port's device vanished while writing to it; the port is closed now.
+    // A port closed while writing to it (its device vanished, or it was closed meanwhile).
     void portLost(tessara::link::PortRole role);
     // The queue ran empty.
     void idle();
@@ -55,12 +61,15 @@ Q_SIGNALS:
 private:
     struct Job {
         quint64 ticket;
+        quint64 generation; // a stop() since it was submitted drops it
         Plan plan;
     };
+    enum class Outcome { Sent, Skipped, Stalled };
 
     void work();
     PlanReport runJob(const Job& job, std::unique_lock<std::mutex>& lock);
-    bool runStep(const PlanStep& step, std::unique_lock<std::mutex>& lock);
+    Outcome runCommand(const Job& job, const PlanStep& step, std::unique_lock<std::mutex>& lock);
+    [[nodiscard]] bool stopped(quint64 generation) const { return m_stopGeneration != generation || m_quit; }
     void pauseUntil(std::chrono::steady_clock::time_point end, quint64 generation, std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_mutex;
@@ -69,6 +78,9 @@ private:
     std::array<TSerialPort*, kPortRoleCount> m_ports{};
     quint64 m_nextTicket = 1;
     quint64 m_stopGeneration = 0;
+    // A stalled port takes no commands of the plans up to this ticket (those queued when it
+    // stalled); later plans try it again.
+    std::map<const TSerialPort*, quint64> m_stalledThrough;
     bool m_running = false;
     bool m_quit = false;
     std::thread m_worker;

@@ -8,13 +8,15 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tessara::link {
@@ -38,6 +40,36 @@ bool deviceGone(int error)
     return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == EBADF;
 }
 
+// Why open() or the checks after it refused a device, as a caller shows it.
+std::string openError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+        return "no such device";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EBUSY:
+    case EWOULDBLOCK:
+        return "in use by another program";
+    default:
+        return std::strerror(error);
+    }
+}
+
+const std::string kNotASerialLine = "not a serial line";
+
+// A serial line is a terminal device. A pseudo-terminal's device end is one (and the tests'
+// stand-in for a line); the multiplexer /dev/ptmx and the other ends it hands out are not.
+bool isSerialLine(int fd)
+{
+    termios2 tio{};
+    unsigned ptyNumber = 0;
+    return ::ioctl(fd, TCGETS2, &tio) == 0 && ::ioctl(fd, TIOCGPTN, &ptyNumber) != 0;
+}
+
 } // namespace
 
 TSerialPort::TSerialPort(const PortTable& table)
@@ -58,26 +90,55 @@ bool TSerialPort::Open(int comNumber, int baud)
     if (IsOpened())
         return true;
     const std::string path = m_table.deviceFor(comNumber);
-    return !path.empty() && OpenDevice(path, baud);
+    if (path.empty()) {
+        setInfo({}, "no device for " + comName(comNumber));
+        return false;
+    }
+    return OpenDevice(path, baud);
 }
 
 bool TSerialPort::OpenDevice(const std::string& path, int baud)
 {
+    if (IsOpened())
+        return true;
     std::lock_guard lock(m_mutex);
     return m_fd >= 0 || openLocked(path, baud);
 }
 
 bool TSerialPort::openLocked(const std::string& path, int baud)
 {
-    if (baud <= 0 || path.empty())
+    if (baud <= 0 || path.empty()) {
+        setInfo({}, path.empty() ? "no device" : "baud rate " + std::to_string(baud) + " refused");
         return false;
+    }
+    // A FIFO or a regular file is refused before it is opened: opening a FIFO could wait for
+    // its other end, and neither is a line.
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0) {
+        setInfo({}, openError(errno));
+        return false;
+    }
+    if (!S_ISCHR(info.st_mode)) {
+        setInfo({}, kNotASerialLine);
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        setInfo({}, openError(errno));
         return false;
+    }
+    std::string error;
     // flock excludes every other opener that locks, root included (TIOCEXCL alone does not
     // stop root); TIOCEXCL also keeps out programs that do not lock.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !configure(fd, baud)) {
+    if (!isSerialLine(fd))
+        error = kNotASerialLine;
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = openError(errno);
+    else if (!configure(fd, baud))
+        error = "baud rate " + std::to_string(baud) + " refused";
+    if (!error.empty()) {
         ::close(fd);
+        setInfo({}, error);
         return false;
     }
     ::ioctl(fd, TIOCEXCL);
@@ -85,7 +146,8 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
     clearWake();
     m_fd = fd;
     m_baud = baud;
-    m_path = path;
+    setInfo(path, {});
+    m_open = true;
     return true;
 }
 
@@ -126,19 +188,22 @@ void TSerialPort::closeLocked()
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
+    m_open = false;
+    std::lock_guard info(m_infoMutex);
     m_path.clear();
     clearWake();
 }
 
 bool TSerialPort::IsOpened() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_fd >= 0;
+    return m_open;
 }
 
 bool TSerialPort::CheckPresent()
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return IsOpened();
     if (m_fd < 0)
         return false;
     pollfd fd{m_fd, 0, 0};
@@ -151,8 +216,21 @@ bool TSerialPort::CheckPresent()
 
 std::string TSerialPort::devicePath() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_infoMutex);
     return m_path;
+}
+
+std::string TSerialPort::lastError() const
+{
+    std::lock_guard lock(m_infoMutex);
+    return m_lastError;
+}
+
+void TSerialPort::setInfo(std::string path, std::string error)
+{
+    std::lock_guard lock(m_infoMutex);
+    m_path = std::move(path);
+    m_lastError = std::move(error);
 }
 
 int TSerialPort::SendData(const std::uint8_t* bytes, int count)
@@ -161,60 +239,81 @@ int TSerialPort::SendData(const std::uint8_t* bytes, int count)
     if (m_fd < 0)
         return 0;
     int written = 0;
-    while (written < count) {
+    Wait wait = Wait::Ready;
+    while (written < count && wait == Wait::Ready) {
         const ssize_t n = ::write(m_fd, bytes + written, static_cast<std::size_t>(count - written));
-        if (n > 0) {
+        if (n > 0)
             written += static_cast<int>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            if (!waitWritable(m_fd))
-                break;
-        } else {
-            if (n < 0 && deviceGone(errno))
-                closeLocked();
-            break;
-        }
+        else if (n == 0 || errno == EAGAIN)
+            wait = waitWritable(m_fd);
+        else if (deviceGone(errno))
+            wait = Wait::Gone;
+        else if (errno != EINTR)
+            wait = Wait::TimedOut; // the line refused the bytes: not sent, the port stays
     }
-    if (m_fd >= 0)
-        drain(m_fd, written);
-    return count;
+    if (wait == Wait::Ready)
+        wait = drain(m_fd, written);
+    switch (wait) {
+    case Wait::Ready:
+        return count;
+    case Wait::TimedOut:
+        return kStalled;
+    case Wait::Gone:
+        closeLocked();
+        return 0;
+    case Wait::Woken:
+        break;
+    }
+    return 0; // Close() is waiting for the mutex
 }
 
-// Waits for room in the output queue for at most one write wait. False when the line stayed
-// full, Close() asked the writer to give up, or the device vanished (then the port is closed).
-bool TSerialPort::waitWritable(int fd)
+// Waits for the events on fd, for the device to go away, or for Close() to wake the writer,
+// for at most `timeout`.
+TSerialPort::Wait TSerialPort::waitFor(int fd, short events, std::chrono::microseconds timeout)
 {
-    pollfd fds[2] = {{fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{fd, events, 0}, {m_wakeFd, POLLIN, 0}};
+    const auto deadline = Clock::now() + timeout;
     int ready = 0;
     do {
-        ready = ::poll(fds, 2, kWriteWaitMs);
+        const auto left = std::max(std::chrono::nanoseconds(0), deadline - Clock::now());
+        const timespec wait{
+            static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
+        ready = ::ppoll(fds, 2, &wait, nullptr);
     } while (ready < 0 && errno == EINTR);
-    if (ready <= 0 || (fds[1].revents & POLLIN))
-        return false;
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        closeLocked();
-        return false;
-    }
-    return (fds[0].revents & POLLOUT) != 0;
+    if (ready < 0)
+        return Wait::Gone;
+    if (fds[1].revents & POLLIN)
+        return Wait::Woken;
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+        return Wait::Gone;
+    return (fds[0].revents & events) != 0 ? Wait::Ready : Wait::TimedOut;
+}
+
+// Waits for room in the output queue for at most one write wait.
+TSerialPort::Wait TSerialPort::waitWritable(int fd)
+{
+    return waitFor(fd, POLLOUT, std::chrono::milliseconds(kWriteWaitMs));
 }
 
 // Waits until the bytes have left the wire, so that the pause that follows is the gap the
-// boxes see. tcdrain() could wait forever on a stuck line; this polls the output queue and the
-// transmitter with a deadline instead.
-void TSerialPort::drain(int fd, int count)
+// boxes see. tcdrain() could wait forever on a stuck line and cannot be woken; this polls the
+// output queue and the transmitter with a deadline instead, and Close() cuts it short.
+TSerialPort::Wait TSerialPort::drain(int fd, int count)
 {
-    const auto onWire = std::chrono::microseconds(10'000'000LL * count / std::max(m_baud, 1));
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs) + onWire;
-    while (Clock::now() < deadline) {
+    const auto byteTime = std::chrono::microseconds(10'000'000LL / std::max(m_baud, 1));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs) + byteTime * count;
+    while (true) {
         int queued = 0;
         if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
-            return;
+            return Wait::Ready; // the driver cannot tell
         unsigned lineStatus = TIOCSER_TEMT;
         if (queued == 0 && (::ioctl(fd, TIOCSERGETLSR, &lineStatus) != 0 || (lineStatus & TIOCSER_TEMT)))
-            return; // queue empty and the shift register too (or the driver cannot tell)
-        const auto byteTime = std::chrono::microseconds(10'000'000LL / std::max(m_baud, 1));
-        std::this_thread::sleep_for(std::max(byteTime * std::max(queued, 1), std::chrono::microseconds(100)));
+            return Wait::Ready; // queue empty and the shift register too (or the driver cannot tell)
+        if (Clock::now() >= deadline)
+            return Wait::TimedOut;
+        const auto nap = std::max(byteTime * std::max(queued, 1), std::chrono::microseconds(100));
+        if (const Wait wait = waitFor(fd, 0, nap); wait == Wait::Woken || wait == Wait::Gone)
+            return wait;
     }
 }
 

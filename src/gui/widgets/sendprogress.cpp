@@ -15,6 +15,7 @@ constexpr TextPair kSending{"正在发送命令 %1/%2", "Sending commands: %1 of
 constexpr TextPair kStop{"停止", "Stop"};
 constexpr TextPair kStopped{"已停止：%1 条命令未发送", "Stopped: %1 commands not sent"};
 constexpr TextPair kPortClosed{"串口已关闭：%1 条命令未发送", "Port closed: %1 commands not sent"};
+constexpr TextPair kPortStalled{"串口阻塞：%1 条命令未发送", "Port stalled: %1 commands not sent"};
 constexpr int kNoteMs = 10000;
 } // namespace
 
@@ -49,13 +50,13 @@ void SendProgress::watch(quint64 ticket, int commandCount, qint64 pauseMs)
         onProgress(ticket, 0, commandCount);
 }
 
-void SendProgress::onProgress(quint64 ticket, int done, int total)
+void SendProgress::onProgress(quint64 ticket, int commandsDone, int commandCount)
 {
     const auto it = m_watched.find(ticket);
     if (it == m_watched.end() || !it->second)
         return;
     const int language = m_language();
-    m_progress->setText(kSending.text(language).arg(done).arg(total));
+    m_progress->setText(kSending.text(language).arg(commandsDone).arg(commandCount));
     m_stop->setText(kStop.text(language));
     m_progress->show();
     m_stop->show();
@@ -71,6 +72,8 @@ void SendProgress::onFinished(quint64 ticket, link::PlanReport report)
     const int language = m_language();
     if (report.dropped > 0)
         showNote(kStopped.text(language).arg(report.dropped));
+    else if (report.stalled > 0)
+        showNote(kPortStalled.text(language).arg(report.stalled));
     else if (report.skipped > 0)
         showNote(kPortClosed.text(language).arg(report.skipped));
 }

@@ -33,7 +33,7 @@ public:
     static constexpr link::Millis kShowProgressAfter{1000};
 
 private:
-    void onProgress(quint64 ticket, int done, int total);
+    void onProgress(quint64 ticket, int commandsDone, int commandCount);
     void onFinished(quint64 ticket, link::PlanReport report);
     void showIdle();
     void showNote(const QString& text);

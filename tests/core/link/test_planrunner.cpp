@@ -10,6 +10,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 using namespace tessara::link;
 using tessara::test::PtyPair;
 using namespace std::chrono_literals;
@@ -26,6 +30,27 @@ Plan framesPlan(int count, int delayIndex, std::uint8_t firstCode = 0x20)
         builder.SendToSelection(static_cast<std::uint8_t>(firstCode + i), Region::wholeWall(2, 2), data);
     return builder.take();
 }
+
+// Reads and drops whatever arrives, until it goes out of scope.
+class Drain {
+public:
+    explicit Drain(PtyPair& pty)
+        : m_thread([this, &pty] {
+            while (m_reading)
+                pty.readAll(20ms);
+        })
+    {
+    }
+    ~Drain()
+    {
+        m_reading = false;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_reading = true;
+    std::thread m_thread;
+};
 
 QByteArray wireBytes(const Plan& plan)
 {
@@ -45,6 +70,8 @@ private Q_SLOTS:
     void plansRunInTheOrderSubmitted();
     void pausesSeparateTheFrames();
     void stopDropsWhatIsLeft();
+    void everyPlanFinishesOnceFromTheWorker();
+    void aStalledLineDropsThatPortsQueue();
     void aClosedPortSkipsItsCommands();
     void aVanishedPortIsReported();
 
@@ -75,7 +102,8 @@ void TestPlanRunner::cleanup()
 
 void TestPlanRunner::runsAPlanByteExactWithoutStallingTheCaller()
 {
-    const Plan plan = framesPlan(6, 0); // six frames, 100 ms apart
+    Plan plan = framesPlan(6, 0);                                               // six frames, 100 ms apart
+    plan.steps.insert(plan.steps.begin() + 3, {PortRole::Bus, {}, Millis(20)}); // not a command
     const QByteArray expected = wireBytes(plan);
 
     QElapsedTimer sinceTick;
@@ -102,8 +130,11 @@ void TestPlanRunner::runsAPlanByteExactWithoutStallingTheCaller()
     QCOMPARE(received, expected);
     QCOMPARE(finished.first().at(0).value<quint64>(), ticket);
     QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{6, 0, 0}));
-    QCOMPARE(progress.size(), 6);
-    QCOMPARE(progress.last().at(1).toInt(), 6);
+    QCOMPARE(progress.size(), 6); // one for each command, counted as commands
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(progress.at(i).at(1).toInt(), i + 1);
+        QCOMPARE(progress.at(i).at(2).toInt(), 6);
+    }
     QVERIFY2(longestGap < 50, qPrintable(QStringLiteral("event loop stalled %1 ms").arg(longestGap)));
     QTRY_VERIFY(!m_runner->isBusy());
 }
@@ -171,6 +202,81 @@ void TestPlanRunner::stopDropsWhatIsLeft()
     QCOMPARE(total, (PlanReport{1, 0, 7}));
     QTRY_VERIFY(!m_runner->isBusy());
     QVERIFY(m_pty->readAll(100ms).isEmpty());
+}
+
+// stop() while plans are queued used to report the queued ones from the caller's thread while
+// the worker reported the running one: each plan must finish once, and from the worker.
+void TestPlanRunner::everyPlanFinishesOnceFromTheWorker()
+{
+    std::mutex mutex;
+    std::vector<std::pair<quint64, std::thread::id>> calls;
+    connect(
+        m_runner.get(), &PlanRunner::finished, m_runner.get(),
+        [&](quint64 ticket, const PlanReport&) {
+            std::lock_guard lock(mutex);
+            calls.emplace_back(ticket, std::this_thread::get_id());
+        },
+        Qt::DirectConnection);
+    Drain drain(*m_pty);
+    constexpr int kRounds = 60;
+    std::vector<quint64> tickets;
+    for (int round = 0; round < kRounds; ++round) {
+        tickets.push_back(m_runner->submit(framesPlan(1, 0)));
+        tickets.push_back(m_runner->submit(framesPlan(2, 0)));
+        tickets.push_back(m_runner->submit(framesPlan(1, 0)));
+        // Stop at a different point of the first plan each round: before, during or after
+        // its frame.
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 6 * 500));
+        m_runner->stop();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_runner->isBusy(), 10000);
+    std::lock_guard lock(mutex);
+    QCOMPARE(calls.size(), tickets.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].first, tickets[i]); // once each, in order
+        QVERIFY(calls[i].second != std::this_thread::get_id());
+        QVERIFY(calls[i].second == calls[0].second);
+    }
+}
+
+// A line whose far end stopped reading: the first command to it waits out its bounded wait,
+// and nothing else queued for that port waits again; other ports go on.
+void TestPlanRunner::aStalledLineDropsThatPortsQueue()
+{
+    PtyPair matrixPty;
+    PortTable matrixTable;
+    matrixTable.setExplicitMap({{2, matrixPty.devicePath()}});
+    TSerialPort matrix(matrixTable);
+    QVERIFY(matrix.Open(2, 9600));
+    m_runner->setPort(PortRole::AvMatrix, &matrix);
+    m_pty->stopLine();
+
+    Plan first = framesPlan(3, 22); // 1200 ms after each frame that is sent
+    first.steps.insert(first.steps.begin() + 1, {PortRole::AvMatrix, {0x41, 0x42}, Millis(0)});
+    QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
+    QElapsedTimer timer;
+    timer.start();
+    m_runner->submit(first);
+    m_runner->submit(framesPlan(2, 22));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 3 * TSerialPort::kWriteWaitMs);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed >= TSerialPort::kWriteWaitMs - 50 && elapsed < TSerialPort::kWriteWaitMs + 700,
+        qPrintable(QString::number(elapsed)));
+    QCOMPARE(finished.at(0).at(1).value<PlanReport>(), (PlanReport{1, 0, 0, 3}));
+    QCOMPARE(finished.at(1).at(1).value<PlanReport>(), (PlanReport{0, 0, 0, 2}));
+    QCOMPARE(matrixPty.read(2, 1s), QByteArray("AB"));
+    QVERIFY(m_port->IsOpened()); // stalled is not gone
+
+    // Once the line moves again, a new plan goes out.
+    m_pty->startLine();
+    const Plan again = framesPlan(1, 0);
+    QByteArray received;
+    std::thread reader([&] { received = m_pty->read(16, 3s); });
+    m_runner->submit(again);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 3000);
+    reader.join();
+    QCOMPARE(finished.at(2).at(1).value<PlanReport>(), (PlanReport{1, 0, 0, 0}));
+    QCOMPARE(received, wireBytes(again));
 }
 
 void TestPlanRunner::aClosedPortSkipsItsCommands()

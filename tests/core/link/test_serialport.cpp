@@ -4,9 +4,14 @@
 #include "core/link/serialport.h"
 #include "support/ptypair.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,12 +19,21 @@ using namespace tessara::link;
 using tessara::test::PtyPair;
 using namespace std::chrono_literals;
 
+namespace {
+QString reason(const TSerialPort& port)
+{
+    return QString::fromStdString(port.lastError());
+}
+} // namespace
+
 class TestSerialPort : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
     void openAndCloseRules();
     void openRefusesAMissingDevice();
+    void openRefusesWhatIsNotASerialLine_data();
+    void openRefusesWhatIsNotASerialLine();
     void anotherOpenerIsRefused();
     void baudRates_data();
     void baudRates();
@@ -27,6 +41,7 @@ private Q_SLOTS:
     void sentBytesArriveExactly();
     void readHonoursCapacityAndDiscardsTheRest();
     void aStalledLineReturnsAfterTheBoundedWait();
+    void aStalledWriterHoldsUpNoOneElse();
     void aVanishedDeviceClosesThePort();
 
 private:
@@ -61,8 +76,43 @@ void TestSerialPort::openRefusesAMissingDevice()
     TSerialPort port(m_table);
     QVERIFY(!port.Open(4, 9600));
     QVERIFY(!port.IsOpened());
+    QCOMPARE(reason(port), QStringLiteral("no such device"));
     QVERIFY(!port.Open(200, 9600)); // nothing answers to COM200
+    QCOMPARE(reason(port), QStringLiteral("no device for COM200"));
     QVERIFY(port.Open(3, 9600));
+    QCOMPARE(reason(port), QString());
+}
+
+void TestSerialPort::openRefusesWhatIsNotASerialLine_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::newRow("pseudo-terminal multiplexer") << QByteArray("/dev/ptmx");
+    QTest::newRow("character device that is no terminal") << QByteArray("/dev/null");
+    QTest::newRow("regular file") << QByteArray("file");
+    QTest::newRow("FIFO") << QByteArray("fifo");
+    QTest::newRow("folder") << QByteArray("folder");
+}
+
+void TestSerialPort::openRefusesWhatIsNotASerialLine()
+{
+    QFETCH(QByteArray, kind);
+    QTemporaryDir dir;
+    const std::string path
+        = kind.startsWith('/') ? kind.toStdString() : dir.path().toStdString() + '/' + kind.toStdString();
+    if (kind == "file")
+        QVERIFY(QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(kind)));
+    TSerialPort port(m_table);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!port.OpenDevice(path, 9600));
+    QVERIFY(timer.elapsed() < 1000); // a FIFO with no other end does not hold it up
+    QVERIFY(!port.IsOpened());
+    QCOMPARE(reason(port), QStringLiteral("not a serial line"));
+    QVERIFY(port.OpenDevice(m_pty->devicePath(), 9600)); // a pseudo-terminal's device end is one
 }
 
 void TestSerialPort::anotherOpenerIsRefused()
@@ -71,6 +121,7 @@ void TestSerialPort::anotherOpenerIsRefused()
     TSerialPort second(m_table);
     QVERIFY(first.Open(3, 9600));
     QVERIFY(!second.Open(3, 9600));
+    QCOMPARE(reason(second), QStringLiteral("in use by another program"));
 
     const pid_t child = ::fork();
     if (child == 0) {
@@ -105,6 +156,7 @@ void TestSerialPort::baudRates()
     TSerialPort port(m_table);
     QCOMPARE(port.Open(3, baud), opens);
     QCOMPARE(port.IsOpened(), opens);
+    QCOMPARE(reason(port), opens ? QString() : QStringLiteral("baud rate %1 refused").arg(baud));
 }
 
 void TestSerialPort::sendOnAClosedPortWritesNothing()
@@ -153,7 +205,7 @@ void TestSerialPort::aStalledLineReturnsAfterTheBoundedWait()
     const std::vector<std::uint8_t> flood(1 << 20, 0x55);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(port.SendData(flood.data(), int(flood.size())), int(flood.size()));
+    QCOMPARE(port.SendData(flood.data(), int(flood.size())), TSerialPort::kStalled); // not sent
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(elapsed >= TSerialPort::kWriteWaitMs - 50, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed < 3 * TSerialPort::kWriteWaitMs, qPrintable(QString::number(elapsed)));
@@ -162,6 +214,41 @@ void TestSerialPort::aStalledLineReturnsAfterTheBoundedWait()
     timer.restart();
     QCOMPARE(port.ReadDataWaiting(), 0); // the read wait is bounded too
     QVERIFY(timer.elapsed() < 3 * TSerialPort::kReadWaitMs);
+}
+
+// The window asks whether the port is open every second and closes it on a click, while the
+// runner's thread may be stuck writing to a line that is full.
+void TestSerialPort::aStalledWriterHoldsUpNoOneElse()
+{
+    TSerialPort port(m_table);
+    QVERIFY(port.Open(3, 9600));
+    const std::vector<std::uint8_t> flood(1 << 20, 0x55);
+    std::promise<void> started;
+    auto writer = std::async(std::launch::async, [&] {
+        started.set_value();
+        int result = port.SendData(flood.data(), int(flood.size())); // the first write stalls
+        while (result == TSerialPort::kStalled)
+            result = port.SendData(flood.data(), int(flood.size()));
+        return result;
+    });
+    started.get_future().wait();
+    QTest::qWait(300); // well inside a write wait
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 100; ++i) {
+        QVERIFY(port.IsOpened());
+        QVERIFY(port.CheckPresent());
+        QCOMPARE(port.devicePath(), m_pty->devicePath());
+    }
+    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+
+    timer.restart();
+    QVERIFY(port.Close());
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!port.IsOpened());
+    QCOMPARE(writer.wait_for(200ms), std::future_status::ready);
+    QCOMPARE(writer.get(), 0); // the interrupted frame is not counted as sent
 }
 
 void TestSerialPort::aVanishedDeviceClosesThePort()
@@ -173,7 +260,7 @@ void TestSerialPort::aVanishedDeviceClosesThePort()
     const std::uint8_t frame[16] = {0xE0, 0x10};
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(port.SendData(frame, 16), 16);
+    QCOMPARE(port.SendData(frame, 16), 0);
     QVERIFY(timer.elapsed() < TSerialPort::kWriteWaitMs * 2);
     QVERIFY(!port.IsOpened());
     QCOMPARE(port.SendData(frame, 16), 0);
