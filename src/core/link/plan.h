@@ -44,6 +44,16 @@ struct Cells {
     bool operator==(const Cells&) const = default;
 };
 
+// Why a command did not reach the wall.
+enum class NotSent : std::uint8_t { Stopped, PortClosed, PortStalled };
+
+// The cells of a command that did not reach the wall.
+struct UnsentCells {
+    Cells cells;
+    NotSent why = NotSent::Stopped;
+    bool operator==(const UnsentCells&) const = default;
+};
+
 // Empty bytes make a pure pause.
 struct PlanStep {
     PlanStep() = default;

@@ -97,10 +97,17 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
     const int commandCount = job.plan.commandCount();
     int commandsDone = 0;
     PlanReport report;
+    const auto notSent = [&](const PlanStep& step, NotSent why) {
+        if (!step.shows.empty())
+            report.unsent.push_back({step.shows, why});
+    };
     for (const PlanStep& step : job.plan.steps) {
         const bool command = !step.bytes.empty();
         if (stopped(job.generation)) {
-            report.dropped += command ? 1 : 0;
+            if (command) {
+                ++report.dropped;
+                notSent(step, NotSent::Stopped);
+            }
             continue;
         }
         // A command that did not go out is dropped with its pause: the pause only paces that
@@ -112,9 +119,11 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
             break;
         case Outcome::Skipped:
             ++report.skipped;
+            notSent(step, NotSent::PortClosed);
             break;
         case Outcome::Stalled:
             ++report.stalled;
+            notSent(step, NotSent::PortStalled);
             break;
         }
         if (command) {

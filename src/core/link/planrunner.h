@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tessara::link {
 
@@ -31,6 +32,8 @@ struct PlanReport {
     // Their port's line stalled: the command whose write gave up, and the rest of that port's
     // commands (and their pauses) in this plan and in those queued behind it then.
     int stalled = 0;
+    // The cells the commands that did not go out would have shown (PlanStep::shows), and why.
+    std::vector<UnsentCells> unsent;
     bool operator==(const PlanReport&) const = default;
 };
 

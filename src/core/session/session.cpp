@@ -1,5 +1,7 @@
 #include "core/session/session.h"
 
+#include <algorithm>
+
 namespace tessara::session {
 
 namespace {
@@ -17,6 +19,7 @@ Session::Session(const QString& dataDir, QObject* parent)
         port = std::make_unique<link::TSerialPort>(m_portTable);
         m_runner.setPort(role, port.get());
     }
+    connect(&m_runner, &link::PlanRunner::finished, this, &Session::planFinished);
 }
 
 Session::~Session()
@@ -68,13 +71,57 @@ link::PlanBuilder Session::newPlan() const
 
 quint64 Session::submit(link::Plan plan, const QString& cause)
 {
+    for (const link::Cells& cells : plan.closedWhenPlanned)
+        mark(cells, link::NotSent::PortClosed);
+    if (!plan.closedWhenPlanned.empty())
+        announceWall();
     if (plan.empty())
         return 0;
+    MarksOfPlan marks{{}, plan.closedWhenPlanned};
+    for (const link::PlanStep& step : plan.steps) {
+        if (!step.shows.empty())
+            marks.shown.push_back(step.shows);
+    }
     const int commands = plan.commandCount();
     const qint64 pauseMs = plan.totalPause().count();
     const quint64 ticket = m_runner.submit(std::move(plan));
+    if (!marks.shown.empty() || !marks.closedWhenPlanned.empty())
+        m_marksOfPlan[ticket] = std::move(marks);
     Q_EMIT submitted(ticket, commands, pauseMs, cause);
     return ticket;
+}
+
+std::optional<link::NotSent> Session::notSent(int row, int column) const
+{
+    if (row < 0 || row >= files::kMaxWallRows || column < 0 || column >= files::kMaxWallColumns)
+        return std::nullopt;
+    return m_notSent[static_cast<std::size_t>(row * files::kMaxWallColumns + column)];
+}
+
+void Session::mark(const link::Cells& cells, std::optional<link::NotSent> why)
+{
+    for (int row = std::max(cells.top, 0); row <= std::min(cells.bottom, files::kMaxWallRows - 1); ++row) {
+        for (int column = std::max(cells.left, 0); column <= std::min(cells.right, files::kMaxWallColumns - 1);
+             ++column)
+            m_notSent[static_cast<std::size_t>(row * files::kMaxWallColumns + column)] = why;
+    }
+}
+
+// Plans finish in the order they were queued, so the marks end as the last plan for each cell
+// left them: what it sent is cleared, what it left out or could not send is marked.
+void Session::planFinished(quint64 ticket, const link::PlanReport& report)
+{
+    const auto found = m_marksOfPlan.find(ticket);
+    if (found == m_marksOfPlan.end())
+        return;
+    for (const link::Cells& cells : found->second.shown)
+        mark(cells, std::nullopt);
+    for (const link::Cells& cells : found->second.closedWhenPlanned)
+        mark(cells, link::NotSent::PortClosed);
+    for (const link::UnsentCells& unsent : report.unsent)
+        mark(unsent.cells, unsent.why);
+    m_marksOfPlan.erase(found);
+    announceWall();
 }
 
 void Session::announceWall()

@@ -19,7 +19,10 @@
 #include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tessara::session {
 
@@ -60,6 +63,9 @@ public:
     [[nodiscard]] const files::WallScene& wall() const { return m_live.scene; }
     // Announces a change of the live wall (cells or size) so that grids repaint.
     void announceWall();
+    // Why the last command for a cell of the live wall did not reach it; nothing when it did.
+    // A cell stays marked until a later command for it goes out.
+    [[nodiscard]] std::optional<link::NotSent> notSent(int row, int column) const;
     // The main grid's selection: what the commands "to the selection" address.
     [[nodiscard]] const files::CellBlock& selection() const { return m_selection; }
     void setSelection(const files::CellBlock& block) { m_selection = block; }
@@ -99,6 +105,14 @@ Q_SIGNALS:
     void submitted(quint64 ticket, int commandCount, qint64 pauseMs, const QString& cause);
 
 private:
+    // What one queued plan does to the not-sent marks when it has finished.
+    struct MarksOfPlan {
+        std::vector<link::Cells> shown;
+        std::vector<link::Cells> closedWhenPlanned;
+    };
+    void planFinished(quint64 ticket, const link::PlanReport& report);
+    void mark(const link::Cells& cells, std::optional<link::NotSent> why);
+
     files::DataDir m_dataDir;
     files::Settings m_settings;
     link::PortTable m_portTable;
@@ -106,6 +120,8 @@ private:
     link::PlanRunner m_runner;
     files::SceneSlot m_live = files::defaultLiveState();
     files::CellBlock m_selection;
+    std::array<std::optional<link::NotSent>, files::kMaxWallRows * files::kMaxWallColumns> m_notSent{};
+    std::map<quint64, MarksOfPlan> m_marksOfPlan;
     matrix::MatrixSettings m_matrix;
     matrix::MatrixOutputTable m_outputs;
     int m_productType = 0;

@@ -41,7 +41,8 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_cellPainter(std::make_unique<WallCellPainter>([this] {
-        return WallCellFacts{&m_session.wall(), m_session.productType(), m_session.matrixSettings().linkageOn};
+        return WallCellFacts{&m_session.wall(), m_session.productType(), m_session.matrixSettings().linkageOn,
+            m_session.language(), [this](int row, int column) { return m_session.notSent(row, column); }};
     }))
 {
     setObjectName(QStringLiteral("FormMain"));

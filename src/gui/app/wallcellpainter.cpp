@@ -14,6 +14,7 @@
 namespace tessara::gui {
 
 namespace {
+constexpr int kNotSentFrame = 2;
 
 // The designed look: the number in 10 points, the other texts in 11, 16 pixels apart.
 constexpr int kNumberPointSize = 10;
@@ -82,10 +83,43 @@ QStringList WallCellPainter::lines(int row, int column) const
 
 void WallCellPainter::paintCell(QPainter& painter, const QRect& cell, int row, int column) const
 {
+    const WallCellFacts facts = m_facts();
+    if (facts.notSent && facts.notSent(row, column)) {
+        // Hatched in red inside a dashed red frame: this cell shows what the wall never got.
+        painter.fillRect(cell, QBrush(QColor(200, 0, 0, 90), Qt::BDiagPattern));
+        QPen frame(QColor(200, 0, 0), kNotSentFrame, Qt::DashLine);
+        painter.save();
+        painter.setPen(frame);
+        painter.drawRect(cell.adjusted(1, 1, -2, -2));
+        painter.restore();
+    }
     for (const PlacedText& text : fitCellTexts(lines(row, column), cell, painter.font())) {
         painter.setFont(text.font);
         painter.drawText(text.rect, Qt::AlignLeft | Qt::AlignTop, text.text);
     }
+}
+
+QString WallCellPainter::describe(int row, int column) const
+{
+    const WallCellFacts facts = m_facts();
+    QStringList texts = lines(row, column);
+    texts.front().prepend(TextPair{"面板 ", "Panel "}.text(facts.language));
+    if (const auto why = facts.notSent ? facts.notSent(row, column) : std::nullopt)
+        texts << notSentText(*why, facts.language);
+    return texts.join(QStringLiteral(", "));
+}
+
+QString notSentText(link::NotSent why, int language)
+{
+    switch (why) {
+    case link::NotSent::Stopped:
+        return TextPair{"未发送：已停止", "Not sent: stopped"}.text(language);
+    case link::NotSent::PortClosed:
+        return TextPair{"未发送：串口已关闭", "Not sent: port closed"}.text(language);
+    case link::NotSent::PortStalled:
+        return TextPair{"未发送：串口阻塞", "Not sent: port stalled"}.text(language);
+    }
+    return {};
 }
 
 } // namespace tessara::gui

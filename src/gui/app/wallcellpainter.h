@@ -1,9 +1,12 @@
 #pragma once
 
 // What a panel's cell in the main window's wall grid shows: its number, its source and, while
-// matrix linkage is on, its matrix input. The texts are fitted to the cell, so that a 16 × 16
-// wall still shows readable numbers instead of slivers of text.
+// matrix linkage is on, its matrix input; a cell whose command never reached the wall (stopped,
+// or its port closed or stalled) is marked, with the reason in its tooltip. The texts are fitted to the cell, so that a
+// 16 × 16 wall still shows readable numbers instead of slivers of text.
 
+#include "core/link/plan.h"
+#include "gui/widgets/texttable.h"
 #include "gui/widgets/wallgridview.h"
 
 #include <QFont>
@@ -12,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tessara::files {
@@ -25,7 +29,13 @@ struct WallCellFacts {
     const files::WallScene* scene = nullptr;
     int productType = 0;
     bool linkageOn = false;
+    int language = English;
+    // Why the last command for a cell did not reach the wall; nothing when it did.
+    std::function<std::optional<link::NotSent>(int row, int column)> notSent;
 };
+
+// The mark's text: "Not sent: stopped", "Not sent: port closed", "Not sent: port stalled".
+[[nodiscard]] QString notSentText(link::NotSent why, int language);
 
 // The smallest type a cell uses; below it a text is left out rather than shrunk.
 inline constexpr int kLegiblePointSize = 7;
@@ -49,6 +59,8 @@ public:
 
     [[nodiscard]] QStringList lines(int row, int column) const override;
     void paintCell(QPainter& painter, const QRect& cell, int row, int column) const override;
+    // The panel, what it shows and, for a cell whose command did not reach the wall, why.
+    [[nodiscard]] QString describe(int row, int column) const override;
 
 private:
     std::function<WallCellFacts()> m_facts;

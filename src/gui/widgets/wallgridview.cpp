@@ -1,9 +1,11 @@
 #include "gui/widgets/wallgridview.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -68,8 +70,28 @@ QPoint WallGridView::cellAt(const QPoint& position) const
     return {column, row};
 }
 
+bool WallGridView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !m_painter)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint cell = cellAt(help->pos());
+    if (cell.x() < 0)
+        QToolTip::hideText();
+    else
+        QToolTip::showText(
+            help->globalPos(), m_painter->describe(cell.y(), cell.x()), this, cellRect(cell.y(), cell.x()));
+    return true;
+}
+
 void WallGridView::paintEvent(QPaintEvent*)
 {
+    // A screen reader hears the focused cell as the painter describes it now.
+    if (m_painter) {
+        const QString name = m_painter->describe(m_current.y(), m_current.x());
+        if (name != accessibleName())
+            setAccessibleName(name);
+    }
     QPainter painter(this);
     const GridSelection sel = selection();
     for (int row = 0; row < m_rows; ++row) {

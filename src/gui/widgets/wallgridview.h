@@ -25,6 +25,11 @@ public:
     [[nodiscard]] virtual QStringList lines(int row, int column) const = 0;
     // Draws the contents of one cell; the grid has painted its background and selection.
     virtual void paintCell(QPainter& painter, const QRect& cell, int row, int column) const = 0;
+    // What a cell's tooltip and the grid's accessible name (for the focused cell) say.
+    [[nodiscard]] virtual QString describe(int row, int column) const
+    {
+        return lines(row, column).join(QStringLiteral(", "));
+    }
 };
 
 class WallGridView : public QWidget {
@@ -56,6 +61,7 @@ Q_SIGNALS:
     void selectionChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

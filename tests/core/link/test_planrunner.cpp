@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <QTimer>
+#include <array>
 
 #include <atomic>
 #include <mutex>
@@ -22,6 +24,18 @@ using tessara::link::Millis;
 Q_DECLARE_METATYPE(tessara::link::PlanReport)
 
 namespace {
+
+// A report of these counts, with no cells named (the steps here show none).
+PlanReport counts(int sent, int skipped, int dropped, int stalled = 0)
+{
+    PlanReport report;
+    report.sent = sent;
+    report.skipped = skipped;
+    report.dropped = dropped;
+    report.stalled = stalled;
+    return report;
+}
+
 Plan framesPlan(int count, int delayIndex, std::uint8_t firstCode = 0x20)
 {
     PlanBuilder builder(OpenPorts::only(PortRole::Bus), delayIndex);
@@ -73,6 +87,7 @@ private Q_SLOTS:
     void everyPlanFinishesOnceFromTheWorker();
     void aStalledLineDropsThatPortsQueue();
     void aClosedPortSkipsItsCommands();
+    void theCellsOfCommandsNotSentAreNamed();
     void aVanishedPortIsReported();
 
 private:
@@ -129,7 +144,7 @@ void TestPlanRunner::runsAPlanByteExactWithoutStallingTheCaller()
 
     QCOMPARE(received, expected);
     QCOMPARE(finished.first().at(0).value<quint64>(), ticket);
-    QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{6, 0, 0}));
+    QCOMPARE(finished.first().at(1).value<PlanReport>(), (counts(6, 0, 0)));
     QCOMPARE(progress.size(), 6); // one for each command, counted as commands
     for (int i = 0; i < 6; ++i) {
         QCOMPARE(progress.at(i).at(1).toInt(), i + 1);
@@ -199,7 +214,7 @@ void TestPlanRunner::stopDropsWhatIsLeft()
         total.dropped += r.dropped;
     }
     QCOMPARE(tickets.size(), 2);
-    QCOMPARE(total, (PlanReport{1, 0, 7}));
+    QCOMPARE(total, (counts(1, 0, 7)));
     QTRY_VERIFY(!m_runner->isBusy());
     QVERIFY(m_pty->readAll(100ms).isEmpty());
 }
@@ -262,8 +277,8 @@ void TestPlanRunner::aStalledLineDropsThatPortsQueue()
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(elapsed >= TSerialPort::kWriteWaitMs - 50 && elapsed < TSerialPort::kWriteWaitMs + 700,
         qPrintable(QString::number(elapsed)));
-    QCOMPARE(finished.at(0).at(1).value<PlanReport>(), (PlanReport{1, 0, 0, 3}));
-    QCOMPARE(finished.at(1).at(1).value<PlanReport>(), (PlanReport{0, 0, 0, 2}));
+    QCOMPARE(finished.at(0).at(1).value<PlanReport>(), (counts(1, 0, 0, 3)));
+    QCOMPARE(finished.at(1).at(1).value<PlanReport>(), (counts(0, 0, 0, 2)));
     QCOMPARE(matrixPty.read(2, 1s), QByteArray("AB"));
     QVERIFY(m_port->IsOpened()); // stalled is not gone
 
@@ -275,7 +290,7 @@ void TestPlanRunner::aStalledLineDropsThatPortsQueue()
     m_runner->submit(again);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 3000);
     reader.join();
-    QCOMPARE(finished.at(2).at(1).value<PlanReport>(), (PlanReport{1, 0, 0, 0}));
+    QCOMPARE(finished.at(2).at(1).value<PlanReport>(), (counts(1, 0, 0, 0)));
     QCOMPARE(received, wireBytes(again));
 }
 
@@ -289,9 +304,43 @@ void TestPlanRunner::aClosedPortSkipsItsCommands()
     plan.steps.push_back({PortRole::Bus, {}, Millis(150)}); // a pause of its own still runs
     m_runner->submit(plan);
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 3000); // the spy may already hold it
-    QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{0, 2, 0}));
+    QCOMPARE(finished.first().at(1).value<PlanReport>(), (counts(0, 2, 0)));
     QVERIFY2(timer.elapsed() >= 150 && timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(m_pty->readAll(50ms).isEmpty());
+}
+
+void TestPlanRunner::theCellsOfCommandsNotSentAreNamed()
+{
+    // Two commands showing a cell each, then one showing the whole 2 x 2 wall.
+    PlanBuilder builder(OpenPorts::only(PortRole::Bus), 22);
+    const std::uint8_t data[5] = {};
+    const std::array<tessara::link::Cells, 3> shows{{{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
+    for (const tessara::link::Cells& cells : shows) {
+        builder.setShows(cells);
+        builder.SendToSelection(0x1E, Region::wholeWall(2, 2), data);
+    }
+    const Plan plan = builder.take();
+
+    QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
+    {
+        Drain drain(*m_pty);
+        m_runner->submit(plan);
+        QTest::qWait(200); // the first command is out, its 1200 ms pause runs
+        m_runner->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 3000);
+    }
+    const auto stopped = finished.at(0).at(1).value<PlanReport>();
+    QCOMPARE(stopped.sent, 1);
+    QCOMPARE(stopped.unsent,
+        (std::vector<tessara::link::UnsentCells>{
+            {shows[1], tessara::link::NotSent::Stopped}, {shows[2], tessara::link::NotSent::Stopped}}));
+
+    m_port->Close();
+    m_runner->submit(plan);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 3000);
+    const auto closed = finished.at(1).at(1).value<PlanReport>();
+    QCOMPARE(closed.unsent.size(), std::size_t{3});
+    QCOMPARE(closed.unsent.front(), (tessara::link::UnsentCells{shows[0], tessara::link::NotSent::PortClosed}));
 }
 
 void TestPlanRunner::aVanishedPortIsReported()
@@ -303,7 +352,7 @@ void TestPlanRunner::aVanishedPortIsReported()
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 5000); // the spy may already hold it
     QCOMPARE(lost.size(), 1);
     QCOMPARE(lost.first().at(0).value<PortRole>(), PortRole::Bus);
-    QCOMPARE(finished.first().at(1).value<PlanReport>(), (PlanReport{0, 2, 0}));
+    QCOMPARE(finished.first().at(1).value<PlanReport>(), (counts(0, 2, 0)));
     QVERIFY(!m_port->IsOpened());
 }
 

@@ -14,6 +14,7 @@
 #include "core/files/settings.h"
 #include "core/files/wallscene.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void linkedMergeSwitchesThenLaysOut();
     void ownPortCarriesItsFamilysCommands();
     void aSceneLoadMovesTheOwnPortsOnlyWhenLinkageChanges();
+    void cellsNotSentAreMarkedUntilACommandCoversThem();
     void longWorkShowsProgressAndStops();
     void closingTheBusDropsWhatIsQueued();
     void choicesAreRemembered();
@@ -239,9 +241,41 @@ void TestWallCommandsWindow::longWorkShowsProgressAndStops()
     control<QToolButton>(window, "ToolButton5")->click(); // the window works meanwhile
     control<QToolButton>(window, "ToolButton5")->click();
     QTest::qWait(300);
+    // Counted in commands from the first to the last: some are out, most are not.
+    const QString midway = window.sendingText();
+    const int sent = midway.section(QLatin1Char(' '), 2, 2).toInt();
+    QVERIFY2(sent > 0 && sent < 101 && midway.endsWith(QStringLiteral(" of 101")), qPrintable(midway));
     stop->click();
     QTRY_VERIFY(window.sendingText().contains(QStringLiteral("commands not sent")));
     QVERIFY(stop->isHidden());
+    // The layout frame never went out: every cell of the block shows that it was not sent.
+    const auto* cells = control<gui::WallGridView>(window, "DrawGrid")->cellPainter();
+    QTRY_VERIFY(cells->describe(15, 15).endsWith(QStringLiteral("Not sent: stopped")));
+    QVERIFY(cells->describe(0, 0).endsWith(QStringLiteral("Not sent: stopped")));
+}
+
+void TestWallCommandsWindow::cellsNotSentAreMarkedUntilACommandCoversThem()
+{
+    PtyPair bus;
+    const TempDataDir dir(wallSettings(bus));
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    auto* grid = control<gui::WallGridView>(window, "DrawGrid");
+    const auto* cells = grid->cellPainter();
+    grid->setSelection({0, 0, 0, 1});                  // the left column of the 2 x 2 wall
+    control<QPushButton>(window, "Button10")->click(); // the bus closed before the merge
+    control<QPushButton>(window, "Button1")->click();
+    QCOMPARE(cells->describe(0, 0), QStringLiteral("Panel 1, VGA, Matrix In: 3, Not sent: port closed"));
+    QVERIFY(cells->describe(1, 0).endsWith(QStringLiteral("Not sent: port closed")));
+    QCOMPARE(cells->describe(0, 1), QStringLiteral("Panel 2, HDMI, Matrix In: 0")); // not in the block
+
+    // A later command for one of them goes out: that cell is shown as sent again.
+    control<QPushButton>(window, "Button8")->click();
+    grid->setSelection({0, 0, 0, 0});
+    control<QAction>(window, "input_hdmi")->trigger(); // a source for the selection
+    QCOMPARE(bus.read(16, 2s).size(), 16);
+    QTRY_VERIFY(!cells->describe(0, 0).contains(QStringLiteral("Not sent")));
+    QVERIFY(cells->describe(1, 0).endsWith(QStringLiteral("Not sent: port closed")));
 }
 
 void TestWallCommandsWindow::closingTheBusDropsWhatIsQueued()
