@@ -6,6 +6,7 @@
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
+#include "support/filesizelimit.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -27,6 +29,7 @@ using namespace tessara;
 using gui::MessageBox;
 using gui::TFormMain;
 using test::control;
+using test::FileSizeLimit;
 using test::PtyPair;
 using test::storedInteger;
 using test::TempDataDir;
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void settingsFileSetsTheControls();
     void everyTextRowNamesAControl();
     void languageSwitching();
+    void aFailedWriteIsReportedAndTheFileKept();
+    void aReadOnlyDataFolderIsNamedAtStartUp();
     void autoOpenShowsThePortOpened();
     void openAndCloseTheBusPort();
     void portsAreListedInOrderAndTheRememberedOneChosen();
@@ -157,6 +162,52 @@ void TestMainWindow::languageSwitching()
     QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 1);
     toggle->click();
     QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 0);
+}
+
+// A full disk: the settings file stays as it was, and the operator hears it once per reason,
+// with the reason also in the status bar.
+void TestMainWindow::aFailedWriteIsReportedAndTheFileKept()
+{
+    const QByteArray stored = "[Normal]\r\nLanguage_Select=1\r\n; the operator's own note\r\n";
+    TempDataDir dir(stored);
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    MessageBox::takeShown(); // the logo this file names is not there
+    auto* toggle = control<QToolButton>(window, "ToolButton5");
+    {
+        const FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isActive());
+        toggle->click();
+        toggle->click();
+    }
+    QCOMPARE(dir.settingsText(), stored);
+    const QStringList shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    // In Chinese: the switch took effect for this run, only the file could not keep it.
+    QVERIFY2(shown.first().startsWith(QStringLiteral("文件保存失败，原文件保持不变："))
+            && shown.first().contains(QStringLiteral("MWS_Cfg.ini")),
+        qPrintable(shown.first()));
+    // The status bar keeps the last one, in the language of that moment.
+    QVERIFY(statusPanel(window, 1).startsWith(QStringLiteral("A file could not be saved; it is as it was: ")));
+    QVERIFY(statusPanel(window, 1).endsWith(QStringLiteral("MWS_Cfg.ini: File too large")));
+    toggle->click(); // room again: written as usual
+    QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 0);
+}
+
+// A folder the program may not write to is named once at start-up, before anything is lost.
+void TestMainWindow::aReadOnlyDataFolderIsNamedAtStartUp()
+{
+    TempDataDir dir("[Normal]\r\nLanguage_Select=1\r\n");
+    QVERIFY(QFile::setPermissions(dir.file(QStringLiteral("MWS_Cfg.ini")), QFile::ReadOwner));
+    {
+        tessara::test::MainWindow mainWindow(dir.path());
+        const QStringList shown = MessageBox::takeShown(); // then the logo this file names is not there
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(
+            shown.first().startsWith(QStringLiteral("The data folder cannot be written; changes will not be kept: ")),
+            qPrintable(shown.first()));
+    }
+    QVERIFY(QFile::setPermissions(dir.file(QStringLiteral("MWS_Cfg.ini")), QFile::ReadOwner | QFile::WriteOwner));
 }
 
 void TestMainWindow::autoOpenShowsThePortOpened()
