@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessara::test {
@@ -45,6 +47,30 @@ private:
     int m_master = -1;
     int m_keepOpen = -1; // keeps the device end alive between the program's opens
     std::string m_device;
+};
+
+// Reads and drops whatever arrives at the pair, until it goes out of scope: the other end of
+// a line that must not fill up.
+class PtyDrain {
+public:
+    explicit PtyDrain(PtyPair& pty)
+        : m_thread([this, &pty] {
+            while (m_reading)
+                pty.readAll(std::chrono::milliseconds(20));
+        })
+    {
+    }
+    ~PtyDrain()
+    {
+        m_reading = false;
+        m_thread.join();
+    }
+    PtyDrain(const PtyDrain&) = delete;
+    PtyDrain& operator=(const PtyDrain&) = delete;
+
+private:
+    std::atomic<bool> m_reading = true;
+    std::thread m_thread;
 };
 
 } // namespace tessara::test

@@ -12,11 +12,11 @@
 #include <QTimer>
 #include <array>
 
-#include <atomic>
 #include <mutex>
 #include <thread>
 
 using namespace tessara::link;
+using tessara::test::PtyDrain;
 using tessara::test::PtyPair;
 using namespace std::chrono_literals;
 using tessara::link::Millis;
@@ -44,27 +44,6 @@ Plan framesPlan(int count, int delayIndex, std::uint8_t firstCode = 0x20)
         builder.SendToSelection(static_cast<std::uint8_t>(firstCode + i), Region::wholeWall(2, 2), data);
     return builder.take();
 }
-
-// Reads and drops whatever arrives, until it goes out of scope.
-class Drain {
-public:
-    explicit Drain(PtyPair& pty)
-        : m_thread([this, &pty] {
-            while (m_reading)
-                pty.readAll(20ms);
-        })
-    {
-    }
-    ~Drain()
-    {
-        m_reading = false;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_reading = true;
-    std::thread m_thread;
-};
 
 QByteArray wireBytes(const Plan& plan)
 {
@@ -232,7 +211,7 @@ void TestPlanRunner::everyPlanFinishesOnceFromTheWorker()
             calls.emplace_back(ticket, std::this_thread::get_id());
         },
         Qt::DirectConnection);
-    Drain drain(*m_pty);
+    PtyDrain drain(*m_pty);
     constexpr int kRounds = 60;
     std::vector<quint64> tickets;
     for (int round = 0; round < kRounds; ++round) {
@@ -323,7 +302,7 @@ void TestPlanRunner::theCellsOfCommandsNotSentAreNamed()
 
     QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
     {
-        Drain drain(*m_pty);
+        PtyDrain drain(*m_pty);
         m_runner->submit(plan);
         QTest::qWait(200); // the first command is out, its 1200 ms pause runs
         m_runner->stop();

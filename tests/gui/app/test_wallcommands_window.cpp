@@ -23,7 +23,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <atomic>
 #include <thread>
 
 using namespace tessara;
@@ -31,6 +30,7 @@ using namespace std::chrono_literals;
 using gui::MessageBox;
 using gui::TFormMain;
 using test::control;
+using test::PtyDrain;
 using test::PtyPair;
 using test::storedInteger;
 using test::TempDataDir;
@@ -71,27 +71,6 @@ double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
 {
     return std::chrono::duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
 }
-
-// Reads and drops whatever the program sends, until it goes out of scope.
-class Drain {
-public:
-    explicit Drain(PtyPair& pty)
-        : m_thread([this, &pty] {
-            while (m_reading)
-                pty.readAll(50ms);
-        })
-    {
-    }
-    ~Drain()
-    {
-        m_reading = false;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_reading = true;
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -231,7 +210,7 @@ void TestWallCommandsWindow::longWorkShowsProgressAndStops()
     control<QComboBox>(window, "cboxMatrixCol")->setCurrentIndex(15);
     control<QPushButton>(window, "btnMatrixSet")->click();
     control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 15, 15});
-    Drain drain(bus);
+    PtyDrain drain(bus);
 
     control<QPushButton>(window, "Button1")->click(); // 100 switches, 50 ms apart, and the layout
     QTRY_VERIFY(window.sendingText().startsWith(QStringLiteral("Sending commands: ")));

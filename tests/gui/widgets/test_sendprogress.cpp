@@ -14,13 +14,11 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include <atomic>
-#include <thread>
-
 using namespace tessara;
 using namespace std::chrono_literals;
 using link::Millis;
 using link::PortRole;
+using test::PtyDrain;
 using test::PtyPair;
 
 namespace {
@@ -36,26 +34,6 @@ link::Plan threeCommands()
     }
     return plan;
 }
-
-class Reader {
-public:
-    explicit Reader(PtyPair& pty)
-        : m_thread([this, &pty] {
-            while (m_reading)
-                pty.readAll(20ms);
-        })
-    {
-    }
-    ~Reader()
-    {
-        m_reading = false;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_reading = true;
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -110,7 +88,7 @@ void TestSendProgress::cleanup()
 
 void TestSendProgress::countsCommandsFromStartToEnd()
 {
-    Reader reader(*m_pty);
+    PtyDrain reader(*m_pty);
     send(threeCommands());
     QCOMPARE(m_progress->shownText(), QStringLiteral("Sending commands: 0 of 3"));
     QTRY_COMPARE(m_progress->shownText(), QStringLiteral("Sending commands: 1 of 3"));
@@ -140,7 +118,7 @@ void TestSendProgress::saysWhyCommandsWereNotSent()
     QFETCH(int, language);
     QFETCH(QString, note);
     m_language = language;
-    Reader reader(*m_pty);
+    PtyDrain reader(*m_pty);
     if (cause == "stall")
         m_pty->stopLine();
     else if (cause == "close")
