@@ -74,7 +74,7 @@ quint64 Session::submit(link::Plan plan, const QString& cause)
     for (const link::Cells& cells : plan.closedWhenPlanned)
         mark(cells, link::NotSent::PortClosed);
     if (!plan.closedWhenPlanned.empty())
-        announceWall();
+        Q_EMIT notSentChanged();
     if (plan.empty())
         return 0;
     MarksOfPlan marks{{}, plan.closedWhenPlanned};
@@ -121,7 +121,7 @@ void Session::planFinished(quint64 ticket, const link::PlanReport& report)
     for (const link::UnsentCells& unsent : report.unsent)
         mark(unsent.cells, unsent.why);
     m_marksOfPlan.erase(found);
-    announceWall();
+    Q_EMIT notSentChanged();
 }
 
 void Session::announceWall()

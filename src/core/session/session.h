@@ -97,6 +97,8 @@ Q_SIGNALS:
     void languageChanged(int language);
     void portsChanged();
     void wallChanged();
+    // Cells were marked as not sent, or their marks cleared: grids repaint.
+    void notSentChanged();
     // The matrix settings changed; `before` is what they were.
     void matrixSettingsChanged(const tessara::matrix::MatrixSettings& before);
     // A file could not be written; the file on disk is as it was. reason names it and why.

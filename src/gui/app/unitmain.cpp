@@ -108,6 +108,7 @@ void TFormMain::buildConnections()
     });
     connect(&m_session, &session::Session::languageChanged, this, &TFormMain::UpdateUnitMainUI);
     connect(&m_session, &session::Session::wallChanged, this, &TFormMain::showWall);
+    connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
     connect(&m_session.runner(), &link::PlanRunner::portLost, &m_session, &session::Session::announcePorts);
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);

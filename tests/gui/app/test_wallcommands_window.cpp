@@ -72,6 +72,14 @@ double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
     return std::chrono::duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
 }
 
+// The VGA switcher on a port of its own (COM4), linkage off.
+QByteArray vgaOwnPortSettings(const PtyPair& bus, const PtyPair& vga)
+{
+    return wallSettings(bus, "VGA_Matrix_Only_Enabled=1\r\nVgaMatrix_Port=4\r\nBaudRate=9600\r\n")
+               .replace("MATRIX_ENABLED=1", "MATRIX_ENABLED=0")
+        + "COM4=" + device(vga) + "\r\n";
+}
+
 } // namespace
 
 class TestWallCommandsWindow : public QObject {
@@ -120,9 +128,7 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
 {
     PtyPair bus;
     PtyPair vga;
-    TempDataDir dir(wallSettings(bus, "VGA_Matrix_Only_Enabled=1\r\nVgaMatrix_Port=4\r\nBaudRate=9600\r\n"));
-    dir.writeSettings(
-        dir.settingsText().replace("MATRIX_ENABLED=1", "MATRIX_ENABLED=0") + "COM4=" + device(vga) + "\r\n");
+    const TempDataDir dir(vgaOwnPortSettings(bus, vga));
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
     auto* connect = control<QPushButton>(window, "BT_VGA_Only_Com_Connect");
@@ -162,9 +168,7 @@ void TestWallCommandsWindow::aSceneLoadMovesTheOwnPortsOnlyWhenLinkageChanges()
 {
     PtyPair bus;
     PtyPair vga;
-    TempDataDir dir(wallSettings(bus, "VGA_Matrix_Only_Enabled=1\r\nVgaMatrix_Port=4\r\nBaudRate=9600\r\n"));
-    dir.writeSettings(
-        dir.settingsText().replace("MATRIX_ENABLED=1", "MATRIX_ENABLED=0") + "COM4=" + device(vga) + "\r\n");
+    const TempDataDir dir(vgaOwnPortSettings(bus, vga));
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
     auto* linkage = control<QCheckBox>(window, "Matrix_Enabled");
