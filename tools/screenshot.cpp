@@ -1,5 +1,7 @@
-// Renders the real main window, as a fresh start shows it, into a PNG for the documentation.
-// Usage: tessara-screenshot OUTPUT.png [--chinese]
+// Renders the real main window, as a fresh start shows it, into a PNG for the documentation;
+// with --window NAME one of its windows (found by objectName) instead, shown as its button
+// would show it, and with --tab N the tab N of that window's first tab widget.
+// Usage: tessara-screenshot OUTPUT.png [--chinese] [--window NAME [--tab N]]
 
 #include "core/session/session.h"
 #include "gui/app/defaultlogo.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -19,7 +22,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
-        QTextStream(stderr) << "usage: tessara-screenshot OUTPUT.png [--chinese]\n";
+        QTextStream(stderr) << "usage: tessara-screenshot OUTPUT.png [--chinese] [--window NAME [--tab N]]\n";
         return 2;
     }
     QTemporaryDir dataDir;
@@ -38,8 +41,21 @@ int main(int argc, char* argv[])
     tessara::gui::TFormMain window(session);
     window.resize(tessara::gui::kDesignedWindowSize); // as on a screen with room, whatever this one is
     window.show();
+    QWidget* shot = &window;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--window")); at > 0 && at + 1 < args.size()) {
+        shot = window.findChild<QWidget*>(args.at(at + 1));
+        if (!shot) {
+            QTextStream(stderr) << "tessara-screenshot: no window " << args.at(at + 1) << "\n";
+            return 1;
+        }
+        shot->show();
+        if (const qsizetype tab = args.indexOf(QStringLiteral("--tab")); tab > 0 && tab + 1 < args.size()) {
+            if (auto* tabs = shot->findChild<QTabWidget*>())
+                tabs->setCurrentIndex(args.at(tab + 1).toInt());
+        }
+    }
     QTimer::singleShot(300, &app, [&] {
-        const bool saved = window.grab().save(args.at(1));
+        const bool saved = shot->grab().save(args.at(1));
         app.exit(saved ? 0 : 1);
     });
     return app.exec();
