@@ -115,10 +115,17 @@ void TestWallCommandsWindow::linkedMergeSwitchesThenLaysOut()
 
     QCOMPARE(received(chunks), expected);
     QCOMPARE(chunks.size(), std::size_t(5));
-    // Never shorter than configured; the upper bound leaves room for a loaded machine (the
-    // pacing benchmark measures the accuracy).
-    for (std::size_t i = 0; i < 3; ++i)
-        QVERIFY2(gapMs(chunks, i) > 45 && gapMs(chunks, i) < 110, qPrintable(QString::number(gapMs(chunks, i))));
+    // A gap is measured from when the reader woke for the bytes, so a reader that woke late for
+    // one arrival sees the next gap short by as much: each gap may look up to 10 ms short on a
+    // loaded machine, but the three together never shorter than configured (less 5 ms for the
+    // reader's wake-up on the first arrival). The upper bound leaves room for a loaded machine;
+    // the pacing benchmark measures the accuracy.
+    double span = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        QVERIFY2(gapMs(chunks, i) > 40 && gapMs(chunks, i) < 110, qPrintable(QString::number(gapMs(chunks, i))));
+        span += gapMs(chunks, i);
+    }
+    QVERIFY2(span > 145, qPrintable(QString::number(span)));
     QVERIFY2(gapMs(chunks, 3) > 95 && gapMs(chunks, 3) < 160, qPrintable(QString::number(gapMs(chunks, 3)))); // + 50 ms
     QCOMPARE(window.wallScene().cell(1, 1).matrixInput, 3);
     QCOMPARE(window.wallScene().cell(1, 1).sourceCode, 6);
