@@ -46,18 +46,18 @@ enum class Group : std::uint8_t {
     Geometry,
     Adc,
     Colour,
-    ColourStore, // save and load, only in engineering mode
+    ColourStore,   // save and load, only in engineering mode
     ColourRestore, // administrator only
-    System, // backlight steps, no-signal screen, software update
-    AutoAdc, // administrator only
-    FactoryReset, // asks first
+    System,        // backlight steps, no-signal screen, software update
+    AutoAdc,       // administrator only
+    FactoryReset,  // asks first
     PanelRestore,
 };
 
 // A button that sends a fixed frame.
 struct ButtonCommand {
     const char* control; // objectName of the button
-    const char* label; // objectName of the label of its row; nullptr when it has none
+    const char* label;   // objectName of the label of its row; nullptr when it has none
     Group group;
     Enabled enabled;
     std::optional<Frame> video; // nothing: the button sends nothing with this target

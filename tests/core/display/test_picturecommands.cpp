@@ -12,7 +12,6 @@ using namespace tessara;
 using display::Target;
 using test::hexBytes;
 
-
 namespace {
 
 const link::Region kWholeWall = link::Region::wholeWall(2, 2);
@@ -176,8 +175,8 @@ void TestPictureCommands::oneFrameThenTheRegionPause()
 {
     for (const bool open : {true, false}) {
         link::PlanBuilder plan(link::OpenPorts().with(link::PortRole::Bus, open), 2);
-        display::sendToSelection(plan, *display::findButton("ButtonBlackLightOff")->video,
-            link::Region::wholeWall(16, 16));
+        display::sendToSelection(
+            plan, *display::findButton("ButtonBlackLightOff")->video, link::Region::wholeWall(16, 16));
         QCOMPARE(plan.plan().commandCount(), open ? 1 : 0);
         QCOMPARE(plan.plan().totalPause(), link::Millis(200));
     }
@@ -238,8 +237,8 @@ void TestPictureCommands::backlightValue()
     const std::optional<std::uint8_t> read = display::backlightValue(text);
     QCOMPARE(read ? int(*read) : -1, value);
     if (read)
-        QCOMPARE(onTheWire(display::backlightFrame(*read)), wallFrame(qPrintable(
-            QStringLiteral("33 09 %1 00 00 00").arg(value, 2, 16, QLatin1Char('0')))));
+        QCOMPARE(onTheWire(display::backlightFrame(*read)),
+            wallFrame(qPrintable(QStringLiteral("33 09 %1 00 00 00").arg(value, 2, 16, QLatin1Char('0')))));
 }
 
 void TestPictureCommands::fan_data()
