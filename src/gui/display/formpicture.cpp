@@ -354,9 +354,8 @@ void TFormPicture::showTexts()
 // a step button by its row ("Brightness +"), an item by its group ("SwapPort 1").
 void TFormPicture::nameControls()
 {
-    const auto textOf = [this](const char* label) {
-        return asNamePart(findChild<QLabel*>(QString::fromLatin1(label))->text());
-    };
+    const auto textOf
+        = [this](const char* label) { return asNamePart(findChild<QLabel*>(QString::fromLatin1(label))->text()); };
     const QString space = QStringLiteral(" ");
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAccessibleName(button->text());
@@ -390,10 +389,9 @@ void TFormPicture::rebuildFanModes()
 
 void TFormPicture::showEngineeringMode()
 {
-    const auto choices = display::panelChoices();
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (choices[i].engineeringOnly)
-            findChild<QGroupBox*>(QString::fromLatin1(choices[i].control))->setEnabled(m_engineering);
+    for (const display::PanelChoice& choice : display::panelChoices()) {
+        if (choice.engineeringOnly)
+            findChild<QGroupBox*>(QString::fromLatin1(choice.control))->setEnabled(m_engineering);
     }
 }
 

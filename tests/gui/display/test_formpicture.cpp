@@ -159,7 +159,8 @@ void TestFormPicture::everyButtonSendsItsFrameForTheTarget()
         }
     }
     QCOMPARE(refused, 6);
-    QCOMPARE(MessageBox::takeShown().count(QStringLiteral("ADC gains adjust the VGA input only: choose the target VGA!")),
+    QCOMPARE(
+        MessageBox::takeShown().count(QStringLiteral("ADC gains adjust the VGA input only: choose the target VGA!")),
         6);
     QVERIFY(expected.startsWith(QByteArray::fromHex("E0100702240000010102020800000000")));
     QCOMPARE(bus.read(int(expected.size()), 20s), expected);
@@ -246,8 +247,8 @@ void TestFormPicture::engineeringMode_data()
             << label << (all & ~Qt::ControlModifier) << false;
         QTest::newRow(qPrintable(QString::fromLatin1(where) + QStringLiteral("no Shift")))
             << label << (all & ~Qt::ShiftModifier) << false;
-        QTest::newRow(qPrintable(QString::fromLatin1(where) + QStringLiteral("none"))) << label << Qt::KeyboardModifiers()
-                                                                                       << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(where) + QStringLiteral("none")))
+            << label << Qt::KeyboardModifiers() << false;
     }
 }
 
@@ -342,14 +343,15 @@ void TestFormPicture::valueCommandsOnTheWire()
     f.in<QRadioButton>("RadioGroupTiMode_0")->click();
     f.in<QPushButton>("Button_Restore")->click();
     for (QRadioButton* item : f.window().findChildren<QRadioButton*>()) {
-        if (item->objectName().startsWith(QStringLiteral("RadioGroup_")) || item->objectName().startsWith(QStringLiteral("RadioGroupTi")))
+        if (item->objectName().startsWith(QStringLiteral("RadioGroup_"))
+            || item->objectName().startsWith(QStringLiteral("RadioGroupTi")))
             QVERIFY2(!item->isChecked(), qPrintable(item->objectName()));
     }
     three->click();
     const QByteArray head = QByteArray::fromHex("E01007020000000101020200");
     QByteArray expected;
-    for (const char* codeAndData : {"33092C000000", "32023C000000", "430300000000", "420000000000", "440000000000",
-             "430300000000"}) {
+    for (const char* codeAndData :
+        {"33092C000000", "32023C000000", "430300000000", "420000000000", "440000000000", "430300000000"}) {
         const QByteArray bytes = QByteArray::fromHex(codeAndData);
         expected += head.left(4) + bytes.left(1) + head.mid(5, 6) + bytes.mid(1);
     }
