@@ -4,12 +4,13 @@
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -37,10 +38,11 @@ template <typename T> T* named(const char* name)
     return object;
 }
 
-bool engineeringChord(Qt::KeyboardModifiers held)
-{
-    return (held & kEngineeringKeys) == kEngineeringKeys;
-}
+// X11 key symbols of the two sides' keys.
+constexpr quint32 kShiftLeft = 0xFFE1;
+constexpr quint32 kShiftRight = 0xFFE2;
+constexpr quint32 kControlLeft = 0xFFE3;
+constexpr quint32 kControlRight = 0xFFE4;
 
 // A label's text as part of a name: without its closing colon.
 QString asNamePart(const QString& labelText)
@@ -82,6 +84,7 @@ TFormPicture::TFormPicture(session::Session& session, QWidget* parent)
     }
     showEngineeringMode();
     showTexts();
+    qApp->installEventFilter(this); // key presses go to whichever control has the focus
     connect(&m_session, &session::Session::languageChanged, this, [this] {
         if (isVisible())
             showTexts();
@@ -414,8 +417,39 @@ void TFormPicture::mouseDoubleClickEvent(QMouseEvent* event)
     QDialog::mouseDoubleClickEvent(event);
 }
 
+void TFormPicture::watchKeySide(const QEvent& event)
+{
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    const bool down = event.type() == QEvent::KeyPress;
+    switch (key.nativeVirtualKey()) {
+    case kControlLeft:
+        m_sides.leftCtrl = down;
+        break;
+    case kControlRight:
+        m_sides.rightCtrl = down;
+        break;
+    case kShiftLeft:
+        m_sides.leftShift = down;
+        break;
+    case kShiftRight:
+        m_sides.rightShift = down;
+        break;
+    default:
+        break;
+    }
+}
+
+bool TFormPicture::engineeringChord(Qt::KeyboardModifiers held) const
+{
+    const bool onlyRightCtrl = m_sides.rightCtrl && !m_sides.leftCtrl;
+    const bool onlyRightShift = m_sides.rightShift && !m_sides.leftShift;
+    return (held & kEngineeringKeys) == kEngineeringKeys && !onlyRightCtrl && !onlyRightShift;
+}
+
 bool TFormPicture::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        watchKeySide(*event);
     if (watched == m_engineeringLabel && event->type() == QEvent::MouseButtonDblClick) {
         if (engineeringChord(static_cast<QMouseEvent*>(event)->modifiers()))
             toggleEngineeringMode(true);

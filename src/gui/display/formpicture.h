@@ -9,8 +9,8 @@
 //
 // Engineering mode flips on a double-click with Alt, Ctrl and Shift held: on the window's
 // background it unlocks three panel choices, on the blank label at the bottom left also the
-// colour save and load buttons. Qt reports the modifier keys without their side, so either
-// Ctrl and either Shift count.
+// colour save and load buttons. Ctrl and Shift must be the left ones: the window watches which
+// side's key went down where the platform says so (X11), and elsewhere takes either.
 
 #include "core/display/picturecommands.h"
 #include "core/session/session.h"
@@ -41,10 +41,18 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The first form of the engineering toggle.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    // The second form, on the blank label.
+    // The second form, on the blank label; and which Ctrl and Shift keys are down.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The Ctrl and Shift keys known to be down, by side.
+    struct HeldSides {
+        bool leftCtrl = false;
+        bool rightCtrl = false;
+        bool leftShift = false;
+        bool rightShift = false;
+    };
+
     struct CommandButton {
         const display::ButtonCommand* row;
         QPushButton* button;
@@ -78,12 +86,15 @@ private:
     void SetPanelParaClick(const display::PanelChoice& choice, int item);
     void clearPanelChoices();
     void toggleEngineeringMode(bool colourStoreToo);
+    void watchKeySide(const QEvent& event);
+    [[nodiscard]] bool engineeringChord(Qt::KeyboardModifiers held) const;
     void send(const display::Frame& frame, const QString& cause);
     void refuse(const TextPair& message);
 
     session::Session& m_session;
     bool m_engineering = false;
     bool m_shownOnce = false;
+    HeldSides m_sides;
     std::vector<CommandButton> m_commands;
     QButtonGroup* m_target = nullptr;
     QLabel* m_selection = nullptr;

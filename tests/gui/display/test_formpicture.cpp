@@ -14,8 +14,10 @@
 #include "core/display/picturecommands.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -236,19 +238,31 @@ void TestFormPicture::engineeringMode_data()
 {
     QTest::addColumn<bool>("onTheLabel");
     QTest::addColumn<Qt::KeyboardModifiers>("held");
+    QTest::addColumn<quint32>("sideKeyDown"); // the X11 key symbol of a key pressed first; 0: none
     QTest::addColumn<bool>("toggles");
     const Qt::KeyboardModifiers all = allThreeKeys();
+    struct Row {
+        const char* name;
+        Qt::KeyboardModifiers held;
+        quint32 sideKeyDown;
+        bool toggles;
+    };
+    const Row rows[] = {
+        {"all three", all, 0, true},
+        {"no Alt", all & ~Qt::AltModifier, 0, false},
+        {"no Ctrl", all & ~Qt::ControlModifier, 0, false},
+        {"no Shift", all & ~Qt::ShiftModifier, 0, false},
+        {"none", {}, 0, false},
+        {"left Ctrl", all, 0xFFE3, true},
+        {"right Ctrl", all, 0xFFE4, false},
+        {"right Shift", all, 0xFFE2, false},
+    };
     for (const bool label : {false, true}) {
-        const char* where = label ? "label: " : "background: ";
-        QTest::newRow(qPrintable(QString::fromLatin1(where) + QStringLiteral("all three"))) << label << all << true;
-        QTest::newRow(qPrintable(QString::fromLatin1(where) + QStringLiteral("no Alt")))
-            << label << (all & ~Qt::AltModifier) << false;
-        QTest::newRow(qPrintable(QString::fromLatin1(where) + QStringLiteral("no Ctrl")))
-            << label << (all & ~Qt::ControlModifier) << false;
-        QTest::newRow(qPrintable(QString::fromLatin1(where) + QStringLiteral("no Shift")))
-            << label << (all & ~Qt::ShiftModifier) << false;
-        QTest::newRow(qPrintable(QString::fromLatin1(where) + QStringLiteral("none")))
-            << label << Qt::KeyboardModifiers() << false;
+        for (const Row& row : rows) {
+            QTest::newRow(
+                qPrintable(QString::fromLatin1(label ? "label: " : "background: ") + QString::fromLatin1(row.name)))
+                << label << row.held << row.sideKeyDown << row.toggles;
+        }
     }
 }
 
@@ -258,8 +272,16 @@ void TestFormPicture::engineeringMode()
 {
     QFETCH(bool, onTheLabel);
     QFETCH(Qt::KeyboardModifiers, held);
+    QFETCH(quint32, sideKeyDown);
     QFETCH(bool, toggles);
     Fixture f;
+    const auto sideKey = [&](QEvent::Type type) {
+        const int key = sideKeyDown == 0xFFE1 || sideKeyDown == 0xFFE2 ? Qt::Key_Shift : Qt::Key_Control;
+        QKeyEvent event(type, key, held, 0, sideKeyDown, 0);
+        QApplication::sendEvent(f.in<QPushButton>("btnClose"), &event);
+    };
+    if (sideKeyDown)
+        sideKey(QEvent::KeyPress);
     const auto doubleClick = [&] {
         if (onTheLabel)
             QTest::mouseDClick(f.in<QLabel>("Label20"), Qt::LeftButton, held);
@@ -277,7 +299,10 @@ void TestFormPicture::engineeringMode()
     QCOMPARE(unlocked("color_load"), toggles && onTheLabel);
     f.reshow();
     QCOMPARE(unlocked("RadioGroup_SwapCh"), toggles);
-    doubleClick();
+    if (sideKeyDown)
+        sideKey(QEvent::KeyRelease);
+    if (toggles)
+        doubleClick();
     QVERIFY(!f.window().engineeringMode());
     QVERIFY(!unlocked("RadioGroup_SwapCh") && !unlocked("color_save"));
 }
