@@ -3,6 +3,7 @@
 #include "gui/app/defaultlogo.h"
 #include "gui/app/maintexts.h"
 #include "gui/app/wallcellpainter.h"
+#include "gui/display/formpicture.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
 #include "gui/scenes/modepreset.h"
@@ -83,6 +84,7 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     // The other windows come after the main window has its state, and live as long as it.
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
+    m_picture = new TFormPicture(m_session, this);
 }
 
 TFormMain::~TFormMain()
@@ -126,6 +128,11 @@ void TFormMain::buildConnections()
     connect(m_ui.itemClose, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.itemSceneSave, &QAction::triggered, m_scenes, &SceneController::ItemSenseSaveClick);
     connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
+    connect(m_ui.toolPicture, &QToolButton::clicked, this, [this] {
+        m_picture->show();
+        m_picture->raise();
+        m_picture->activateWindow();
+    });
 
     connect(m_ui.toolMerge, &QToolButton::clicked, this, &TFormMain::MergeClick);
     connect(m_ui.toolUnmerge, &QToolButton::clicked, this, &TFormMain::btnUnmergeClick);
@@ -160,9 +167,9 @@ void TFormMain::buildConnections()
 void TFormMain::disableFeaturesToCome()
 {
     const std::initializer_list<QObject*> pending
-        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
-            m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
-            m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
+        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolSoftConfig, m_ui.itemSoftConfig, m_ui.popupSoftConfig,
+            m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect, m_ui.itemTitleSet,
+            m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);

@@ -30,6 +30,7 @@ class PortPanel;
 class SceneController;
 class SendProgress;
 class TModePreset;
+class TFormPicture;
 class WallCellPainter;
 
 class TFormMain : public QMainWindow {
@@ -106,6 +107,7 @@ private:
     SceneController* m_scenes = nullptr;
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
+    TFormPicture* m_picture = nullptr;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
     display::TimedPower m_timedPowerRule;

@@ -1,0 +1,172 @@
+#include "core/display/picturecommands.h"
+
+#include <algorithm>
+
+namespace tessara::display {
+
+namespace {
+
+constexpr Frame frame(std::uint8_t code, std::uint8_t d0 = 0, std::uint8_t d1 = 0)
+{
+    return Frame{code, {d0, d1, 0, 0, 0}};
+}
+
+// A button that sends the same frame whatever the target.
+constexpr ButtonCommand same(const char* control, const char* label, Group group, Enabled enabled, Frame f)
+{
+    return {control, label, group, enabled, f, f};
+}
+
+// The Video path takes its geometry with a leading 4, the VGA path with the step alone.
+constexpr ButtonCommand geometry(const char* control, const char* label, Enabled enabled,
+    std::optional<std::uint8_t> videoCode, std::optional<std::uint8_t> vgaCode, std::uint8_t step)
+{
+    return {control, label, Group::Geometry, enabled,
+        videoCode ? std::optional<Frame>(frame(*videoCode, 4, step)) : std::nullopt,
+        vgaCode ? std::optional<Frame>(frame(*vgaCode, step)) : std::nullopt};
+}
+
+// ADC gains exist on the VGA path only. With the Video target the button stays enabled but
+// sends nothing: the frame it might send there would be a brightness command without a step,
+// a command whose effect on the boxes nobody asked for.
+constexpr ButtonCommand adc(const char* control, const char* label, std::uint8_t code, std::uint8_t step)
+{
+    return {control, label, Group::Adc, Enabled::Always, std::nullopt, frame(code, step)};
+}
+
+constexpr std::uint8_t kUp = kStepUp;
+constexpr std::uint8_t kDown = kStepDown;
+constexpr Enabled kAlways = Enabled::Always;
+constexpr Enabled kVideo = Enabled::VideoOnly;
+constexpr Enabled kVga = Enabled::VgaOnly;
+
+constexpr ButtonCommand kButtons[] = {
+    same("ButtonBrightnessMins", "Label1", Group::Picture, kAlways, frame(0x24, kDown)),
+    same("ButtonBrightnessPlus", "Label1", Group::Picture, kAlways, frame(0x24, kUp)),
+    same("ButtonContrastMins", "Label2", Group::Picture, kAlways, frame(0x25, kDown)),
+    same("ButtonContrastPlus", "Label2", Group::Picture, kAlways, frame(0x25, kUp)),
+    same("ButtonSaturationMins", "Label3", Group::Picture, kVideo, frame(0x26, kDown)),
+    same("ButtonSaturationPlus", "Label3", Group::Picture, kVideo, frame(0x26, kUp)),
+    same("ButtonSharpnessMins", "Label4", Group::Picture, kVideo, frame(0x27, kDown)),
+    same("ButtonSharpnessPlus", "Label4", Group::Picture, kVideo, frame(0x27, kUp)),
+    same("ButtonHueMins", "Label5", Group::Picture, kVideo, frame(0x28, kDown)),
+    same("ButtonHuePlus", "Label5", Group::Picture, kVideo, frame(0x28, kUp)),
+    same("btnResume", nullptr, Group::ColourRestore, kAlways, frame(0x4D)),
+
+    geometry("ButtonHPositionMinus", "Label9", kAlways, 0x38, 0x34, kDown),
+    geometry("ButtonHPositionPlus", "Label9", kAlways, 0x38, 0x34, kUp),
+    geometry("ButtonHSizeMinus", "Label11", kVideo, 0x3A, std::nullopt, kDown),
+    geometry("ButtonHSizePlus", "Label11", kVideo, 0x3A, std::nullopt, kUp),
+    geometry("ButtonVPositionMinus", "Label12", kAlways, 0x39, 0x35, kDown),
+    geometry("ButtonVPositionPlus", "Label12", kAlways, 0x39, 0x35, kUp),
+    geometry("ButtonVSizeMinus", "Label13", kVideo, 0x3B, std::nullopt, kDown),
+    geometry("ButtonVSizePlus", "Label13", kVideo, 0x3B, std::nullopt, kUp),
+    geometry("ButtonClockMinus", "Label17", kVga, std::nullopt, 0x36, kDown),
+    geometry("ButtonClockPlus", "Label17", kVga, std::nullopt, 0x36, kUp),
+    geometry("ButtonPhaseMinus", "Label18", kVga, std::nullopt, 0x37, kDown),
+    geometry("ButtonPhasePlus", "Label18", kVga, std::nullopt, 0x37, kUp),
+    adc("ButtonADC_R_GAIN_M", "LabelAdcRGain", 0x45, kDown),
+    adc("ButtonADC_R_GAIN_P", "LabelAdcRGain", 0x45, kUp),
+    adc("ButtonADC_G_GAIN_M", "LabelAdcGGain", 0x46, kDown),
+    adc("ButtonADC_G_GAIN_P", "LabelAdcGGain", 0x46, kUp),
+    adc("ButtonADC_B_GAIN_M", "LabelAdcBGain", 0x47, kDown),
+    adc("ButtonADC_B_GAIN_P", "LabelAdcBGain", 0x47, kUp),
+
+    same("ButtonTemRMinus", "Label14", Group::Colour, kAlways, frame(0x29, kDown)),
+    same("ButtonTemRPlus", "Label14", Group::Colour, kAlways, frame(0x29, kUp)),
+    same("ButtonTemGMinus", "Label15", Group::Colour, kAlways, frame(0x2A, kDown)),
+    same("ButtonTemGPlus", "Label15", Group::Colour, kAlways, frame(0x2A, kUp)),
+    same("ButtonTemBMinus", "Label16", Group::Colour, kAlways, frame(0x2B, kDown)),
+    same("ButtonTemBPlus", "Label16", Group::Colour, kAlways, frame(0x2B, kUp)),
+    same("ButtonGainRM", "LabelGainR", Group::Colour, kAlways, frame(0x2C, kDown)),
+    same("ButtonGainRP", "LabelGainR", Group::Colour, kAlways, frame(0x2C, kUp)),
+    same("ButtonGainGM", "LabelGainG", Group::Colour, kAlways, frame(0x2D, kDown)),
+    same("ButtonGainGP", "LabelGainG", Group::Colour, kAlways, frame(0x2D, kUp)),
+    same("ButtonGainBM", "LabelGainB", Group::Colour, kAlways, frame(0x2E, kDown)),
+    same("ButtonGainBP", "LabelGainB", Group::Colour, kAlways, frame(0x2E, kUp)),
+    same("ButtonOffsetRM", "LabelOffsetR", Group::Colour, kAlways, frame(0x2F, kDown)),
+    same("ButtonOffsetRP", "LabelOffsetR", Group::Colour, kAlways, frame(0x2F, kUp)),
+    same("ButtonOffsetGM", "LabelOffsetG", Group::Colour, kAlways, frame(0x30, kDown)),
+    same("ButtonOffsetGP", "LabelOffsetG", Group::Colour, kAlways, frame(0x30, kUp)),
+    same("ButtonOffsetBM", "LabelOffsetB", Group::Colour, kAlways, frame(0x31, kDown)),
+    same("ButtonOffsetBP", "LabelOffsetB", Group::Colour, kAlways, frame(0x31, kUp)),
+    same("color_save", nullptr, Group::ColourStore, kAlways, frame(0x64)),
+    same("color_load", nullptr, Group::ColourStore, kAlways, frame(0x65)),
+
+    same("ButtonBLMinus", "Label23", Group::System, kAlways, frame(kCodeBacklight, kDown)),
+    same("ButtonBLPlus", "Label23", Group::System, kAlways, frame(kCodeBacklight, kUp)),
+    same("ButtonSetBlue", nullptr, Group::System, kAlways, frame(0x22, 1)),
+    same("ButtonSetBlack", nullptr, Group::System, kAlways, frame(0x22, 2)),
+    same("ButtonBlackLightOff", nullptr, Group::System, kAlways, frame(0x22, 3)),
+    same("ButtonUpgrade", nullptr, Group::System, kAlways, frame(0x3C)),
+    same("btnVGAAjustColor", nullptr, Group::AutoAdc, kAlways, frame(0x17)),
+    same("factoryReset", nullptr, Group::FactoryReset, kAlways, frame(0x3E)),
+    same("Button_Restore", nullptr, Group::PanelRestore, kAlways, frame(0x44)),
+};
+
+constexpr std::uint8_t kZeroOne[] = {0, 1};
+constexpr std::uint8_t kBitModes[] = {0, 2, 3};
+
+constexpr PanelChoice kPanelChoices[] = {
+    {"RadioGroup_SwapPor", 0x3F, kZeroOne, true},
+    {"RadioGroup_SwapCh", 0x40, kZeroOne, true},
+    {"RadioGroup_Swap_Pol", 0x41, kZeroOne, true},
+    {"RadioGroupTiMode", 0x42, kZeroOne, false},
+    {"RadioGroup_TiBitMode", 0x43, kBitModes, false},
+};
+
+} // namespace
+
+std::span<const ButtonCommand> buttonCommands()
+{
+    return kButtons;
+}
+
+const ButtonCommand* findButton(std::string_view control)
+{
+    const auto* found = std::find_if(
+        std::begin(kButtons), std::end(kButtons), [&](const ButtonCommand& row) { return row.control == control; });
+    return found == std::end(kButtons) ? nullptr : found;
+}
+
+std::span<const PanelChoice> panelChoices()
+{
+    return kPanelChoices;
+}
+
+std::optional<Frame> panelFrame(const PanelChoice& choice, int item)
+{
+    if (item < 0 || item >= static_cast<int>(choice.values.size()))
+        return std::nullopt;
+    return frame(choice.code, choice.values[static_cast<std::size_t>(item)]);
+}
+
+std::optional<std::uint8_t> backlightValue(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok || value < kBacklightMin || value > kBacklightMax)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
+Frame backlightFrame(std::uint8_t value)
+{
+    return frame(kCodeBacklight, kStepSet, value);
+}
+
+std::optional<Frame> fanFrame(int mode, int temperature)
+{
+    if (mode < static_cast<int>(FanMode::Off) || mode > static_cast<int>(FanMode::Max))
+        return std::nullopt;
+    if (temperature < kFanMinTemperature || temperature > kFanMaxTemperature)
+        return std::nullopt;
+    return frame(kCodeFan, static_cast<std::uint8_t>(mode), static_cast<std::uint8_t>(temperature));
+}
+
+void sendToSelection(link::PlanBuilder& plan, const Frame& frame, const link::Region& selection)
+{
+    plan.SendToSelection(frame.code, selection, frame.data);
+}
+
+} // namespace tessara::display
