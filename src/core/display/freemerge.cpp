@@ -1,7 +1,5 @@
 #include "core/display/freemerge.h"
 
-#include "core/display/palette.h"
-
 #include <QRegularExpression>
 
 namespace tessara::display {

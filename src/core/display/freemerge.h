@@ -3,6 +3,7 @@
 // Irregular merge: the size of the whole wall picture and the place and size of one cell in
 // it, in one frame to the block, and the nudges of the cell's place and size.
 
+#include "core/display/stepbyte.h"
 #include "core/link/plan.h"
 
 #include <QString>

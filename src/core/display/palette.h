@@ -3,6 +3,7 @@
 // Colour correction of a block of panels: the palette of 224 tints, each sent as one
 // colour-balance command, the twelve gain and offset steps, and the reset to neutral.
 
+#include "core/display/stepbyte.h"
 #include "core/link/plan.h"
 
 #include <QString>
@@ -18,8 +19,6 @@ inline constexpr int kPaletteRows = 7;
 inline constexpr int kPaletteColumns = 32;
 inline constexpr std::uint8_t kCodeColourBalance = 0x62;
 inline constexpr std::uint8_t kCodeColourReset = 0x63;
-inline constexpr std::uint8_t kStepUp = 7;
-inline constexpr std::uint8_t kStepDown = 8;
 
 struct Swatch {
     std::string control;                 // the button's name

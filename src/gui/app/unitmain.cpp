@@ -3,6 +3,9 @@
 #include "gui/app/defaultlogo.h"
 #include "gui/app/maintexts.h"
 #include "gui/app/wallcellpainter.h"
+#include "gui/display/coloradjust.h"
+#include "gui/display/freemerge.h"
+#include "gui/display/screenaddr.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
 #include "gui/scenes/modepreset.h"
@@ -35,6 +38,14 @@ namespace tessara::gui {
 
 namespace {
 using files::Setting;
+
+// A window that does not block the main window comes to the front when opened again.
+void showInFront(QWidget& window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
 } // namespace
 
 TFormMain::TFormMain(session::Session& session, QWidget* parent)
@@ -83,6 +94,12 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     // The other windows come after the main window has its state, and live as long as it.
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
+    auto* colorAdjust = new TColorAdjustForm(m_session, this);
+    connect(m_ui.itemColorAdjust, &QAction::triggered, colorAdjust, &QDialog::open);
+    auto* freeMerge = new TForm_Free_Merge(m_session, this);
+    connect(m_ui.popupFreeMerge, &QAction::triggered, freeMerge, [freeMerge] { showInFront(*freeMerge); });
+    auto* screenAddr = new TFormScreenAddr(m_session, this);
+    connect(m_ui.toolScreenAddr, &QToolButton::clicked, screenAddr, [screenAddr] { showInFront(*screenAddr); });
 }
 
 TFormMain::~TFormMain()
@@ -159,10 +176,9 @@ void TFormMain::buildConnections()
 // captions, but not pretending to work.
 void TFormMain::disableFeaturesToCome()
 {
-    const std::initializer_list<QObject*> pending
-        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
-            m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
-            m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
+    const std::initializer_list<QObject*> pending = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture,
+        m_ui.toolSoftConfig, m_ui.itemSoftConfig, m_ui.popupSoftConfig, m_ui.toolRemote, m_ui.toolRollingText,
+        m_ui.itemProductSelect, m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemAbout};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);

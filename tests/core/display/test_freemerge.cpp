@@ -69,8 +69,8 @@ void TestFreeMerge::refusals_data()
     QTest::newRow("H size empty") << with(kRightHalf, HSize, u""_s) << NoHSize << Length;
     QTest::newRow("V size abc") << with(kRightHalf, VSize, u"abc"_s) << NoVSize << Length;
     QTest::newRow("H start 961") << with(kRightHalf, HPosition, u"961"_s) << CellWiderThanWall << Length;
-    QTest::newRow("H size beyond length") << with(with(kRightHalf, HPosition, u"0"_s), HSize, u"1921"_s) << CellWiderThanWall
-                                          << Length;
+    QTest::newRow("H size beyond length")
+        << with(with(kRightHalf, HPosition, u"0"_s), HSize, u"1921"_s) << CellWiderThanWall << Length;
     QTest::newRow("V start 1") << with(kRightHalf, VPosition, u"1"_s) << CellHigherThanWall << Length;
     // Sent as its low 16 bits, 70000 would arrive as 4464.
     QTest::newRow("length 70000") << with(kRightHalf, Length, u"70000"_s) << OutOfRange << Length;
@@ -94,7 +94,8 @@ void TestFreeMerge::refusals()
 
 void TestFreeMerge::rightHalfOfAFullHdPicture()
 {
-    const FreeMergeReading reading = readFreeMerge(texts({u" 1920"_s, u"1080 "_s, u"+960"_s, u"960"_s, u""_s, u"1080"_s}));
+    const FreeMergeReading reading
+        = readFreeMerge(texts({u" 1920"_s, u"1080 "_s, u"+960"_s, u"960"_s, u""_s, u"1080"_s}));
     QVERIFY(reading.values);
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 2);
     sendFreeMerge(plan, kBlock, *reading.values);
@@ -105,7 +106,8 @@ void TestFreeMerge::rightHalfOfAFullHdPicture()
 
 void TestFreeMerge::negativeNumbersTravelAsTwosComplement()
 {
-    const FreeMergeReading reading = readFreeMerge(texts({u"1920"_s, u"1080"_s, u"-10"_s, u"960"_s, u"-32768"_s, u"1080"_s}));
+    const FreeMergeReading reading
+        = readFreeMerge(texts({u"1920"_s, u"1080"_s, u"-10"_s, u"960"_s, u"-32768"_s, u"1080"_s}));
     QVERIFY(reading.values);
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 0);
     sendFreeMerge(plan, kBlock, *reading.values);
@@ -117,10 +119,13 @@ void TestFreeMerge::nudges_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<link::Bytes>("frame");
-    QTest::newRow("H position -") << u"Free_HPositionMinus"_s << hexBytes("E0 10 07 02 5C 00 00 01 01 02 02 08 00 00 00 00");
-    QTest::newRow("H position +") << u"Free_HPositionPlus"_s << hexBytes("E0 10 07 02 5C 00 00 01 01 02 02 07 00 00 00 00");
+    QTest::newRow("H position -") << u"Free_HPositionMinus"_s
+                                  << hexBytes("E0 10 07 02 5C 00 00 01 01 02 02 08 00 00 00 00");
+    QTest::newRow("H position +") << u"Free_HPositionPlus"_s
+                                  << hexBytes("E0 10 07 02 5C 00 00 01 01 02 02 07 00 00 00 00");
     QTest::newRow("H size +") << u"Free_HSizePlus"_s << hexBytes("E0 10 07 02 5D 00 00 01 01 02 02 07 07 00 00 00");
-    QTest::newRow("V position -") << u"Free_VPositionMinus"_s << hexBytes("E0 10 07 02 5E 00 00 01 01 02 02 08 00 08 00 00");
+    QTest::newRow("V position -") << u"Free_VPositionMinus"_s
+                                  << hexBytes("E0 10 07 02 5E 00 00 01 01 02 02 08 00 08 00 00");
     QTest::newRow("V size +") << u"Free_VSizePlus"_s << hexBytes("E0 10 07 02 5F 00 00 01 01 02 02 07 00 00 07 00");
     QTest::newRow("V size -") << u"Free_VSizeMinus"_s << hexBytes("E0 10 07 02 5F 00 00 01 01 02 02 08 00 00 08 00");
 }

@@ -56,9 +56,12 @@ void TestPalette::swatches_data()
 
     QTest::newRow("yellow, column 1") << 0 << 1 << u"SpeedButton34"_s << u"(FF,FF,FD)"_s << QList<int>{129, 129, 127};
     QTest::newRow("cyan, last column") << 3 << 31 << u"SpeedButton97"_s << u"(C1,FF,FF)"_s << QList<int>{97, 159, 159};
-    QTest::newRow("yellow, column 0 is neutral") << 0 << 0 << u"SpeedButton36"_s << u"(FF,FF,FF)"_s << QList<int>{128, 128, 128};
-    QTest::newRow("grey, column 0 is neutral") << 6 << 0 << u"SpeedButton193"_s << u"(FF,FF,FF)"_s << QList<int>{128, 128, 128};
-    QTest::newRow("yellow, last column") << 0 << 31 << u"SpeedButton28"_s << u"(FF,FF,C1)"_s << QList<int>{159, 159, 97};
+    QTest::newRow("yellow, column 0 is neutral")
+        << 0 << 0 << u"SpeedButton36"_s << u"(FF,FF,FF)"_s << QList<int>{128, 128, 128};
+    QTest::newRow("grey, column 0 is neutral")
+        << 6 << 0 << u"SpeedButton193"_s << u"(FF,FF,FF)"_s << QList<int>{128, 128, 128};
+    QTest::newRow("yellow, last column") << 0 << 31 << u"SpeedButton28"_s << u"(FF,FF,C1)"_s
+                                         << QList<int>{159, 159, 97};
     QTest::newRow("grey, last column") << 6 << 31 << u"SpeedButton224"_s << u"(C1,C1,C1)"_s << QList<int>{97, 97, 97};
     QTest::newRow("magenta, column 1") << 1 << 1 << u"SpeedButton71"_s << u"(FF,FD,FF)"_s << QList<int>{129, 127, 129};
     QTest::newRow("red, column 7") << 2 << 7 << u"SpeedButton72"_s << u"(FF,F1,F1)"_s << QList<int>{135, 121, 121};
@@ -104,8 +107,8 @@ void TestPalette::swatchFrameCarriesTheBlock()
 {
     PlanBuilder plan = busPlan();
     sendSwatch(plan, kBlock, swatch(0, 1));
-    const Plan expected{{PlanStep{PortRole::Bus, hexBytes("E0 10 07 02 62 01 01 02 02 03 04 81 81 7F 00 00"),
-        link::regionPause(1)}}};
+    const Plan expected{
+        {PlanStep{PortRole::Bus, hexBytes("E0 10 07 02 62 01 01 02 02 03 04 81 81 7F 00 00"), link::regionPause(1)}}};
     QCOMPARE(plan.plan(), expected);
 }
 

@@ -54,7 +54,8 @@ void TestScreenAddr::addressFrameGoesToBoxOne()
 {
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 0);
     sendAddress(plan, 12, 0x1234);
-    QCOMPARE(plan.plan(), (Plan{{PlanStep{PortRole::Bus, hexBytes("E0 09 06 83 01 0C 12 34 3A"), link::panelPause(0)}}}));
+    QCOMPARE(
+        plan.plan(), (Plan{{PlanStep{PortRole::Bus, hexBytes("E0 09 06 83 01 0C 12 34 3A"), link::panelPause(0)}}}));
 }
 
 void TestScreenAddr::showAddressesToTheBlock()
@@ -62,7 +63,8 @@ void TestScreenAddr::showAddressesToTheBlock()
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 1);
     sendShowAddresses(plan, link::Region{0, 0, 1, 1, 4, 4});
     QCOMPARE(plan.plan(),
-        (Plan{{PlanStep{PortRole::Bus, hexBytes("E0 10 07 02 82 00 00 01 01 04 04 00 00 00 00 00"), link::regionPause(1)}}}));
+        (Plan{{PlanStep{
+            PortRole::Bus, hexBytes("E0 10 07 02 82 00 00 01 01 04 04 00 00 00 00 00"), link::regionPause(1)}}}));
 }
 
 QTEST_GUILESS_MAIN(TestScreenAddr)
