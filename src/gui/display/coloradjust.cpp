@@ -21,7 +21,7 @@ namespace tessara::gui {
 namespace {
 
 constexpr int kButtonSize = 22;
-constexpr int kSwatchSize = 16;
+constexpr int kSwatchSize = 20;
 
 template <typename T> T* named(const QString& name)
 {
@@ -111,7 +111,6 @@ QWidget* TColorAdjustForm::buildPalette()
             button->setIcon(swatchIcon(swatch));
             button->setIconSize({kSwatchSize, kSwatchSize});
             button->setToolTip(swatch.hint);
-            button->setAccessibleName(swatch.hint);
             button->setAutoRaise(true);
             connect(button, &QToolButton::clicked, this, [this, &swatch] { paletteClick(swatch); });
             grid->addWidget(button, p, k);
@@ -161,6 +160,14 @@ void TColorAdjustForm::FormShow()
     setWindowTitle(coloradjusttexts::kCaption.text(language));
     applyTexts(this, coloradjusttexts::controls(), language);
     findChild<QFrame*>(QStringLiteral("Panel1"))->setAccessibleName(coloradjusttexts::kPalette.text(language));
+    for (int p = 0; p < display::kPaletteRows; ++p) {
+        const QString tint = coloradjusttexts::kTints[p].text(language);
+        for (int k = 0; k < display::kPaletteColumns; ++k) {
+            const display::Swatch& swatch = display::swatch(p, k);
+            findChild<QToolButton*>(QString::fromStdString(swatch.control))
+                ->setAccessibleName(QStringLiteral("%1, %2 %3").arg(swatch.hint, tint).arg(k));
+        }
+    }
     // Each "+" and "-" is named after its row: "R-GAIN +".
     for (const auto& [button, rowLabel] : m_stepButtons)
         button->setAccessibleName(rowLabel->text() + QLatin1Char(' ') + button->text());
