@@ -16,12 +16,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace tessara::gui {
 
 namespace {
 
 constexpr int kButtonSize = 22;
 constexpr int kSwatchSize = 20;
+static_assert(std::size(coloradjusttexts::kTints) == display::kPaletteRows);
 
 template <typename T> T* named(const QString& name)
 {

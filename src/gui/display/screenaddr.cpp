@@ -85,6 +85,7 @@ void TFormScreenAddr::FormShow()
 void TFormScreenAddr::ButtonNoClick()
 {
     const int language = m_session.language();
+    m_code->interpretText(); // a code typed but not yet confirmed counts
     const std::optional<std::uint8_t> address = display::readAddress(m_address->text());
     const TextPair* refusal = !address ? &screenaddrtexts::kAddressRange
         : m_code->value() == 0         ? &screenaddrtexts::kNoCode

@@ -15,12 +15,12 @@
 #include "support/tempdatadir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QApplication>
-#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -41,8 +41,8 @@ namespace {
 // The bus on COM3, opened at start-up, delay index 0.
 QByteArray busSettings(const PtyPair& bus, const QByteArray& extra = {})
 {
-    return "[Normal]\r\nSSCOM=1\r\nMatrix_delay_time=0\r\n" + extra + "[Ports]\r\nCOM3="
-        + QByteArray::fromStdString(bus.devicePath()) + "\r\n";
+    return "[Normal]\r\nSSCOM=1\r\nMatrix_delay_time=0\r\n" + extra
+        + "[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n";
 }
 
 void setWall(session::Session& session, int rows, int columns)
@@ -65,8 +65,8 @@ void typeInto(const QWidget& window, const char* box, const QString& text)
 // The boxes of the irregular merge window: length, height, H and V start and size.
 void fillFreeMerge(const QWidget& window, const QStringList& six)
 {
-    const char* boxes[] = {"screen_lenth", "screen_height", "unit_h_positon", "unit_h_size", "unit_v_positon",
-        "unit_v_size"};
+    const char* boxes[]
+        = {"screen_lenth", "screen_height", "unit_h_positon", "unit_h_size", "unit_v_positon", "unit_v_size"};
     for (int i = 0; i < 6; ++i)
         typeInto(window, boxes[i], six.value(i));
 }
@@ -126,8 +126,7 @@ void TestDisplayWindows::swatchAndIrregularMergeArriveByteExact()
     QCOMPARE(main.session.selection(), (files::CellBlock{0, 0, 1, 1})); // the main grid's is its own
 
     const QByteArray swatchFrame = QByteArray::fromHex("E0100702620101020203048181 7F0000");
-    const QByteArray mergeFrame
-        = QByteArray::fromHex("E01B0702600000010103040 3C003C0000004380780043800000000");
+    const QByteArray mergeFrame = QByteArray::fromHex("E01B0702600000010103040 3C003C0000004380780043800000000");
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = bus.readTimed(int(swatchFrame.size() + mergeFrame.size()), 5s); });
     control<QToolButton>(colour, "SpeedButton34")->click();
@@ -190,11 +189,11 @@ void TestDisplayWindows::texts_data()
     for (const int language : {session::English, session::Chinese}) {
         const char* tag = language == session::English ? "English" : "Chinese";
         QTest::addRow("colour correction, %s", tag) << u"ColorAdjustForm"_s << gui::coloradjusttexts::controls()
-                                                   << language << gui::coloradjusttexts::kCaption.text(language);
-        QTest::addRow("irregular merge, %s", tag) << u"Form_Free_Merge"_s << gui::freemergetexts::controls()
-                                                 << language << gui::freemergetexts::kCaption.text(language);
-        QTest::addRow("screen address, %s", tag) << u"FormScreenAddr"_s << gui::screenaddrtexts::controls()
-                                                << language << gui::screenaddrtexts::kCaption.text(language);
+                                                    << language << gui::coloradjusttexts::kCaption.text(language);
+        QTest::addRow("irregular merge, %s", tag) << u"Form_Free_Merge"_s << gui::freemergetexts::controls() << language
+                                                  << gui::freemergetexts::kCaption.text(language);
+        QTest::addRow("screen address, %s", tag) << u"FormScreenAddr"_s << gui::screenaddrtexts::controls() << language
+                                                 << gui::screenaddrtexts::kCaption.text(language);
     }
 }
 
@@ -311,7 +310,8 @@ void TestDisplayWindows::screenAddressSendsTheTypedAddressAndCode()
         QCOMPARE(storedInteger(dir, files::Setting::ScreenAddrCode), 0x1234);
         typeInto(address, "EditNo", u"12"_s);
 
-        const QByteArray expected = QByteArray::fromHex("E0090683010C12343A" "E010070282000001010404 0000000000");
+        const QByteArray expected = QByteArray::fromHex("E0090683010C12343A"
+                                                        "E010070282000001010404 0000000000");
         std::thread reader([&] { QCOMPARE(bus.read(int(expected.size()), 5s).toHex(' '), expected.toHex(' ')); });
         control<QPushButton>(address, "ButtonNo")->click();
         control<QPushButton>(address, "Button5")->click();
