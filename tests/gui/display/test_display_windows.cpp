@@ -88,6 +88,8 @@ private Q_SLOTS:
         MessageBox::setAutoAnswer(false);
     }
     void swatchAndIrregularMergeArriveByteExact();
+    void whiteBalanceGoesToTheMirrorSelection_data();
+    void whiteBalanceGoesToTheMirrorSelection();
     void mirrorGridFollowsTheWallAndKeepsItsSelection();
     void texts_data();
     void texts();
@@ -150,6 +152,32 @@ void TestDisplayWindows::swatchAndIrregularMergeArriveByteExact()
         sum += int(chunks[lastOfSwatch].bytes.size());
     QVERIFY2(gapMs(chunks, lastOfSwatch) > 95 && gapMs(chunks, lastOfSwatch) < 400,
         qPrintable(QString::number(gapMs(chunks, lastOfSwatch))));
+}
+
+void TestDisplayWindows::whiteBalanceGoesToTheMirrorSelection_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("R-GAIN +") << u"ButtonGainRP1"_s << QByteArray::fromHex("E01007022C0201020203030700000000");
+    QTest::newRow("B-OFFSET -") << u"ButtonOffsetBM1"_s << QByteArray::fromHex("E0100702310201020203030800000000");
+    QTest::newRow("Color Reset") << u"Button1"_s << QByteArray::fromHex("E0100702630201020203030000000000");
+}
+
+// Columns 1 and 2 of row 2 of a 3 x 3 wall in the mirror grid; the main grid keeps (0, 0).
+void TestDisplayWindows::whiteBalanceGoesToTheMirrorSelection()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, frame);
+    PtyPair bus;
+    const TempDataDir dir(busSettings(bus));
+    MainWindow main(dir.path());
+    setWall(main.session, 3, 3);
+    QDialog& colour = displayWindow(main.window, "ColorAdjustForm");
+    colour.show();
+    mirrorGrid(main.window).setSelection({1, 2, 2, 2});
+    std::thread reader([&] { QCOMPARE(bus.read(int(frame.size()), 5s).toHex(' '), frame.toHex(' ')); });
+    colour.findChild<QAbstractButton*>(button)->click();
+    reader.join();
 }
 
 void TestDisplayWindows::mirrorGridFollowsTheWallAndKeepsItsSelection()
