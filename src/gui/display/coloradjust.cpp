@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 namespace tessara::gui {
@@ -115,7 +117,9 @@ QWidget* TColorAdjustForm::buildPalette()
             button->setIconSize({kSwatchSize, kSwatchSize});
             button->setToolTip(swatch.hint);
             button->setAutoRaise(true);
+            button->installEventFilter(this);
             connect(button, &QToolButton::clicked, this, [this, &swatch] { paletteClick(swatch); });
+            m_swatches.push_back(button);
             grid->addWidget(button, p, k);
         }
     }
@@ -155,6 +159,38 @@ void TColorAdjustForm::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);
+}
+
+bool TColorAdjustForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto at = std::find(m_swatches.begin(), m_swatches.end(), watched);
+    if (at == m_swatches.end())
+        return QDialog::eventFilter(watched, event);
+    const int index = int(at - m_swatches.begin());
+    int row = index / display::kPaletteColumns;
+    int column = index % display::kPaletteColumns;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Left:
+        --column;
+        break;
+    case Qt::Key_Right:
+        ++column;
+        break;
+    case Qt::Key_Up:
+        --row;
+        break;
+    case Qt::Key_Down:
+        ++row;
+        break;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+    row = std::clamp(row, 0, display::kPaletteRows - 1);
+    column = std::clamp(column, 0, display::kPaletteColumns - 1);
+    m_swatches[std::size_t(row * display::kPaletteColumns + column)]->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void TColorAdjustForm::FormShow()

@@ -33,6 +33,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The arrow keys move between the swatches as they stand in the palette.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class MirrorPainter;
@@ -48,6 +50,7 @@ private:
     session::Session& m_session;
     std::unique_ptr<MirrorPainter> m_painter;
     WallGridView* m_grid = nullptr;
+    std::vector<QToolButton*> m_swatches;                        // row by row
     std::vector<std::pair<QToolButton*, QLabel*>> m_stepButtons; // with the label of its row
 };
 

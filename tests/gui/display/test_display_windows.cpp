@@ -94,6 +94,7 @@ private Q_SLOTS:
     void texts_data();
     void texts();
     void controlsHaveNamesOfTheirOwn();
+    void arrowKeysMoveAcrossThePalette();
     void irregularMergeRefusesAndSendsNothing_data();
     void irregularMergeRefusesAndSendsNothing();
     void irregularMergeEntryOnlyInIrregularMode();
@@ -268,6 +269,25 @@ void TestDisplayWindows::controlsHaveNamesOfTheirOwn()
     QDialog& merge = displayWindow(main.window, "Form_Free_Merge");
     QCOMPARE(control<QToolButton>(merge, "Free_VSizePlus")->accessibleName(), u"V Size +"_s);
     QCOMPARE(control<QLineEdit>(merge, "unit_h_size")->accessibleName(), u"Cell H Size"_s);
+}
+
+void TestDisplayWindows::arrowKeysMoveAcrossThePalette()
+{
+    const TempDataDir dir;
+    MainWindow main(dir.path());
+    QDialog& colour = displayWindow(main.window, "ColorAdjustForm");
+    colour.show();
+    QApplication::setActiveWindow(&colour);
+    auto* first = control<QToolButton>(colour, "SpeedButton36"); // row 0, column 0
+    first->setFocus();
+    const auto focused = [&] { return QApplication::focusWidget()->objectName(); };
+    QTest::keyClick(first, Qt::Key_Right);
+    QCOMPARE(focused(), u"SpeedButton34"_s); // row 0, column 1
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(focused(), u"SpeedButton71"_s); // row 1, column 1
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left); // stays at the edge
+    QCOMPARE(focused(), u"SpeedButton2"_s);
 }
 
 void TestDisplayWindows::irregularMergeRefusesAndSendsNothing_data()
