@@ -5,6 +5,7 @@
 // with which target each control is enabled. Every command is one command frame with the
 // selection's region bytes, then the region pause.
 
+#include "core/display/stepbyte.h"
 #include "core/link/plan.h"
 
 #include <QString>
@@ -18,11 +19,6 @@
 namespace tessara::display {
 
 enum class Target : std::uint8_t { Video = 0, Vga = 1 };
-
-// The step byte of a "+" or "-" button, and the byte that sets a value.
-inline constexpr std::uint8_t kStepUp = 7;
-inline constexpr std::uint8_t kStepDown = 8;
-inline constexpr std::uint8_t kStepSet = 9;
 
 inline constexpr std::uint8_t kCodeBacklight = 0x33;
 inline constexpr std::uint8_t kCodeFan = 0x32;

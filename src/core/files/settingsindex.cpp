@@ -78,6 +78,8 @@ constexpr std::array kIndex{
     SettingEntry{.id = SceneName, .section = kNormal, .key = "scene%d", .type = Text, .fallback = "Sence1", .members = {{{1, 16}}}},
     // Kept for the Windows version; this program gives it no meaning.
     SettingEntry{.id = InputChannel, .section = kNormal, .key = "InputChannel", .type = Text, .fallback = ""},
+    // 0: not entered yet; a new panel address is sent with a code from 1 to 65535.
+    SettingEntry{.id = ScreenAddrCode, .section = kNormal, .key = "ScreenAddr_Code", .type = Integer, .fallback = "0", .min = 0, .max = 65535},
     SettingEntry{.id = MatrixAvOutput, .section = kMatrixOut, .key = "Matrix_AV_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
     SettingEntry{.id = MatrixVgaOutput, .section = kMatrixOut, .key = "Matrix_VGA_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},
     SettingEntry{.id = MatrixDviOutput, .section = kMatrixOut, .key = "Matrix_DVI_Output%d", .type = Short, .fallback = "1", .members = {kPanels}},

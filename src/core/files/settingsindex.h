@@ -74,6 +74,7 @@ enum class Setting : std::uint16_t {
     Password,
     SceneName, // scene1 ... scene16
     InputChannel,
+    ScreenAddrCode, // the code that goes with a new panel address
     // section Matrix out
     MatrixAvOutput, // panel 1 ... 100
     MatrixVgaOutput,

@@ -3,7 +3,10 @@
 #include "gui/app/defaultlogo.h"
 #include "gui/app/maintexts.h"
 #include "gui/app/wallcellpainter.h"
+#include "gui/display/coloradjust.h"
 #include "gui/display/formpicture.h"
+#include "gui/display/freemerge.h"
+#include "gui/display/screenaddr.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
 #include "gui/scenes/modepreset.h"
@@ -36,6 +39,14 @@ namespace tessara::gui {
 
 namespace {
 using files::Setting;
+
+// A window that does not block the main window comes to the front when opened again.
+void showInFront(QWidget& window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
 } // namespace
 
 TFormMain::TFormMain(session::Session& session, QWidget* parent)
@@ -85,6 +96,12 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
     m_picture = new TFormPicture(m_session, this);
+    auto* colorAdjust = new TColorAdjustForm(m_session, this);
+    connect(m_ui.itemColorAdjust, &QAction::triggered, colorAdjust, &QDialog::open);
+    auto* freeMerge = new TForm_Free_Merge(m_session, this);
+    connect(m_ui.popupFreeMerge, &QAction::triggered, freeMerge, [freeMerge] { showInFront(*freeMerge); });
+    auto* screenAddr = new TFormScreenAddr(m_session, this);
+    connect(m_ui.toolScreenAddr, &QToolButton::clicked, screenAddr, [screenAddr] { showInFront(*screenAddr); });
 }
 
 TFormMain::~TFormMain()
@@ -128,11 +145,7 @@ void TFormMain::buildConnections()
     connect(m_ui.itemClose, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.itemSceneSave, &QAction::triggered, m_scenes, &SceneController::ItemSenseSaveClick);
     connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
-    connect(m_ui.toolPicture, &QToolButton::clicked, this, [this] {
-        m_picture->show();
-        m_picture->raise();
-        m_picture->activateWindow();
-    });
+    connect(m_ui.toolPicture, &QToolButton::clicked, this, [this] { showInFront(*m_picture); });
 
     connect(m_ui.toolMerge, &QToolButton::clicked, this, &TFormMain::MergeClick);
     connect(m_ui.toolUnmerge, &QToolButton::clicked, this, &TFormMain::btnUnmergeClick);
@@ -166,10 +179,9 @@ void TFormMain::buildConnections()
 // captions, but not pretending to work.
 void TFormMain::disableFeaturesToCome()
 {
-    const std::initializer_list<QObject*> pending
-        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolSoftConfig, m_ui.itemSoftConfig, m_ui.popupSoftConfig,
-            m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect, m_ui.itemTitleSet,
-            m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
+    const std::initializer_list<QObject*> pending = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolSoftConfig,
+        m_ui.itemSoftConfig, m_ui.popupSoftConfig, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
+        m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemAbout};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);
@@ -463,9 +475,7 @@ void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
 
 void TFormMain::ModeSetClick()
 {
-    m_preset->show();
-    m_preset->raise();
-    m_preset->activateWindow();
+    showInFront(*m_preset);
 }
 
 void TFormMain::TimerTimer()

@@ -1,0 +1,23 @@
+#pragma once
+
+// The colour correction window's texts.
+
+#include "gui/widgets/texttable.h"
+
+#include <span>
+
+namespace tessara::gui::coloradjusttexts {
+
+std::span<const ControlText> controls();
+
+inline constexpr TextPair kCaption{"色温修正", "Color Adjust"};
+// A cell of the mirror grid as a screen reader and the tooltip name it; %1 is its number.
+inline constexpr TextPair kPanel{"屏%1", "Panel %1"};
+// The tint of each palette row, top to bottom: a swatch is named by its hint, its row's tint
+// and its column, as column 0 is white in every row.
+inline constexpr TextPair kTints[] = {{"黄", "Yellow"}, {"品红", "Magenta"}, {"红", "Red"}, {"青", "Cyan"},
+    {"绿", "Green"}, {"蓝", "Blue"}, {"灰", "Grey"}};
+// The palette as a whole.
+inline constexpr TextPair kPalette{"色板", "Palette"};
+
+} // namespace tessara::gui::coloradjusttexts

@@ -1,0 +1,20 @@
+#pragma once
+
+// The screen address window's texts.
+
+#include "gui/widgets/texttable.h"
+
+#include <span>
+
+namespace tessara::gui::screenaddrtexts {
+
+std::span<const ControlText> controls();
+
+inline constexpr TextPair kCaption{"幕墙地址", "Panel ID set"};
+// The address code box before a code has been entered.
+inline constexpr TextPair kNoCodeYet{"未设置", "not set"};
+inline constexpr TextPair kAddressRange{
+    "幕墙地址必须是1到255之间的整数！", "The panel ID must be a whole number from 1 to 255!"};
+inline constexpr TextPair kNoCode{"请先输入地址码（1到65535）！", "Please enter the address code (1 to 65535) first!"};
+
+} // namespace tessara::gui::screenaddrtexts
