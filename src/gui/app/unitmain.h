@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+class QDialog;
 class QTimer;
 
 namespace tessara::app {
@@ -57,6 +58,7 @@ protected:
 private:
     void buildConnections();
     void disableFeaturesToCome();
+    void connectOpening(QObject* control, QDialog* window);
     void readSettings();
     void loadLogo();
     void showRole();
