@@ -42,7 +42,8 @@ const FunctionCommand* functionCommand(std::string_view control)
 
 void sendFunction(link::PlanBuilder& plan, const FunctionCommand& command, const link::Region& region, int item)
 {
-    const std::array<std::uint8_t, 1> data{static_cast<std::uint8_t>(command.value == kItemIndex ? item : command.value)};
+    const std::array<std::uint8_t, 1> data{
+        static_cast<std::uint8_t>(command.value == kItemIndex ? item : command.value)};
     if (command.pause == Pause::Region)
         plan.SendToSelection(command.code, region, data);
     else

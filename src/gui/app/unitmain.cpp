@@ -210,9 +210,9 @@ void TFormMain::readSettings()
     m_session.setProductType(settings.integer(Setting::ProductType));
     m_session.setMergeMode(settings.integer(Setting::MergeModeSelect));
     m_session.setMatrixRate(settings.integer(Setting::BaudRateIndex), settings.integer(Setting::BaudRate));
-    m_session.setPowerTimer({false, settings.integer(Setting::TimerPowerOnHour),
-        settings.integer(Setting::TimerPowerOnMinute), settings.integer(Setting::TimerPowerOffHour),
-        settings.integer(Setting::TimerPowerOffMinute)});
+    m_session.setPowerTimer(
+        {false, settings.integer(Setting::TimerPowerOnHour), settings.integer(Setting::TimerPowerOnMinute),
+            settings.integer(Setting::TimerPowerOffHour), settings.integer(Setting::TimerPowerOffMinute)});
     m_session.setCurrentScene(settings.integer(Setting::SceneId));
     m_session.setLanguage(settings.integer(Setting::LanguageSelect));
     m_signalType = settings.integer(Setting::SourceSelect);

@@ -180,8 +180,8 @@ QGroupBox* TSoft_Configre::buildPcTimer()
     auto* grid = new QGridLayout(group);
     m_pcTimes = {numberBox("Combo_PowerOn_H", 24, false), numberBox("ComboBox_PowerOn_M", 60, false),
         numberBox("ComboBox_PowerOff_H", 24, false), numberBox("ComboBox_PowerOff_M", 60, false)};
-    const std::array<const char*, 6> labels{
-        "Label_PowerOn", "Label_PowerOn_H", "Label_PowerOn_M", "Label_PowerOff", "Label_PowerOff_H", "Label_PowerOff_M"};
+    const std::array<const char*, 6> labels{"Label_PowerOn", "Label_PowerOn_H", "Label_PowerOn_M", "Label_PowerOff",
+        "Label_PowerOff_H", "Label_PowerOff_M"};
     for (int row = 0; row < 2; ++row) {
         const auto label = [&](int i) { return named<QLabel>(labels.at(static_cast<std::size_t>(row * 3 + i))); };
         grid->addWidget(label(0), row, 0);

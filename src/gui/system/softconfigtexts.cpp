@@ -66,8 +66,8 @@ constexpr ControlText kBoxNames[] = {
 };
 
 constexpr TextPair kOffOn[] = {{"关", "Off"}, {"开", "On"}};
-constexpr TextPair kRotations[] = {
-    {"0", "0"}, {"180", "180"}, {"90", "90"}, {"270", "270"}, {"左右镜像", "LR MIR"}, {"上下镜像", "UPD_MIR"}};
+constexpr TextPair kRotations[]
+    = {{"0", "0"}, {"180", "180"}, {"90", "90"}, {"270", "270"}, {"左右镜像", "LR MIR"}, {"上下镜像", "UPD_MIR"}};
 constexpr TextPair kEffects[] = {{"清晰", "Mod1"}, {"标准", "Mod2"}};
 
 constexpr RadioItems kRadioItems[] = {
