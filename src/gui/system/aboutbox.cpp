@@ -57,6 +57,8 @@ void TFormAbout::FormShow()
     const int language = m_session.language();
     setWindowTitle(producttexts::kAboutCaption.text(language));
     applyTexts(this, producttexts::aboutControls(), language);
+    auto* close = findChild<QPushButton*>(QStringLiteral("ButtonClose"));
+    close->setAccessibleName(close->text());
     findChild<QLabel*>(QStringLiteral("Image1"))->setAccessibleName(producttexts::kEmblem.text(language));
     move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
         - QRect(QPoint(), frameGeometry().size()).center());

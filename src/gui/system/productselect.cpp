@@ -48,6 +48,8 @@ void TForm_Product_Select::FormShow()
     setWindowTitle(producttexts::kProductCaption.text(language));
     applyTexts(this, producttexts::productControls(), language);
     m_type->setAccessibleName(findChild<QLabel*>(QStringLiteral("Label1"))->text());
+    auto* ok = findChild<QPushButton*>(QStringLiteral("Button1"));
+    ok->setAccessibleName(ok->text());
     m_type->setCurrentIndex(m_session.productType());
 }
 

@@ -102,16 +102,13 @@ void TestSystemCommands::oneValueCommands_data()
                                    << step("E0 10 07 02 51 00 01 00 01 02 03 01 00 00 00 00", 200);
     QTest::newRow("extend off") << "Button8" << 7 << one
                                 << step("E0 10 07 02 50 00 01 00 01 02 03 00 00 00 00 00", 200);
-    QTest::newRow("extend on") << "Button9" << 7 << one
-                               << step("E0 10 07 02 50 00 01 00 01 02 03 01 00 00 00 00", 200);
+    QTest::newRow("extend on") << "Button9" << 7 << one << step("E0 10 07 02 50 00 01 00 01 02 03 01 00 00 00 00", 200);
     QTest::newRow("layout Close") << "Button11" << 7 << one
                                   << step("E0 10 07 02 6A 00 01 00 01 02 03 00 00 00 00 00", 200);
     QTest::newRow("IPAD V") << "Button12" << 7 << one << step("E0 10 07 02 6A 00 01 00 01 02 03 01 00 00 00 00", 200);
     QTest::newRow("IPAD H") << "Button13" << 7 << one << step("E0 10 07 02 6A 00 01 00 01 02 03 02 00 00 00 00", 200);
-    QTest::newRow("IPHONE V") << "Button14" << 7 << one
-                              << step("E0 10 07 02 6A 00 01 00 01 02 03 03 00 00 00 00", 200);
-    QTest::newRow("IPHONE H") << "Button15" << 7 << one
-                              << step("E0 10 07 02 6A 00 01 00 01 02 03 04 00 00 00 00", 200);
+    QTest::newRow("IPHONE V") << "Button14" << 7 << one << step("E0 10 07 02 6A 00 01 00 01 02 03 03 00 00 00 00", 200);
+    QTest::newRow("IPHONE H") << "Button15" << 7 << one << step("E0 10 07 02 6A 00 01 00 01 02 03 04 00 00 00 00", 200);
     QTest::newRow("version") << "Button2" << 7 << one << step("E0 10 07 02 49 00 01 00 01 02 03 00 00 00 00 00", 200);
 }
 
@@ -205,9 +202,9 @@ void TestSystemCommands::remoteKeysHaveTheirCodes()
     const std::map<std::string_view, std::pair<int, bool>> expected{{"Button1", {0x16, true}},
         {"Button2", {0x15, true}}, {"Button4", {0x11, true}}, {"Button3", {0x10, true}}, {"Button5", {0x62, true}},
         {"Button18", {0x12, true}}, {"Button17", {0x13, true}}, {"Button9", {0xD6, true}}, {"Button6", {0xC2, false}},
-        {"Button7", {0xC3, false}}, {"Button8", {0xC1, false}}, {"Button15", {0xD4, true}},
-        {"Button16", {0xD6, true}}, {"Button11", {0xDB, true}}, {"Button12", {0xDC, true}},
-        {"Button10", {0x9C, true}}, {"Button13", {0xBC, true}}, {"Button14", {0xCC, true}}};
+        {"Button7", {0xC3, false}}, {"Button8", {0xC1, false}}, {"Button15", {0xD4, true}}, {"Button16", {0xD6, true}},
+        {"Button11", {0xDB, true}}, {"Button12", {0xDC, true}}, {"Button10", {0x9C, true}}, {"Button13", {0xBC, true}},
+        {"Button14", {0xCC, true}}};
     std::map<std::string_view, std::pair<int, bool>> keys;
     for (const RemoteKey& key : remoteKeys())
         keys[key.control] = {key.code, key.enabled};
