@@ -196,6 +196,7 @@ QGroupBox* TSoft_Configre::buildPcTimer()
     grid->addWidget(on, 2, 0, 1, 2);
     grid->addWidget(off, 2, 2, 1, 3);
     grid->addWidget(m_timerText, 3, 0, 1, 5);
+    grid->setRowStretch(4, 1);
     connect(on, &QPushButton::clicked, this, &TSoft_Configre::Button4Click);
     connect(off, &QPushButton::clicked, this, &TSoft_Configre::Button5Click);
     return group;

@@ -64,7 +64,10 @@ struct Wall {
         select({0, 0, 2, 1});
         MessageBox::takeShown(); // what start-up says (the logo) is not these windows' business
     }
-    void select(const gui::GridSelection& block) { control<gui::WallGridView>(main->window, "DrawGrid")->setSelection(block); }
+    void select(const gui::GridSelection& block)
+    {
+        control<gui::WallGridView>(main->window, "DrawGrid")->setSelection(block);
+    }
     template <typename T> T& window() { return *main->window.findChild<T*>(); }
     // What reaches the bus within the time.
     QByteArray sent(int count) { return bus.read(count, 2s); }
