@@ -5,6 +5,7 @@
 #include "core/system/productselect.h"
 #include "core/system/remotekeys.h"
 
+#include "support/filesizelimit.h"
 #include "support/hexbytes.h"
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void matrixRates();
     void settingsAreKeptForTheRunAndStored();
     void productChoiceStopsThePcTimer();
+    void aFullDiskKeepsTheChoicesForTheRun();
 };
 
 void TestSystemCommands::oneValueCommands_data()
@@ -281,6 +283,28 @@ void TestSystemCommands::productChoiceStopsThePcTimer()
     chooseProduct(session, 0); // and a later choice does not switch it on again
     QVERIFY(!session.powerTimer().enabled);
     QCOMPARE(session.productType(), 0);
+}
+
+void TestSystemCommands::aFullDiskKeepsTheChoicesForTheRun()
+{
+    const TempDataDir dir("[Normal]\r\nProduct_Type=1\r\n");
+    session::Session session(dir.path());
+    session.settings().load();
+    QSignalSpy failures(&session, &session::Session::writeFailed);
+    {
+        const test::FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isActive());
+        switchIrregularMerge(session, 1);
+        setMatrixRate(session, 9);
+        switchPowerTimer(session, {true, 7, 15, 22, 45});
+        chooseProduct(session, 2);
+    }
+    QCOMPARE(failures.size(), 4); // each told, none silently lost
+    QCOMPARE(session.mergeMode(), 1);
+    QCOMPARE(session.matrixRate(), 115200);
+    QCOMPARE(session.powerTimer().offMinute, 45);
+    QCOMPARE(session.productType(), 2);
+    QCOMPARE(dir.settingsText(), QByteArray("[Normal]\r\nProduct_Type=1\r\n")); // the file is whole
 }
 
 QTEST_GUILESS_MAIN(TestSystemCommands)

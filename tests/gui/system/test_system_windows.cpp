@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -254,6 +255,12 @@ void TestSystemWindows::radioGroupsOpenWithoutAChoice()
 void TestSystemWindows::irregularMergeIsKeptAndOffered()
 {
     Wall wall;
+    auto* grid = control<gui::WallGridView>(wall.main->window, "DrawGrid");
+    auto* menu = control<QMenu>(wall.main->window, "PopupMenu");
+    auto* freeMerge = control<QAction>(wall.main->window, "PItemFreeMerge");
+    Q_EMIT grid->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(!freeMerge->isVisible());
+    menu->hide();
     auto& window = wall.window<gui::TSoft_Configre>();
     window.show();
     const QByteArray frame = hex("E0 10 07 02 61 00 00 01 02 02 03 01 00 00 00 00");
@@ -265,7 +272,10 @@ void TestSystemWindows::irregularMergeIsKeptAndOffered()
     QCOMPARE(chunks.empty() ? QByteArray() : chunks.front().bytes.left(frame.size()), frame);
     QVERIFY(chunks.size() == 1 || gapMs(chunks, 0) < 60);
     QCOMPARE(storedInteger(wall.dir, Setting::MergeModeSelect), 1);
-    QCOMPARE(wall.main->session.mergeMode(), 1);
+    // The grid's pop-up menu now offers irregular merge.
+    Q_EMIT grid->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(freeMerge->isVisible());
+    menu->hide();
 }
 
 void TestSystemWindows::clockTimerRefusesAConflict()
