@@ -1,6 +1,6 @@
 #include "gui/system/aboutbox.h"
 
-#include "gui/system/producttexts.h"
+#include "gui/system/abouttexts.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -55,11 +55,11 @@ void TFormAbout::showEvent(QShowEvent* event)
 void TFormAbout::FormShow()
 {
     const int language = m_session.language();
-    setWindowTitle(producttexts::kAboutCaption.text(language));
-    applyTexts(this, producttexts::aboutControls(), language);
+    setWindowTitle(abouttexts::kCaption.text(language));
+    applyTexts(this, abouttexts::controls(), language);
     auto* close = findChild<QPushButton*>(QStringLiteral("ButtonClose"));
     close->setAccessibleName(close->text());
-    findChild<QLabel*>(QStringLiteral("Image1"))->setAccessibleName(producttexts::kEmblem.text(language));
+    findChild<QLabel*>(QStringLiteral("Image1"))->setAccessibleName(abouttexts::kEmblem.text(language));
     move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
         - QRect(QPoint(), frameGeometry().size()).center());
 }

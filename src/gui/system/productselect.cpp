@@ -45,8 +45,8 @@ void TForm_Product_Select::showEvent(QShowEvent* event)
 void TForm_Product_Select::FormShow()
 {
     const int language = m_session.language();
-    setWindowTitle(producttexts::kProductCaption.text(language));
-    applyTexts(this, producttexts::productControls(), language);
+    setWindowTitle(producttexts::kCaption.text(language));
+    applyTexts(this, producttexts::controls(), language);
     m_type->setAccessibleName(findChild<QLabel*>(QStringLiteral("Label1"))->text());
     auto* ok = findChild<QPushButton*>(QStringLiteral("Button1"));
     ok->setAccessibleName(ok->text());

@@ -3,23 +3,15 @@
 namespace tessara::gui::producttexts {
 
 namespace {
-constexpr ControlText kProduct[] = {
+constexpr ControlText kControls[] = {
     {"Label1", {"产品型号", "Product Type"}},
     {"Button1", {"确定", "OK"}},
 };
-constexpr ControlText kAbout[] = {
-    {"ButtonClose", {"关闭", "Close"}},
-};
 } // namespace
 
-std::span<const ControlText> productControls()
+std::span<const ControlText> controls()
 {
-    return kProduct;
-}
-
-std::span<const ControlText> aboutControls()
-{
-    return kAbout;
+    return kControls;
 }
 
 } // namespace tessara::gui::producttexts

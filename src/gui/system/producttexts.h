@@ -1,6 +1,6 @@
 #pragma once
 
-// The product selection window's and the about box's texts.
+// The product selection window's texts.
 
 #include "gui/widgets/texttable.h"
 
@@ -8,11 +8,8 @@
 
 namespace tessara::gui::producttexts {
 
-std::span<const ControlText> productControls();
-std::span<const ControlText> aboutControls();
+std::span<const ControlText> controls();
 
-inline constexpr TextPair kProductCaption{"产品选择", "Product select"};
-inline constexpr TextPair kAboutCaption{"关于", "About"};
-inline constexpr TextPair kEmblem{"Tessara 标志", "Tessara emblem"};
+inline constexpr TextPair kCaption{"产品选择", "Product select"};
 
 } // namespace tessara::gui::producttexts

@@ -4,6 +4,7 @@
 
 #include "gui/app/unitmain.h"
 #include "gui/system/aboutbox.h"
+#include "gui/system/abouttexts.h"
 #include "gui/system/productselect.h"
 #include "gui/system/producttexts.h"
 #include "gui/system/remotecontrol.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -187,8 +189,8 @@ void TestSystemWindows::everyControlIsNamedInBothLanguages()
         // Every row of the text tables names a control.
         QCOMPARE(gui::applyTexts(windows[0], gui::softconfigtexts::controls(), language), QStringList());
         QCOMPARE(gui::applyTexts(windows[1], gui::remotetexts::controls(), language), QStringList());
-        QCOMPARE(gui::applyTexts(windows[2], gui::producttexts::productControls(), language), QStringList());
-        QCOMPARE(gui::applyTexts(windows[3], gui::producttexts::aboutControls(), language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[2], gui::producttexts::controls(), language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[3], gui::abouttexts::controls(), language), QStringList());
     }
     auto& settings = wall.window<gui::TSoft_Configre>();
     settings.show();
@@ -263,14 +265,11 @@ void TestSystemWindows::irregularMergeIsKeptAndOffered()
     menu->hide();
     auto& window = wall.window<gui::TSoft_Configre>();
     window.show();
-    const QByteArray frame = hex("E0 10 07 02 61 00 00 01 02 02 03 01 00 00 00 00");
-    std::vector<PtyPair::Chunk> chunks;
-    std::thread reader([&] { chunks = wall.bus.readTimed(int(frame.size()) * 2, 3s); });
+    QSignalSpy queued(&wall.main->session, &session::Session::submitted);
     control<QRadioButton>(window, "RadioGroup_Merge_Mode_1")->click();
-    control<QAbstractButton>(window, "Button2")->click(); // right behind it: no pause between
-    reader.join();
-    QCOMPARE(chunks.empty() ? QByteArray() : chunks.front().bytes.left(frame.size()), frame);
-    QVERIFY(chunks.size() == 1 || gapMs(chunks, 0) < 60);
+    QCOMPARE(wall.sent(16), hex("E0 10 07 02 61 00 00 01 02 02 03 01 00 00 00 00"));
+    QCOMPARE(queued.size(), 1);
+    QCOMPARE(queued.at(0).at(2).toLongLong(), 0); // no pause after it
     QCOMPARE(storedInteger(wall.dir, Setting::MergeModeSelect), 1);
     // The grid's pop-up menu now offers irregular merge.
     Q_EMIT grid->customContextMenuRequested(QPoint(5, 5));
