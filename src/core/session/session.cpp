@@ -59,6 +59,23 @@ link::OpenPorts Session::openPorts() const
     return open;
 }
 
+void Session::announceProductType()
+{
+    Q_EMIT productTypeChanged();
+}
+
+void Session::setMatrixRate(int index, int rate)
+{
+    m_matrixRateIndex = index;
+    m_matrixRate = rate;
+}
+
+void Session::setPowerTimer(const PowerTimer& timer)
+{
+    m_powerTimer = timer;
+    Q_EMIT powerTimerChanged(timer.enabled);
+}
+
 void Session::announcePorts()
 {
     Q_EMIT portsChanged();

@@ -26,6 +26,16 @@
 
 namespace tessara::session {
 
+// The PC's power timer: off after every start; the times are hours and minutes of the day.
+struct PowerTimer {
+    bool enabled = false;
+    int onHour = 0;
+    int onMinute = 0;
+    int offHour = 0;
+    int offMinute = 0;
+    bool operator==(const PowerTimer&) const = default;
+};
+
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -81,6 +91,19 @@ public:
 
     [[nodiscard]] int productType() const { return m_productType; }
     void setProductType(int type) { m_productType = type; }
+    // Announces a change of the product type so that source lists and grids are rebuilt.
+    void announceProductType();
+    // The boxes' irregular merge mode (0 or 1): while it is 1 the grid offers irregular merge.
+    [[nodiscard]] int mergeMode() const { return m_mergeMode; }
+    void setMergeMode(int mode) { m_mergeMode = mode; }
+    // The index (0 ... 9) of the dedicated matrix ports' rate, and the rate itself.
+    [[nodiscard]] int matrixRateIndex() const { return m_matrixRateIndex; }
+    [[nodiscard]] int matrixRate() const { return m_matrixRate; }
+    void setMatrixRate(int index, int rate);
+    // The PC's own power timer: powers the whole wall on and off at these times of day.
+    [[nodiscard]] const PowerTimer& powerTimer() const { return m_powerTimer; }
+    // Announces the change with powerTimerChanged.
+    void setPowerTimer(const PowerTimer& timer);
     // The scene (1 ... 17) the last load or save concerned; Ctrl+S saves to it.
     [[nodiscard]] int currentScene() const { return m_currentScene; }
     void setCurrentScene(int n) { m_currentScene = n; }
@@ -97,6 +120,8 @@ Q_SIGNALS:
     void languageChanged(int language);
     void portsChanged();
     void wallChanged();
+    void productTypeChanged();
+    void powerTimerChanged(bool enabled);
     // Cells were marked as not sent, or their marks cleared: grids repaint.
     void notSentChanged();
     // The matrix settings changed; `before` is what they were.
@@ -127,6 +152,10 @@ private:
     matrix::MatrixSettings m_matrix;
     matrix::MatrixOutputTable m_outputs;
     int m_productType = 0;
+    int m_mergeMode = 0;
+    int m_matrixRateIndex = 3;
+    int m_matrixRate = 0;
+    PowerTimer m_powerTimer;
     int m_currentScene = 1;
     bool m_rollPollingRunning = false;
     bool m_administrator = false;

@@ -11,6 +11,10 @@
 #include "gui/matrix/matrixpage.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
+#include "gui/system/aboutbox.h"
+#include "gui/system/productselect.h"
+#include "gui/system/remotecontrol.h"
+#include "gui/system/softconfig.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/sendprogress.h"
@@ -95,13 +99,29 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     // The other windows come after the main window has its state, and live as long as it.
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
-    m_picture = new TFormPicture(m_session, this);
     auto* colorAdjust = new TColorAdjustForm(m_session, this);
     connect(m_ui.itemColorAdjust, &QAction::triggered, colorAdjust, &QDialog::open);
-    auto* freeMerge = new TForm_Free_Merge(m_session, this);
-    connect(m_ui.popupFreeMerge, &QAction::triggered, freeMerge, [freeMerge] { showInFront(*freeMerge); });
-    auto* screenAddr = new TFormScreenAddr(m_session, this);
-    connect(m_ui.toolScreenAddr, &QToolButton::clicked, screenAddr, [screenAddr] { showInFront(*screenAddr); });
+    const auto opens = [this](QDialog* window, std::initializer_list<QObject*> controls) {
+        for (QObject* control : controls)
+            connectOpening(control, window);
+    };
+    opens(new TFormPicture(m_session, this), {m_ui.toolPicture});
+    opens(new TForm_Free_Merge(m_session, this), {m_ui.popupFreeMerge});
+    opens(new TFormScreenAddr(m_session, this), {m_ui.toolScreenAddr});
+    opens(new TSoft_Configre(m_session, this), {m_ui.toolSoftConfig, m_ui.itemSoftConfig, m_ui.popupSoftConfig});
+    opens(new TFormIR(m_session, this), {m_ui.toolRemote});
+    opens(new TForm_Product_Select(m_session, this), {m_ui.itemProductSelect});
+    opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
+}
+
+// The control shows the window, or brings it to the front when it is already shown.
+void TFormMain::connectOpening(QObject* control, QDialog* window)
+{
+    const auto open = [window] { showInFront(*window); };
+    if (auto* action = qobject_cast<QAction*>(control))
+        connect(action, &QAction::triggered, window, open);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        connect(button, &QAbstractButton::clicked, window, open);
 }
 
 TFormMain::~TFormMain()
@@ -127,6 +147,11 @@ void TFormMain::buildConnections()
     });
     connect(&m_session, &session::Session::languageChanged, this, &TFormMain::UpdateUnitMainUI);
     connect(&m_session, &session::Session::wallChanged, this, &TFormMain::showWall);
+    connect(&m_session, &session::Session::productTypeChanged, this, [this] {
+        UpdateUnitMainUI();
+        m_ui.grid->update();
+    });
+    connect(&m_session, &session::Session::powerTimerChanged, this, &TFormMain::setTimedPowerEnabled);
     connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
     connect(&m_session.runner(), &link::PlanRunner::portLost, &m_session, &session::Session::announcePorts);
@@ -145,7 +170,6 @@ void TFormMain::buildConnections()
     connect(m_ui.itemClose, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.itemSceneSave, &QAction::triggered, m_scenes, &SceneController::ItemSenseSaveClick);
     connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
-    connect(m_ui.toolPicture, &QToolButton::clicked, this, [this] { showInFront(*m_picture); });
 
     connect(m_ui.toolMerge, &QToolButton::clicked, this, &TFormMain::MergeClick);
     connect(m_ui.toolUnmerge, &QToolButton::clicked, this, &TFormMain::btnUnmergeClick);
@@ -179,9 +203,8 @@ void TFormMain::buildConnections()
 // captions, but not pretending to work.
 void TFormMain::disableFeaturesToCome()
 {
-    const std::initializer_list<QObject*> pending = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolSoftConfig,
-        m_ui.itemSoftConfig, m_ui.popupSoftConfig, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
-        m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemAbout};
+    const std::initializer_list<QObject*> pending
+        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolRollingText, m_ui.itemTitleSet, m_ui.itemMatrixRolling};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);
@@ -197,6 +220,11 @@ void TFormMain::readSettings()
     settings.load();
     m_session.portTable().setExplicitMap(settings.portMap());
     m_session.setProductType(settings.integer(Setting::ProductType));
+    m_session.setMergeMode(settings.integer(Setting::MergeModeSelect));
+    m_session.setMatrixRate(settings.integer(Setting::BaudRateIndex), settings.integer(Setting::BaudRate));
+    m_session.setPowerTimer(
+        {false, settings.integer(Setting::TimerPowerOnHour), settings.integer(Setting::TimerPowerOnMinute),
+            settings.integer(Setting::TimerPowerOffHour), settings.integer(Setting::TimerPowerOffMinute)});
     m_session.setCurrentScene(settings.integer(Setting::SceneId));
     m_session.setLanguage(settings.integer(Setting::LanguageSelect));
     m_signalType = settings.integer(Setting::SourceSelect);
@@ -311,7 +339,7 @@ void TFormMain::showWall()
 
 void TFormMain::PopupMenuPopup(const QPoint& position)
 {
-    m_ui.popupFreeMerge->setVisible(m_session.settings().flag(Setting::MergeModeSelect));
+    m_ui.popupFreeMerge->setVisible(m_session.mergeMode() != 0);
     m_ui.popup->popup(m_ui.grid->mapToGlobal(position));
 }
 
@@ -425,10 +453,8 @@ void TFormMain::setTimedPowerEnabled(bool enabled)
 
 void TFormMain::Tim_Power()
 {
-    const files::Settings& settings = m_session.settings();
-    const display::TimedPower::Times times{settings.integer(Setting::TimerPowerOnHour),
-        settings.integer(Setting::TimerPowerOnMinute), settings.integer(Setting::TimerPowerOffHour),
-        settings.integer(Setting::TimerPowerOffMinute)};
+    const session::PowerTimer& timer = m_session.powerTimer();
+    const display::TimedPower::Times times{timer.onHour, timer.onMinute, timer.offHour, timer.offMinute};
     if (const auto code = m_timedPowerRule.due(QDateTime::currentDateTime(), times)) {
         link::PlanBuilder plan = m_session.newPlan();
         display::TimedPower::send(plan, *code);

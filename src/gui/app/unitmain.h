@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+class QDialog;
 class QTimer;
 
 namespace tessara::app {
@@ -30,7 +31,6 @@ class PortPanel;
 class SceneController;
 class SendProgress;
 class TModePreset;
-class TFormPicture;
 class WallCellPainter;
 
 class TFormMain : public QMainWindow {
@@ -58,6 +58,7 @@ protected:
 private:
     void buildConnections();
     void disableFeaturesToCome();
+    void connectOpening(QObject* control, QDialog* window);
     void readSettings();
     void loadLogo();
     void showRole();
@@ -107,7 +108,6 @@ private:
     SceneController* m_scenes = nullptr;
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
-    TFormPicture* m_picture = nullptr;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
     display::TimedPower m_timedPowerRule;

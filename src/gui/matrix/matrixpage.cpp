@@ -243,7 +243,7 @@ void MatrixPage::connectToggle(std::size_t row)
     }
     const int comNumber = m_session.portTable().comNumberAt(ui.port->currentIndex());
     port.Close();
-    port.Open(comNumber, m_session.settings().integer(Setting::BaudRate));
+    port.Open(comNumber, m_session.matrixRate());
     m_session.announcePorts();
     if (!port.IsOpened()) {
         const int language = m_session.language();

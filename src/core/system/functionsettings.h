@@ -1,0 +1,92 @@
+#pragma once
+
+// The box-wide functions switched with one command each, the boxes' power clock and their
+// clock, the dedicated matrix ports' rate and the PC's power timer: what the function
+// settings window does, without its widgets.
+
+#include "core/link/plan.h"
+#include "core/session/session.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace tessara::system {
+
+// What a command sends in its data byte: the index of the chosen item, or a fixed value.
+inline constexpr int kItemIndex = -1;
+
+// How a one-value command is paced: the region pause after it, or none (the irregular merge
+// mode is switched at once).
+enum class Pause : std::uint8_t { Region, None };
+
+struct FunctionCommand {
+    std::string_view control; // a radio group or a button
+    std::uint8_t code;
+    int value; // kItemIndex or the fixed value
+    Pause pause = Pause::Region;
+};
+
+inline constexpr std::uint8_t kCodeScreenSaver = 0x48;
+inline constexpr std::uint8_t kCodeVersion = 0x49;
+inline constexpr std::uint8_t kCodeHdmiExtend = 0x50;
+inline constexpr std::uint8_t kCodeHdmiStrengthen = 0x51;
+inline constexpr std::uint8_t kCodeLogo = 0x58;
+inline constexpr std::uint8_t kCodeRotate = 0x59;
+inline constexpr std::uint8_t kCodeTimeDisplay = 0x5A;
+inline constexpr std::uint8_t kCodePictureEffect = 0x5B;
+inline constexpr std::uint8_t kCodeIrregularMerge = 0x61;
+inline constexpr std::uint8_t kCodeTabletLayout = 0x6A;
+
+// Every one-value control of the window, radio groups first.
+std::span<const FunctionCommand> functionCommands();
+// The row of that control; nothing for a name that is none.
+const FunctionCommand* functionCommand(std::string_view control);
+// The command with its value in the first data byte, then its pause.
+void sendFunction(link::PlanBuilder& plan, const FunctionCommand& command, const link::Region& region, int item = 0);
+
+// The irregular merge mode: in force at once, sent without a pause, then stored.
+void switchIrregularMerge(session::Session& session, int mode);
+
+// The boxes' own power clock. Modes: 0 off, 1 once, 2 every day, 3 Monday to Friday,
+// 4 Monday to Saturday, 5 Monday to Sunday, 6 Sunday.
+struct PowerClock {
+    int offMode = 0;
+    int offHour = 0;
+    int offMinute = 0;
+    int onMode = 0;
+    int onHour = 0;
+    int onMinute = 0;
+};
+inline constexpr int kPowerClockModes = 7;
+// Two active modes at the same hour and minute contradict each other.
+bool conflicts(const PowerClock& clock);
+// The power clock frame to the region, then the region pause. False, and nothing added, when
+// the times conflict.
+bool sendPowerClock(link::PlanBuilder& plan, const link::Region& region, const PowerClock& clock);
+
+// Where the PC's local time comes from; tests give a fixed moment.
+using LocalClock = std::function<QDateTime()>;
+LocalClock systemClock();
+// Sets the boxes' clocks to this moment, to the whole wall whatever is selected; seconds are
+// not sent.
+void sendClock(link::PlanBuilder& plan, int rows, int columns, const QDateTime& now);
+
+// The rates the dedicated matrix ports can use, by index.
+inline constexpr std::array<int, 10> kMatrixRates{1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
+// The index of a listed rate written as text; nothing for any other text.
+std::optional<int> matrixRateIndex(const QString& text);
+// In force for the next opening of a dedicated port, and stored.
+void setMatrixRate(session::Session& session, int index);
+
+// The PC's power timer on with these times, or off (the stored times are kept): in force at
+// once, and stored.
+void switchPowerTimer(session::Session& session, const session::PowerTimer& timer);
+
+} // namespace tessara::system

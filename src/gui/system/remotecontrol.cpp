@@ -1,0 +1,73 @@
+#include "gui/system/remotecontrol.h"
+
+#include "gui/system/remotetexts.h"
+
+#include "core/system/remotekeys.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace tessara::gui {
+
+namespace {
+constexpr QSize kClientSize{238, 428};
+} // namespace
+
+TFormIR::TFormIR(session::Session& session, QWidget* parent)
+    : QDialog(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("FormIR"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+    buildControls();
+    setFixedSize(kClientSize);
+}
+
+void TFormIR::buildControls()
+{
+    auto* layout = new QGridLayout(this);
+    int slot = 0;
+    for (const system::RemoteKey& key : system::remoteKeys()) {
+        auto* button = new QPushButton;
+        button->setObjectName(QString::fromLatin1(key.control.data(), static_cast<qsizetype>(key.control.size())));
+        button->setEnabled(key.enabled);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(button, &QPushButton::clicked, this, [this, code = key.code] { ButtonKeyClick(code); });
+        layout->addWidget(button, slot / system::kRemoteColumns, slot % system::kRemoteColumns);
+        ++slot;
+    }
+    auto* close = new QPushButton;
+    close->setObjectName(QStringLiteral("btnClose"));
+    connect(close, &QPushButton::clicked, this, &QDialog::hide);
+    layout->addWidget(close, slot / system::kRemoteColumns + 1, 0, 1, system::kRemoteColumns);
+}
+
+void TFormIR::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TFormIR::FormShow()
+{
+    const int language = m_session.language();
+    setWindowTitle(remotetexts::kCaption.text(language));
+    applyTexts(this, remotetexts::controls(), language);
+    // The key's caption is its name; a screen reader hears "Ok", not "button".
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAccessibleName(button->text());
+    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
+        - QRect(QPoint(), frameGeometry().size()).center());
+}
+
+void TFormIR::ButtonKeyClick(std::uint8_t code)
+{
+    link::PlanBuilder plan = m_session.newPlan();
+    system::sendRemoteKey(plan, m_session.selectionRegion(), code);
+    m_session.submit(plan.take(), QStringLiteral("Remote key"));
+}
+
+} // namespace tessara::gui
