@@ -5,6 +5,9 @@
 #include "gui/app/wallcellpainter.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
+#include "gui/matrix/matrixroll.h"
+#include "gui/matrix/matrixrolling.h"
+#include "gui/matrix/outputmapping.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
 #include "gui/widgets/commontexts.h"
@@ -60,6 +63,7 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
         m_ui.matrixTypeLabel, m_ui.signalType};
     m_matrix = new MatrixPage(m_session, matrixUi, *this);
     m_scenes = new SceneController(m_session, *this);
+    m_roll = new MatrixRoll(m_session, *this);
     m_sending = new SendProgress(m_session.runner(), *statusBar(), [this] { return m_session.language(); });
     m_timedPower = new QTimer(this);
     m_timedPower->setObjectName(QStringLiteral("Timer_Power"));
@@ -83,6 +87,8 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     // The other windows come after the main window has its state, and live as long as it.
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
+    m_outputMapping = new TFormMatrixSet(m_session, this);
+    m_rolling = new TForm_Matrix_Rolling(m_session, *m_roll, this);
 }
 
 TFormMain::~TFormMain()
@@ -126,6 +132,8 @@ void TFormMain::buildConnections()
     connect(m_ui.itemClose, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.itemSceneSave, &QAction::triggered, m_scenes, &SceneController::ItemSenseSaveClick);
     connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
+    connect(m_ui.buttonMatrixOut, &QPushButton::clicked, this, [this] { m_outputMapping->open(); });
+    connect(m_ui.itemMatrixRolling, &QAction::triggered, this, [this] { m_rolling->open(); });
 
     connect(m_ui.toolMerge, &QToolButton::clicked, this, &TFormMain::MergeClick);
     connect(m_ui.toolUnmerge, &QToolButton::clicked, this, &TFormMain::btnUnmergeClick);
@@ -162,7 +170,7 @@ void TFormMain::disableFeaturesToCome()
     const std::initializer_list<QObject*> pending
         = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
             m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
-            m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
+            m_ui.itemTitleSet, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);
@@ -472,6 +480,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
     m_session.port(link::PortRole::Bus).Close();
     // The program ends with this window: polling and the other windows end with it.
     m_scenes->stopPolling();
+    m_roll->stopPolling();
     m_preset->hide();
     event->accept();
 }

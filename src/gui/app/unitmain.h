@@ -26,9 +26,12 @@ struct LayoutChoice;
 namespace tessara::gui {
 
 class MatrixPage;
+class MatrixRoll;
 class PortPanel;
 class SceneController;
 class SendProgress;
+class TFormMatrixSet;
+class TForm_Matrix_Rolling;
 class TModePreset;
 class WallCellPainter;
 
@@ -106,6 +109,9 @@ private:
     SceneController* m_scenes = nullptr;
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
+    MatrixRoll* m_roll = nullptr;
+    TFormMatrixSet* m_outputMapping = nullptr;
+    TForm_Matrix_Rolling* m_rolling = nullptr;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
     display::TimedPower m_timedPowerRule;
