@@ -63,8 +63,7 @@ std::chrono::milliseconds rollInterval(const QString& intervalText)
         : std::chrono::duration_cast<milliseconds>(seconds);
 }
 
-bool saveRollSettings(
-    files::Settings& settings, const RollGroups& groups, const QString& intervalText, int panelCount)
+bool saveRollSettings(files::Settings& settings, const RollGroups& groups, const QString& intervalText, int panelCount)
 {
     auto batch = settings.edit();
     batch.set(Setting::RollTimeInterval, QString::number(rollSeconds(intervalText)));

@@ -29,7 +29,7 @@ inline constexpr int kDefaultRollSeconds = 5;
 
 struct RollGroup {
     bool enabled = false;
-    int counter = 0; // kept from the settings file; polling does not use it
+    int counter = 0;                           // kept from the settings file; polling does not use it
     std::array<int, kRollPanelCount> inputs{}; // entry n - 1 for panel n
 
     // The input for a panel; nothing for panel numbers outside 1 to 100.
@@ -55,8 +55,7 @@ std::chrono::milliseconds rollInterval(const QString& intervalText);
 
 // The interval (as rollSeconds reads it) and every group: its tick and the inputs of the
 // first `panelCount` panels (at most 100, the panels a group has), in one write.
-bool saveRollSettings(
-    files::Settings& settings, const RollGroups& groups, const QString& intervalText, int panelCount);
+bool saveRollSettings(files::Settings& settings, const RollGroups& groups, const QString& intervalText, int panelCount);
 
 // The order of one polling run, fixed when it starts: the ticked groups in ascending order.
 class RollPoll {

@@ -37,7 +37,8 @@ quint64 MatrixRoll::TimerMatrixRollTimer()
     const int g = m_poll->next();
     link::PlanBuilder plan = m_session.newPlan();
     const files::WallScene& wall = m_session.wall();
-    matrix::planRollRound(m_groups[static_cast<std::size_t>(g)], m_session.matrixContext(), wall.rows * wall.columns, plan);
+    matrix::planRollRound(
+        m_groups[static_cast<std::size_t>(g)], m_session.matrixContext(), wall.rows * wall.columns, plan);
     m_lastTicket = m_session.submit(plan.take(), QStringLiteral("Roll group %1").arg(g + 1));
     return m_lastTicket;
 }

@@ -45,8 +45,8 @@ void centreOnParent(QWidget& window)
 // What the roll grid shows of one panel: its input in the group shown and its AV output.
 class RollCellPainter : public CellPainter {
 public:
-    RollCellPainter(const session::Session& session, const MatrixRoll& roll, const int& group,
-        const std::array<int, 100>& outputs)
+    RollCellPainter(
+        const session::Session& session, const MatrixRoll& roll, const int& group, const std::array<int, 100>& outputs)
         : m_session(session)
         , m_roll(roll)
         , m_group(group)
@@ -61,7 +61,10 @@ public:
     {
         return m_roll.groups()[static_cast<std::size_t>(m_group)].input(panel(row, column));
     }
-    [[nodiscard]] int output(int row, int column) const { return m_outputs[static_cast<std::size_t>(panel(row, column) - 1)]; }
+    [[nodiscard]] int output(int row, int column) const
+    {
+        return m_outputs[static_cast<std::size_t>(panel(row, column) - 1)];
+    }
     [[nodiscard]] QStringList lines(int row, int column) const override
     {
         const std::optional<int> in = input(row, column);
@@ -165,7 +168,8 @@ void TForm_Matrix_Rolling::buildControls()
     auto* configLayout = new QGridLayout(config);
     const std::array<std::pair<const char*, const char*>, 3> fixed
         = {{{"Label3", "ComboBox1"}, {"Label4", "ComboBox2"}, {"Label5", "ComboBox3"}}};
-    const std::array<QString, 3> fixedTexts = {QStringLiteral("AV Matrix"), QStringLiteral("AV Matrix"), QStringLiteral("0")};
+    const std::array<QString, 3> fixedTexts
+        = {QStringLiteral("AV Matrix"), QStringLiteral("AV Matrix"), QStringLiteral("0")};
     for (std::size_t i = 0; i < fixed.size(); ++i) {
         auto* label = named<QLabel>(fixed[i].first);
         auto* choice = named<QComboBox>(fixed[i].second);
@@ -353,8 +357,8 @@ void TForm_Matrix_Rolling::setEditable(bool editable)
 void TForm_Matrix_Rolling::Button2Click()
 {
     const files::WallScene& wall = m_session.wall();
-    if (!m_session.checkWritten(
-            matrix::saveRollSettings(m_session.settings(), m_roll.groups(), m_interval->text(), wall.rows * wall.columns)))
+    if (!m_session.checkWritten(matrix::saveRollSettings(
+            m_session.settings(), m_roll.groups(), m_interval->text(), wall.rows * wall.columns)))
         return;
     m_interval->setText(QString::number(matrix::rollSeconds(m_interval->text())));
     const int language = m_session.language();

@@ -14,7 +14,8 @@ std::span<const ControlText> inputControls();
 inline constexpr TextPair kCaption{"矩阵轮询", "Roll Polling"};
 inline constexpr TextPair kInputCaption{"矩阵输入设置", "Matrix Input Set"};
 inline constexpr TextPair kNoGroupTicked{"请选择轮询矩阵列表!", "Please select matrix list!"};
-inline constexpr TextPair kScenePollingRunning{"场景轮询启用中，请关闭!", "Scene Roll Polling is running,Please close it!"};
+inline constexpr TextPair kScenePollingRunning{
+    "场景轮询启用中，请关闭!", "Scene Roll Polling is running,Please close it!"};
 // %1: a panel number above 100.
 inline constexpr TextPair kNoInput{
     "%1号屏不在轮询组内：每组只有1至100号屏", "Panel %1 is not in the roll groups: a group holds panels 1 to 100"};
