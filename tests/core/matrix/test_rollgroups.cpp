@@ -102,8 +102,8 @@ void TestRollGroups::oneTick_data()
         << 3 << Inputs{{1, 5}, {3, 7}} << Inputs{} << 0 << QByteArrayList{"\"PA03SW0501NT\"", "\"PA03SW0701NT\""};
     QTest::newRow("the AV column maps panel 2 to output 9")
         << 2 << Inputs{{2, 4}} << Inputs{{2, 9}} << 0 << QByteArrayList{"\"PA03SW0409NT\""};
-    QTest::newRow("only the wall's panels") << 2 << Inputs{{1, 5}, {3, 7}} << Inputs{} << 0
-                                            << QByteArrayList{"\"PA03SW0501NT\""};
+    QTest::newRow("only the wall's panels")
+        << 2 << Inputs{{1, 5}, {3, 7}} << Inputs{} << 0 << QByteArrayList{"\"PA03SW0501NT\""};
     QTest::newRow("panels above 100 have no input")
         << 120 << Inputs{{100, 6}, {101, 8}} << Inputs{{100, 12}} << 0 << QByteArrayList{"\"PA03SW0612NT\""};
     QTest::newRow("no AV model chosen") << 3 << Inputs{{1, 5}} << Inputs{} << -1 << QByteArrayList{};
