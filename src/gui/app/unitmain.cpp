@@ -63,7 +63,6 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
         m_ui.matrixTypeLabel, m_ui.signalType};
     m_matrix = new MatrixPage(m_session, matrixUi, *this);
     m_scenes = new SceneController(m_session, *this);
-    m_roll = new MatrixRoll(m_session, *this);
     m_sending = new SendProgress(m_session.runner(), *statusBar(), [this] { return m_session.language(); });
     m_timedPower = new QTimer(this);
     m_timedPower->setObjectName(QStringLiteral("Timer_Power"));
@@ -87,6 +86,7 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     // The other windows come after the main window has its state, and live as long as it.
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
+    m_roll = new MatrixRoll(m_session, *this); // the roll groups as the settings file holds them
     m_outputMapping = new TFormMatrixSet(m_session, this);
     m_rolling = new TForm_Matrix_Rolling(m_session, *m_roll, this);
 }
