@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -81,7 +82,9 @@ public:
         painter.setPen(Qt::red);
         const QStringList texts = lines(row, column);
         painter.drawText(cell.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, texts[0]);
-        painter.drawText(cell.adjusted(1, 15, 0, 0), Qt::AlignLeft | Qt::AlignTop, texts[1]);
+        // 15 pixels below the top as on Windows at 96 dpi, and never into the line above.
+        const int second = std::max(15, 4 + QFontMetrics(font).height());
+        painter.drawText(cell.adjusted(1, second, 0, 0), Qt::AlignLeft | Qt::AlignTop, texts[1]);
     }
     [[nodiscard]] QString describe(int row, int column) const override
     {

@@ -25,8 +25,8 @@ using namespace tessara;
 using namespace tessara::test;
 using namespace std::chrono_literals;
 using gui::MessageBox;
-using gui::TFormMain;
 using gui::TForm_Matrix_Rolling;
+using gui::TFormMain;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -113,7 +113,10 @@ const QByteArray kTwoGroups = "[MatrixRoll1]\r\nEnable=1\r\nSubRoll_In0=5\r\nSub
 
 QByteArray avSwitch(int input, int output)
 {
-    return QStringLiteral("PA03SW%1%2NT").arg(input, 2, 10, QLatin1Char('0')).arg(output, 2, 10, QLatin1Char('0')).toLatin1();
+    return QStringLiteral("PA03SW%1%2NT")
+        .arg(input, 2, 10, QLatin1Char('0'))
+        .arg(output, 2, 10, QLatin1Char('0'))
+        .toLatin1();
 }
 
 // Records when a widget was painted.
@@ -242,8 +245,8 @@ void TestMatrixRolling::uncheckingStopsAtOnceAndDropsTheRestOfTheTick()
 {
     PtyPair bus;
     PtyPair av;
-    const TempDataDir dir(rollSettings(bus, av,
-        "[MatrixRoll0]\r\nEnable=1\r\nSubRoll_In0=1\r\nSubRoll_In1=2\r\nSubRoll_In2=3\r\nSubRoll_In3=4\r\n")
+    const TempDataDir dir(rollSettings(
+        bus, av, "[MatrixRoll0]\r\nEnable=1\r\nSubRoll_In0=1\r\nSubRoll_In1=2\r\nSubRoll_In2=3\r\nSubRoll_In3=4\r\n")
                               .replace("Matrix_delay_time=6", "Matrix_delay_time=22")); // 1000 ms pauses
     tessara::test::MainWindow main(dir.path());
     TFormMain& window = main.window;
