@@ -83,6 +83,7 @@ private Q_SLOTS:
     void oneToOneChangesTheChosenFamilyOfTheCopy();
     void theSelectionDialogSetsTheCell_data();
     void theSelectionDialogSetsTheCell();
+    void theKeyboardEditsTheFocusedCell();
     void exitDropsTheEdits();
     void saveThenALinkedMergeUsesTheNewOutput();
     void editsAreRefused_data();
@@ -157,6 +158,26 @@ void TestOutputMapping::theSelectionDialogSetsTheCell()
     QCOMPARE(shown(window, 1, 2), QString::number(expected));
     QCOMPARE(mapping(window).workingCopy().output(Family::Dvi, 7), std::optional<int>(expected));
     QCOMPARE(mapping(window).workingCopy().output(Family::Av, 7), std::optional<int>(1));
+}
+
+void TestOutputMapping::theKeyboardEditsTheFocusedCell()
+{
+    const TempDataDir dir;
+    tessara::test::MainWindow main(dir.path());
+    TFormMain& window = main.window;
+    setWall(main, 2, 3);
+    openMapping(window);
+    gui::WallGridView& grid = mappingGrid(window);
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    answerNextDialog(selectDialog(window), 20);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QTRY_VERIFY(!selectDialog(window).isVisible());
+    QCOMPARE(mapping(window).workingCopy().output(Family::Av, 5), std::optional<int>(21));
+    QVERIFY(mapping(window).isVisible()); // Return edits the cell, it presses no button
+    grid.repaint();
+    QCOMPARE(grid.accessibleName(), QStringLiteral("Panel 5, matrix output 21"));
 }
 
 void TestOutputMapping::exitDropsTheEdits()
