@@ -1,5 +1,6 @@
 #include "gui/matrix/matrixrolling.h"
 
+#include "gui/matrix/dialogparts.h"
 #include "gui/matrix/matrixroll.h"
 #include "gui/matrix/outputtexts.h"
 #include "gui/matrix/rolltexts.h"
@@ -29,19 +30,8 @@ namespace {
 constexpr int kInputCount = 501; // inputs 0 ... 500
 constexpr QSize kGridSize{480, 360};
 
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
-void centreOnParent(QWidget& window)
-{
-    const QWidget* parent = window.parentWidget();
-    window.move((parent ? parent->frameGeometry() : window.geometry()).center()
-        - QRect(QPoint(), window.frameGeometry().size()).center());
-}
+using dialogparts::centreOnParent;
+using dialogparts::named;
 
 // What the roll grid shows of one panel: its input in the group shown and its AV output.
 class RollCellPainter : public CellPainter {

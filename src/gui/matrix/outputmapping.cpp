@@ -1,5 +1,6 @@
 #include "gui/matrix/outputmapping.h"
 
+#include "gui/matrix/dialogparts.h"
 #include "gui/matrix/outputtexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
@@ -25,19 +26,8 @@ namespace {
 constexpr int kOutputCount = 500;
 constexpr QSize kGridSize{560, 420};
 
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
-void centreOnParent(QWidget& window)
-{
-    const QWidget* parent = window.parentWidget();
-    window.move((parent ? parent->frameGeometry() : window.geometry()).center()
-        - QRect(QPoint(), window.frameGeometry().size()).center());
-}
+using dialogparts::centreOnParent;
+using dialogparts::named;
 
 // A selected cell blue with its text yellow, the complement.
 void paintSelectionBlue(QWidget& grid)
