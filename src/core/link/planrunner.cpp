@@ -62,6 +62,20 @@ void PlanRunner::stop()
     m_wake.notify_all();
 }
 
+void PlanRunner::cancel(quint64 ticket)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (ticket != 0 && ticket == m_runningTicket)
+            m_cancelled = ticket;
+        for (Job& job : m_queue) {
+            if (job.ticket == ticket)
+                job.cancelled = true; // reported as dropped when its turn comes
+        }
+    }
+    m_wake.notify_all();
+}
+
 bool PlanRunner::isBusy() const
 {
     std::lock_guard lock(m_mutex);
@@ -79,7 +93,9 @@ void PlanRunner::work()
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
         m_running = true;
+        m_runningTicket = job.ticket;
         const PlanReport report = runJob(job, lock);
+        m_runningTicket = 0;
         const bool nowIdle = m_queue.empty();
         m_running = !nowIdle;
         lock.unlock();
@@ -103,7 +119,7 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
     };
     for (const PlanStep& step : job.plan.steps) {
         const bool command = !step.bytes.empty();
-        if (stopped(job.generation)) {
+        if (stopped(job)) {
             if (command) {
                 ++report.dropped;
                 notSent(step, NotSent::Stopped);
@@ -115,7 +131,7 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
         switch (command ? runCommand(job, step, lock) : Outcome::Sent) {
         case Outcome::Sent:
             report.sent += command ? 1 : 0;
-            pauseUntil(Clock::now() + step.pauseAfter, job.generation, lock);
+            pauseUntil(Clock::now() + step.pauseAfter, job, lock);
             break;
         case Outcome::Skipped:
             ++report.skipped;
@@ -136,11 +152,11 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
 }
 
 void PlanRunner::pauseUntil(
-    std::chrono::steady_clock::time_point end, quint64 generation, std::unique_lock<std::mutex>& lock)
+    std::chrono::steady_clock::time_point end, const Job& job, std::unique_lock<std::mutex>& lock)
 {
-    if (m_wake.wait_until(lock, end - kSpinWindow, [&] { return stopped(generation); }))
+    if (m_wake.wait_until(lock, end - kSpinWindow, [&] { return stopped(job); }))
         return;
-    while (!stopped(generation) && Clock::now() < end) {
+    while (!stopped(job) && Clock::now() < end) {
         lock.unlock();
         std::this_thread::yield();
         lock.lock();

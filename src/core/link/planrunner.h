@@ -50,6 +50,8 @@ public:
     quint64 submit(Plan plan);
     // Drops every queued plan and the rest of the running one; each still reports finished().
     void stop();
+    // Drops one plan: queued, or the rest of it when it runs; it still reports finished().
+    void cancel(quint64 ticket);
     [[nodiscard]] bool isBusy() const;
 
 Q_SIGNALS:
@@ -66,14 +68,18 @@ private:
         quint64 ticket;
         quint64 generation; // a stop() since it was submitted drops it
         Plan plan;
+        bool cancelled = false;
     };
     enum class Outcome { Sent, Skipped, Stalled };
 
     void work();
     PlanReport runJob(const Job& job, std::unique_lock<std::mutex>& lock);
     Outcome runCommand(const Job& job, const PlanStep& step, std::unique_lock<std::mutex>& lock);
-    [[nodiscard]] bool stopped(quint64 generation) const { return m_stopGeneration != generation || m_quit; }
-    void pauseUntil(std::chrono::steady_clock::time_point end, quint64 generation, std::unique_lock<std::mutex>& lock);
+    [[nodiscard]] bool stopped(const Job& job) const
+    {
+        return m_stopGeneration != job.generation || m_quit || job.cancelled || job.ticket == m_cancelled;
+    }
+    void pauseUntil(std::chrono::steady_clock::time_point end, const Job& job, std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -81,6 +87,8 @@ private:
     std::array<TSerialPort*, kPortRoleCount> m_ports{};
     quint64 m_nextTicket = 1;
     quint64 m_stopGeneration = 0;
+    quint64 m_runningTicket = 0;
+    quint64 m_cancelled = 0; // the running plan, when cancel() named it
     // A stalled port takes no commands of the plans up to this ticket (those queued when it
     // stalled); later plans try it again.
     std::map<const TSerialPort*, quint64> m_stalledThrough;

@@ -109,6 +109,9 @@ public:
     void setCurrentScene(int n) { m_currentScene = n; }
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
     void setRollPollingRunning(bool running) { m_rollPollingRunning = running; }
+    // Scene roll polling and matrix roll polling exclude each other.
+    [[nodiscard]] bool scenePollingRunning() const { return m_scenePollingRunning; }
+    void setScenePollingRunning(bool running) { m_scenePollingRunning = running; }
 
     [[nodiscard]] bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
@@ -158,6 +161,7 @@ private:
     PowerTimer m_powerTimer;
     int m_currentScene = 1;
     bool m_rollPollingRunning = false;
+    bool m_scenePollingRunning = false;
     bool m_administrator = false;
     int m_language = English;
 };

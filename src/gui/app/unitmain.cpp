@@ -9,6 +9,9 @@
 #include "gui/display/screenaddr.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
+#include "gui/matrix/matrixroll.h"
+#include "gui/matrix/matrixrolling.h"
+#include "gui/matrix/outputmapping.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
 #include "gui/system/aboutbox.h"
@@ -99,11 +102,18 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     // The other windows come after the main window has its state, and live as long as it.
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
-    auto* colorAdjust = new TColorAdjustForm(m_session, this);
-    connect(m_ui.itemColorAdjust, &QAction::triggered, colorAdjust, &QDialog::open);
+    m_roll = new MatrixRoll(m_session, *this); // the roll groups as the settings file holds them
+    // Windows that are modal to the main window but do not block it.
+    const std::initializer_list<std::pair<QDialog*, QObject*>> dialogs = {
+        {new TFormMatrixSet(m_session, this), m_ui.buttonMatrixOut},
+        {new TForm_Matrix_Rolling(m_session, *m_roll, this), m_ui.itemMatrixRolling},
+        {new TColorAdjustForm(m_session, this), m_ui.itemColorAdjust},
+    };
+    for (const auto& [dialog, control] : dialogs)
+        connectOpening(control, dialog, [dialog] { dialog->open(); });
     const auto opens = [this](QDialog* window, std::initializer_list<QObject*> controls) {
         for (QObject* control : controls)
-            connectOpening(control, window);
+            connectOpening(control, window, [window] { showInFront(*window); });
     };
     opens(new TFormPicture(m_session, this), {m_ui.toolPicture});
     opens(new TForm_Free_Merge(m_session, this), {m_ui.popupFreeMerge});
@@ -114,10 +124,9 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
 }
 
-// The control shows the window, or brings it to the front when it is already shown.
-void TFormMain::connectOpening(QObject* control, QDialog* window)
+// A menu item or a button that opens a window.
+void TFormMain::connectOpening(QObject* control, QObject* window, const std::function<void()>& open)
 {
-    const auto open = [window] { showInFront(*window); };
     if (auto* action = qobject_cast<QAction*>(control))
         connect(action, &QAction::triggered, window, open);
     else if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -204,7 +213,7 @@ void TFormMain::buildConnections()
 void TFormMain::disableFeaturesToCome()
 {
     const std::initializer_list<QObject*> pending
-        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolRollingText, m_ui.itemTitleSet, m_ui.itemMatrixRolling};
+        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolRollingText, m_ui.itemTitleSet};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);
@@ -515,6 +524,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
     m_session.port(link::PortRole::Bus).Close();
     // The program ends with this window: polling and the other windows end with it.
     m_scenes->stopPolling();
+    m_roll->stopPolling();
     m_preset->hide();
     event->accept();
 }

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -27,6 +28,7 @@ struct LayoutChoice;
 namespace tessara::gui {
 
 class MatrixPage;
+class MatrixRoll;
 class PortPanel;
 class SceneController;
 class SendProgress;
@@ -58,7 +60,7 @@ protected:
 private:
     void buildConnections();
     void disableFeaturesToCome();
-    void connectOpening(QObject* control, QDialog* window);
+    void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
     void readSettings();
     void loadLogo();
     void showRole();
@@ -108,6 +110,7 @@ private:
     SceneController* m_scenes = nullptr;
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
+    MatrixRoll* m_roll = nullptr;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
     display::TimedPower m_timedPowerRule;

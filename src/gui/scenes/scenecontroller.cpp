@@ -119,6 +119,7 @@ void SceneController::setLiveSceneName(const QString& name)
 void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::milliseconds interval)
 {
     m_poll = std::move(poll);
+    m_session.setScenePollingRunning(true);
     m_polling->start(interval, [this] { return SpeedButtonSense(m_poll->next()); });
 }
 
@@ -126,6 +127,7 @@ void SceneController::stopPolling()
 {
     m_polling->stop();
     m_poll.reset();
+    m_session.setScenePollingRunning(false);
 }
 
 } // namespace tessara::gui

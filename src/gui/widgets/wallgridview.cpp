@@ -134,10 +134,23 @@ void WallGridView::mouseMoveEvent(QMouseEvent* event)
         select(m_anchor, cell);
 }
 
+void WallGridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint cell = cellAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && cell.x() >= 0)
+        Q_EMIT cellActivated(cell.y(), cell.x());
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
 void WallGridView::keyPressEvent(QKeyEvent* event)
 {
     QPoint step;
     switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Q_EMIT cellActivated(m_current.y(), m_current.x());
+        return;
     case Qt::Key_Left:
         step = {-1, 0};
         break;

@@ -59,12 +59,15 @@ public:
 
 Q_SIGNALS:
     void selectionChanged();
+    // A double-click on a cell, or Return on the focused one: the cell is to be edited.
+    void cellActivated(int row, int column);
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void plansRunInTheOrderSubmitted();
     void pausesSeparateTheFrames();
     void stopDropsWhatIsLeft();
+    void cancelDropsOnePlanAndKeepsTheOthers();
     void everyPlanFinishesOnceFromTheWorker();
     void aStalledLineDropsThatPortsQueue();
     void aClosedPortSkipsItsCommands();
@@ -196,6 +197,30 @@ void TestPlanRunner::stopDropsWhatIsLeft()
     QCOMPARE(total, (counts(1, 0, 7)));
     QTRY_VERIFY(!m_runner->isBusy());
     QVERIFY(m_pty->readAll(100ms).isEmpty());
+}
+
+void TestPlanRunner::cancelDropsOnePlanAndKeepsTheOthers()
+{
+    QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
+    const quint64 running = m_runner->submit(framesPlan(4, 22)); // 1200 ms after each frame
+    const quint64 queued = m_runner->submit(framesPlan(2, 0, 0x30));
+    const Plan kept = framesPlan(2, 0, 0x40);
+    m_runner->submit(kept);
+    QCOMPARE(m_pty->read(16, 2s).size(), 16); // the first frame is out, its pause running
+    QElapsedTimer timer;
+    timer.start();
+    m_runner->cancel(queued);
+    m_runner->cancel(running);
+    QCOMPARE(m_pty->read(32, 2s), wireBytes(kept)); // the running pause was cut short
+    QVERIFY(timer.elapsed() < 500);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 2000);
+    QCOMPARE(finished.at(0).at(1).value<PlanReport>(), counts(1, 0, 3));
+    QCOMPARE(finished.at(1).at(1).value<PlanReport>(), counts(0, 0, 2));
+    QCOMPARE(finished.at(2).at(1).value<PlanReport>(), counts(2, 0, 0));
+    m_runner->cancel(running); // long finished: nothing to drop, nothing breaks
+    const Plan after = framesPlan(1, 0, 0x50);
+    m_runner->submit(after);
+    QCOMPARE(m_pty->read(16, 2s), wireBytes(after));
 }
 
 // stop() while plans are queued used to report the queued ones from the caller's thread while

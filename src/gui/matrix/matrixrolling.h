@@ -1,0 +1,83 @@
+#pragma once
+
+// The matrix roll polling window: the 25 roll groups, one shown at a time in a grid of the
+// wall (each panel's input in that group and its AV output), the ticks of the groups to
+// poll, the interval, and the switch that starts and stops polling. Polling itself is the
+// main window's (MatrixRoll) and goes on while this window is closed.
+
+#include "core/session/session.h"
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace tessara::gui {
+
+class CellPainter;
+class MatrixRoll;
+class WallGridView;
+
+// "Matrix Input Set": one input of 0 ... 500.
+class TForm_Matrix_Roll_Input_Set : public QDialog {
+    Q_OBJECT
+public:
+    TForm_Matrix_Roll_Input_Set(session::Session& session, QWidget* parent);
+    // The input chosen by "Ok"; `shown` (unchanged) when the dialog is left by "Exit".
+    int choose(int shown);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    session::Session& m_session;
+    QComboBox* m_inputs = nullptr;
+};
+
+class TForm_Matrix_Rolling : public QDialog {
+    Q_OBJECT
+public:
+    TForm_Matrix_Rolling(session::Session& session, MatrixRoll& roll, QWidget* parent);
+    ~TForm_Matrix_Rolling() override;
+
+    // The group the grid shows (0 ... 24).
+    [[nodiscard]] int currentGroup() const { return m_group; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void FormShow();
+    void setEditable(bool editable);
+
+    void DrawGrid_Matrix_RollingDblClick(int row, int column);
+    void Roll_Group_Click(int group);
+    void Check_Click(QListWidgetItem* item);
+    void Button4Click();
+    void CheckBox_RollingClick();
+    void Button2Click();
+
+    session::Session& m_session;
+    MatrixRoll& m_roll;
+    int m_group = 0;
+    std::array<int, 100> m_avOutputs{}; // the AV column of the output table, as shown
+    std::unique_ptr<CellPainter> m_painter;
+    WallGridView* m_grid = nullptr;
+    QListWidget* m_groups = nullptr;
+    QLineEdit* m_interval = nullptr;
+    QCheckBox* m_polling = nullptr;
+    QPushButton* m_intervalOk = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_clear = nullptr;
+    TForm_Matrix_Roll_Input_Set* m_input = nullptr;
+};
+
+} // namespace tessara::gui

@@ -1,0 +1,31 @@
+#pragma once
+
+// The texts of the matrix roll polling window and of its input dialog.
+
+#include "gui/widgets/texttable.h"
+
+#include <span>
+
+namespace tessara::gui::rolltexts {
+
+std::span<const ControlText> controls();
+std::span<const ControlText> inputControls();
+
+inline constexpr TextPair kCaption{"矩阵轮询", "Roll Polling"};
+inline constexpr TextPair kInputCaption{"矩阵输入设置", "Matrix Input Set"};
+inline constexpr TextPair kNoGroupTicked{"请选择轮询矩阵列表!", "Please select matrix list!"};
+inline constexpr TextPair kScenePollingRunning{
+    "场景轮询启用中，请关闭!", "Scene Roll Polling is running,Please close it!"};
+// %1: a panel number above 100.
+inline constexpr TextPair kNoInput{
+    "%1号屏不在轮询组内：每组只有1至100号屏", "Panel %1 is not in the roll groups: a group holds panels 1 to 100"};
+// A group of the check list for screen readers; %1 its number.
+inline constexpr TextPair kGroup{"轮询组 %1", "Roll group %1"};
+inline constexpr TextPair kGroupList{"矩阵轮询组", "Roll groups"};
+inline constexpr TextPair kInterval{"间隔时间(秒)", "Group interval in seconds"};
+inline constexpr TextPair kInputChoice{"矩阵输入", "Matrix input"};
+// A cell of the grid: %1 the panel, %2 its input in the group shown, %3 its AV output.
+inline constexpr TextPair kCell{"%1号屏，输入 %2，输出 %3", "Panel %1, input %2, output %3"};
+inline constexpr TextPair kCellOutsideGroups{"%1号屏，不在轮询组内", "Panel %1, not in the roll groups"};
+
+} // namespace tessara::gui::rolltexts
