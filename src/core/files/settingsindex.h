@@ -72,6 +72,7 @@ enum class Setting : std::uint16_t {
     UserLogo,
     CompanyWebsite,
     Password,
+    RollTextToken,
     SceneName, // scene1 ... scene16
     InputChannel,
     // section Matrix out
