@@ -7,6 +7,8 @@
 #include "gui/matrix/matrixpage.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
+#include "gui/system/adminlogin.h"
+#include "gui/system/titleset.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/sendprogress.h"
@@ -14,6 +16,7 @@
 
 #include "core/app/wallcommands.h"
 #include "core/files/sources.h"
+#include "core/system/titlelogo.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,15 +24,19 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 namespace tessara::gui {
 
@@ -83,6 +90,12 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     // The other windows come after the main window has its state, and live as long as it.
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
+    m_admin = new TFormAdmin(m_session, this);
+    connect(m_admin, &QDialog::finished, this, &TFormMain::showRole);
+    m_titleSet = new TFormTitlSet(m_session, this);
+    connect(m_titleSet, &TFormTitlSet::titleStored, this, &QWidget::setWindowTitle);
+    connect(m_titleSet, &TFormTitlSet::logoTaken, this,
+        [this](const QString& path) { m_ui.logo->setPixmap(QPixmap(path)); });
 }
 
 TFormMain::~TFormMain()
@@ -126,6 +139,17 @@ void TFormMain::buildConnections()
     connect(m_ui.itemClose, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.itemSceneSave, &QAction::triggered, m_scenes, &SceneController::ItemSenseSaveClick);
     connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
+    connect(m_ui.toolAdmin, &QToolButton::clicked, this, [this] { m_admin->open(); });
+    connect(m_ui.itemAdmin, &QAction::triggered, this, [this] { m_admin->open(); });
+    connect(m_ui.itemTitleSet, &QAction::triggered, this, [this] {
+        m_titleSet->show();
+        m_titleSet->raise();
+        m_titleSet->activateWindow();
+    });
+    connect(m_ui.toolRollingText, &QToolButton::clicked, this, &TFormMain::ToolButton11Click);
+    m_ui.logo->setCursor(Qt::PointingHandCursor);
+    m_ui.logo->setFocusPolicy(Qt::TabFocus);
+    m_ui.logo->installEventFilter(this);
 
     connect(m_ui.toolMerge, &QToolButton::clicked, this, &TFormMain::MergeClick);
     connect(m_ui.toolUnmerge, &QToolButton::clicked, this, &TFormMain::btnUnmergeClick);
@@ -159,10 +183,9 @@ void TFormMain::buildConnections()
 // captions, but not pretending to work.
 void TFormMain::disableFeaturesToCome()
 {
-    const std::initializer_list<QObject*> pending
-        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
-            m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.toolRollingText, m_ui.itemProductSelect,
-            m_ui.itemTitleSet, m_ui.itemMatrixRolling, m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
+    const std::initializer_list<QObject*> pending = {m_ui.toolPicture, m_ui.toolSoftConfig, m_ui.itemSoftConfig,
+        m_ui.popupSoftConfig, m_ui.toolScreenAddr, m_ui.toolRemote, m_ui.itemProductSelect, m_ui.itemMatrixRolling,
+        m_ui.itemColorAdjust, m_ui.itemAbout, m_ui.popupFreeMerge};
     for (QObject* object : pending) {
         if (auto* widget = qobject_cast<QWidget*>(object))
             widget->setEnabled(false);
@@ -473,7 +496,43 @@ void TFormMain::closeEvent(QCloseEvent* event)
     // The program ends with this window: polling and the other windows end with it.
     m_scenes->stopPolling();
     m_preset->hide();
+    m_titleSet->hide();
     event->accept();
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui.logo) {
+        const bool clicked = event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        const bool pressed = event->type() == QEvent::KeyPress
+            && QList<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}.contains(static_cast<QKeyEvent*>(event)->key());
+        if (clicked || pressed) {
+            Image_show_logoClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Only a web address goes to the desktop's "open": a file, a script or a command would run
+// something on this machine.
+void TFormMain::Image_show_logoClick()
+{
+    const QString address = m_session.settings().text(Setting::CompanyWebsite).trimmed();
+    if (address.isEmpty())
+        return;
+    if (!system::isWebAddress(address)) {
+        qDebug() << "company website is not an http or https address; not opened:" << address;
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+// The rolling-text program is outside the program: a missing one does nothing.
+void TFormMain::ToolButton11Click()
+{
+    system::startRollingText(m_session.dataDir(), system::rollingTextToken(m_session.settings()));
 }
 
 } // namespace tessara::gui

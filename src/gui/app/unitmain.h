@@ -29,6 +29,8 @@ class MatrixPage;
 class PortPanel;
 class SceneController;
 class SendProgress;
+class TFormAdmin;
+class TFormTitlSet;
 class TModePreset;
 class WallCellPainter;
 
@@ -53,6 +55,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The logo is a picture that works as a link.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildConnections();
@@ -96,6 +100,8 @@ private:
     void reportWriteFailure(const TextPair& text, const QString& reason);
 
     void ModeSetClick();
+    void Image_show_logoClick();
+    void ToolButton11Click();
     void TimerTimer();
 
     session::Session& m_session;
@@ -106,6 +112,8 @@ private:
     SceneController* m_scenes = nullptr;
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
+    TFormAdmin* m_admin = nullptr;
+    TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
     display::TimedPower m_timedPowerRule;

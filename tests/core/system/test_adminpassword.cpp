@@ -49,22 +49,34 @@ void TestAdminPassword::checksPlainAndHashedValues_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
     const QString hash = hashOf123abc();
-    QTest::newRow("plain: the same six characters") << "123abc" << "123abc" << true;
-    QTest::newRow("plain: five of them") << "123abc" << "123ab" << false;
-    QTest::newRow("plain: seven") << "123abc" << "123abcd" << false;
-    QTest::newRow("plain: one character differs") << "123abc" << "123abC" << false;
-    QTest::newRow("plain: stored value of five never matches") << "12345" << "12345" << false;
-    QTest::newRow("plain: three Chinese characters are six bytes") << "管理员" << "管理员" << true;
-    QTest::newRow("plain: two Chinese characters are four bytes") << "管理" << "管理" << false;
-    QTest::newRow("plain: seven bytes never match") << "管理员1" << "管理员1" << false;
-    QTest::newRow("nothing stored") << "" << "123abc" << false;
-    QTest::newRow("nothing stored, nothing typed") << "" << "" << false;
+    QTest::newRow("plain: the same six characters") << "123abc"
+                                                    << "123abc" << true;
+    QTest::newRow("plain: five of them") << "123abc"
+                                         << "123ab" << false;
+    QTest::newRow("plain: seven") << "123abc"
+                                  << "123abcd" << false;
+    QTest::newRow("plain: one character differs") << "123abc"
+                                                  << "123abC" << false;
+    QTest::newRow("plain: stored value of five never matches") << "12345"
+                                                               << "12345" << false;
+    QTest::newRow("plain: three Chinese characters are six bytes") << "管理员"
+                                                                   << "管理员" << true;
+    QTest::newRow("plain: two Chinese characters are four bytes") << "管理"
+                                                                  << "管理" << false;
+    QTest::newRow("plain: seven bytes never match") << "管理员1"
+                                                    << "管理员1" << false;
+    QTest::newRow("nothing stored") << ""
+                                    << "123abc" << false;
+    QTest::newRow("nothing stored, nothing typed") << ""
+                                                   << "" << false;
     QTest::newRow("hash: the password") << hash << "123abc" << true;
     QTest::newRow("hash: another password") << hash << "123abd" << false;
     QTest::newRow("hash: five characters") << hash << "123ab" << false;
     QTest::newRow("hash: the hash typed as password") << hash << hash << false;
-    QTest::newRow("a six-byte value that looks like a hash is plain") << "$y$abc" << "$y$abc" << true;
-    QTest::newRow("a damaged hash is plain text") << "$y$damaged" << "123abc" << false;
+    QTest::newRow("a six-byte value that looks like a hash is plain") << "$y$abc"
+                                                                      << "$y$abc" << true;
+    QTest::newRow("a damaged hash is plain text") << "$y$damaged"
+                                                  << "123abc" << false;
 }
 
 void TestAdminPassword::checksPlainAndHashedValues()
@@ -95,16 +107,37 @@ void TestAdminPassword::changeRules_data()
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<PasswordChange>("result");
-    QTest::newRow("accepted") << "123abc" << "123abc" << "654321" << "654321" << PasswordChange::Accepted;
-    QTest::newRow("accepted over a hash") << hashOf123abc() << "123abc" << "管理员" << "管理员" << PasswordChange::Accepted;
-    QTest::newRow("old wrong") << "123abc" << "123abd" << "654321" << "654321" << PasswordChange::OldPasswordWrong;
-    QTest::newRow("nothing stored") << "" << "" << "654321" << "654321" << PasswordChange::OldPasswordWrong;
-    QTest::newRow("confirmation differs in its last character")
-        << "123abc" << "123abc" << "654321" << "654320" << PasswordChange::ConfirmationDiffers;
-    QTest::newRow("new of five") << "123abc" << "123abc" << "65432" << "65432" << PasswordChange::NotSixBytes;
-    QTest::newRow("new of seven") << "123abc" << "123abc" << "6543210" << "6543210" << PasswordChange::NotSixBytes;
-    QTest::newRow("old wrong comes first")
-        << "123abc" << "xxxxxx" << "65432" << "6543" << PasswordChange::OldPasswordWrong;
+    QTest::newRow("accepted") << "123abc"
+                              << "123abc"
+                              << "654321"
+                              << "654321" << PasswordChange::Accepted;
+    QTest::newRow("accepted over a hash") << hashOf123abc() << "123abc"
+                                          << "管理员"
+                                          << "管理员" << PasswordChange::Accepted;
+    QTest::newRow("old wrong") << "123abc"
+                               << "123abd"
+                               << "654321"
+                               << "654321" << PasswordChange::OldPasswordWrong;
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "654321"
+                                    << "654321" << PasswordChange::OldPasswordWrong;
+    QTest::newRow("confirmation differs in its last character") << "123abc"
+                                                                << "123abc"
+                                                                << "654321"
+                                                                << "654320" << PasswordChange::ConfirmationDiffers;
+    QTest::newRow("new of five") << "123abc"
+                                 << "123abc"
+                                 << "65432"
+                                 << "65432" << PasswordChange::NotSixBytes;
+    QTest::newRow("new of seven") << "123abc"
+                                  << "123abc"
+                                  << "6543210"
+                                  << "6543210" << PasswordChange::NotSixBytes;
+    QTest::newRow("old wrong comes first") << "123abc"
+                                           << "xxxxxx"
+                                           << "65432"
+                                           << "6543" << PasswordChange::OldPasswordWrong;
 }
 
 void TestAdminPassword::changeRules()
