@@ -67,7 +67,8 @@ void TFormAdmin::buildControls()
     m_new = passwordEdit("EditPwdNew");
     m_confirm = passwordEdit("EditPwdNew2");
     int row = 0;
-    for (auto [label, edit] : {std::pair{"Label2", m_old}, std::pair{"Label3", m_new}, std::pair{"Label4", m_confirm}}) {
+    for (auto [label, edit] :
+        {std::pair{"Label2", m_old}, std::pair{"Label3", m_new}, std::pair{"Label4", m_confirm}}) {
         auto* caption = named<QLabel>(label);
         caption->setBuddy(edit);
         panelLayout->addWidget(caption, row, 0);

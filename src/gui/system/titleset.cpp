@@ -115,15 +115,15 @@ void TFormTitlSet::FormShow()
     const files::Settings& settings = m_session.settings();
     m_title->setText(settings.text(language == Chinese ? Setting::Title : Setting::TitleEnglish));
     // This window names an unnamed company after the program, as start-up does not.
-    m_company->setText(settings.isDefault(Setting::Company) ? QStringLiteral("Tessara Control")
-                                                            : settings.text(Setting::Company));
+    m_company->setText(
+        settings.isDefault(Setting::Company) ? QStringLiteral("Tessara Control") : settings.text(Setting::Company));
     m_website->setText(settings.text(Setting::CompanyWebsite));
-    const QString logo = QDir(m_session.dataDir().logoFolder())
-                             .filePath(QFileInfo(settings.text(Setting::UserLogo)).fileName());
+    const QString logo
+        = QDir(m_session.dataDir().logoFolder()).filePath(QFileInfo(settings.text(Setting::UserLogo)).fileName());
     if (m_chosenPath.isEmpty() && QFileInfo(logo).isFile())
         m_preview->setPixmap(QPixmap(logo));
-    for (auto [group, edit] : {std::pair{"GroupBox1", m_title}, std::pair{"GroupBox2", m_company},
-             std::pair{"GroupBox4", m_website}})
+    for (auto [group, edit] :
+        {std::pair{"GroupBox1", m_title}, std::pair{"GroupBox2", m_company}, std::pair{"GroupBox4", m_website}})
         edit->setAccessibleName(findChild<QGroupBox*>(QString::fromLatin1(group))->title());
     m_preview->setAccessibleName(titlesettexts::kPreview.text(language));
     adjustSize();
