@@ -63,7 +63,8 @@ QString rolePanel(const QWidget& main)
 // The administrator controls of the main window that need no open port.
 bool adminControlsEnabled(const QWidget& main)
 {
-    return control<QWidget>(main, "btnVGAAjust")->isEnabled() && control<QWidget>(main, "Button_Matrix_Out")->isEnabled()
+    return control<QWidget>(main, "btnVGAAjust")->isEnabled()
+        && control<QWidget>(main, "Button_Matrix_Out")->isEnabled()
         && control<QWidget>(main, "comb_matrix_daly")->isEnabled();
 }
 
@@ -159,12 +160,26 @@ void TestAdminLogin::changePassword_data()
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<QString>("message");
-    QTest::newRow("changed") << "123abc" << "654321" << "654321" << "Change Password OK!.";
-    QTest::newRow("Chinese") << "123abc" << "管理员" << "管理员" << "Change Password OK!.";
-    QTest::newRow("old wrong") << "123abd" << "654321" << "654321" << "Invalid old password.";
-    QTest::newRow("confirmation differs in its last character")
-        << "123abc" << "654321" << "654322" << "Confirm password be differ from New password.";
-    QTest::newRow("new of five") << "123abc" << "65432" << "65432" << "Change password failed.";
+    QTest::newRow("changed") << "123abc"
+                             << "654321"
+                             << "654321"
+                             << "Change Password OK!.";
+    QTest::newRow("Chinese") << "123abc"
+                             << "管理员"
+                             << "管理员"
+                             << "Change Password OK!.";
+    QTest::newRow("old wrong") << "123abd"
+                               << "654321"
+                               << "654321"
+                               << "Invalid old password.";
+    QTest::newRow("confirmation differs in its last character") << "123abc"
+                                                                << "654321"
+                                                                << "654322"
+                                                                << "Confirm password be differ from New password.";
+    QTest::newRow("new of five") << "123abc"
+                                 << "65432"
+                                 << "65432"
+                                 << "Change password failed.";
 }
 
 void TestAdminLogin::changePassword()
