@@ -93,8 +93,8 @@ int runSetPassword(const QStringList& arguments)
     const files::DataDir data = dataDirOrThrow(parser);
     const QString password = passwordOrThrow();
     if (!system::isValidPassword(password)) {
-        throw UsageError(QStringLiteral(
-            "the password must be six bytes long: six letters or digits, or three Chinese characters"));
+        throw UsageError(
+            QStringLiteral("the password must be six bytes long: six letters or digits, or three Chinese characters"));
     }
     files::Settings settings(data.settingsFile());
     if (!settings.load()) {
