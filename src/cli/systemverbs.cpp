@@ -58,9 +58,10 @@ std::optional<QString> readLine()
 
 std::optional<QString> readHidden(const char* prompt)
 {
+    // Echo goes off before the prompt: whatever is typed after the prompt stays unseen.
+    const NoEcho quiet;
     std::fputs(prompt, stderr);
     std::fflush(stderr);
-    const NoEcho quiet;
     std::optional<QString> line = readLine();
     std::fputs("\n", stderr);
     return line;

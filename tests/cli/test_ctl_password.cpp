@@ -1,6 +1,8 @@
 // tessara-ctl set-password with the password on standard input: the six-byte rule, only the
 // hash in the file, the file's mode, and the password never printed.
 
+#include "support/ptypair.h"
+
 #include "core/files/settings.h"
 #include "core/system/adminpassword.h"
 
@@ -9,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace tessara;
 
@@ -37,6 +42,40 @@ mode_t modeOf(const QString& path)
     return ::stat(path.toLocal8Bit().constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// Waits until the process has written `text` to standard error.
+bool waitForPrompt(QProcess& process, QByteArray& seen, const QByteArray& text)
+{
+    while (!seen.contains(text)) {
+        if (!process.waitForReadyRead(10000))
+            return false;
+        seen += process.readAllStandardError();
+    }
+    return true;
+}
+
+// The terminal end of a pseudo-terminal pair as a user's terminal has it: echoing, by lines.
+bool makeUserTerminal(const test::PtyPair& pty)
+{
+    const int fd = ::open(pty.devicePath().c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    bool ok = fd >= 0 && ::tcgetattr(fd, &tio) == 0;
+    tio.c_lflag |= ECHO | ICANON;
+    ok = ok && ::tcsetattr(fd, TCSANOW, &tio) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+bool echoes(const test::PtyPair& pty)
+{
+    const int fd = ::open(pty.devicePath().c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    const bool on = fd >= 0 && ::tcgetattr(fd, &tio) == 0 && (tio.c_lflag & ECHO) != 0;
+    if (fd >= 0)
+        ::close(fd);
+    return on;
+}
+
 } // namespace
 
 class TestCtlPassword : public QObject {
@@ -46,6 +85,8 @@ private Q_SLOTS:
     void setsThePassword();
     void refusesWithoutChangingTheFile_data();
     void refusesWithoutChangingTheFile();
+    void asksTwiceWithoutEchoOnATerminal_data();
+    void asksTwiceWithoutEchoOnATerminal();
 };
 
 void TestCtlPassword::setsThePassword_data()
@@ -119,6 +160,42 @@ void TestCtlPassword::refusesWithoutChangingTheFile()
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(), before);
+}
+
+void TestCtlPassword::asksTwiceWithoutEchoOnATerminal_data()
+{
+    QTest::addColumn<QByteArray>("again");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("the same twice") << QByteArray("abc123\n") << 0;
+    QTest::newRow("the second differs") << QByteArray("abc124\n") << 2;
+}
+
+void TestCtlPassword::asksTwiceWithoutEchoOnATerminal()
+{
+    QFETCH(QByteArray, again);
+    QFETCH(int, exitCode);
+    test::PtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY(makeUserTerminal(pty));
+    QTemporaryDir dir;
+    QProcess process;
+    process.setStandardInputFile(QString::fromStdString(pty.devicePath()));
+    process.setReadChannel(QProcess::StandardError);
+    process.start(
+        QStringLiteral(TESSARA_CTL), {QStringLiteral("set-password"), QStringLiteral("--data-dir"), dir.path()});
+    QByteArray errors;
+    QVERIFY(waitForPrompt(process, errors, "password: "));
+    QVERIFY(pty.write("abc123\n"));
+    QVERIFY(waitForPrompt(process, errors, "Again: "));
+    QVERIFY(pty.write(again));
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), exitCode);
+    errors += process.readAllStandardError();
+    const QByteArray output = errors + process.readAllStandardOutput() + pty.readAll(std::chrono::milliseconds(200));
+    QVERIFY2(!output.contains("abc12"), output.constData());
+    QVERIFY(echoes(pty));
+    const bool written = QFile::exists(dir.filePath(QStringLiteral("MWS_Cfg.ini")));
+    QCOMPARE(written, exitCode == 0);
 }
 
 QTEST_GUILESS_MAIN(TestCtlPassword)
