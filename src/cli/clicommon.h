@@ -39,6 +39,7 @@ struct Verb {
 std::vector<Verb> linkVerbs();
 std::vector<Verb> matrixVerbs();
 std::vector<Verb> fileVerbs();
+std::vector<Verb> systemVerbs();
 
 // Parses the verb's arguments (the parser gets a program name in front); throws UsageError.
 void parseOrThrow(QCommandLineParser& parser, const QString& verb, const QStringList& arguments);

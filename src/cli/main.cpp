@@ -12,7 +12,8 @@ using tessara::cli::Verb;
 std::vector<Verb> allVerbs()
 {
     std::vector<Verb> verbs;
-    for (auto&& group : {tessara::cli::linkVerbs(), tessara::cli::fileVerbs(), tessara::cli::matrixVerbs()})
+    for (auto&& group : {tessara::cli::linkVerbs(), tessara::cli::fileVerbs(), tessara::cli::matrixVerbs(),
+             tessara::cli::systemVerbs()})
         verbs.insert(verbs.end(), group.begin(), group.end());
     return verbs;
 }

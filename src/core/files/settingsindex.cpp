@@ -74,6 +74,8 @@ constexpr std::array kIndex{
     SettingEntry{.id = CompanyWebsite, .section = kNormal, .key = "CompanyWebsite", .type = Text, .fallback = ""},
     // Absent: no administrator password is set.
     SettingEntry{.id = Password, .section = kNormal, .key = "Password", .type = Text, .fallback = "", .secret = true},
+    // The launch token the rolling-text program expects: four lower-case letters, four digits.
+    SettingEntry{.id = RollTextToken, .section = kNormal, .key = "RollTextToken", .type = Text, .fallback = "roll2468"},
     // The scene polling list shows "模式1" for a scene without a name; the scene choice "Sence1".
     SettingEntry{.id = SceneName, .section = kNormal, .key = "scene%d", .type = Text, .fallback = "Sence1", .members = {{{1, 16}}}},
     // Kept for the Windows version; this program gives it no meaning.

@@ -72,6 +72,7 @@ enum class Setting : std::uint16_t {
     UserLogo,
     CompanyWebsite,
     Password,
+    RollTextToken,
     SceneName, // scene1 ... scene16
     InputChannel,
     ScreenAddrCode, // the code that goes with a new panel address

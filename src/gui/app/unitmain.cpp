@@ -15,9 +15,11 @@
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
 #include "gui/system/aboutbox.h"
+#include "gui/system/adminlogin.h"
 #include "gui/system/productselect.h"
 #include "gui/system/remotecontrol.h"
 #include "gui/system/softconfig.h"
+#include "gui/system/titleset.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/sendprogress.h"
@@ -25,6 +27,7 @@
 
 #include "core/app/wallcommands.h"
 #include "core/files/sources.h"
+#include "core/system/titlelogo.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,15 +35,19 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 namespace tessara::gui {
 
@@ -86,7 +93,6 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     m_clock->setObjectName(QStringLiteral("Timer"));
     m_clock->setInterval(1000);
     buildConnections();
-    disableFeaturesToCome();
 
     readSettings();
     if (const QStringList problems = m_session.dataDir().writeProblems(); !problems.isEmpty())
@@ -122,6 +128,12 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     opens(new TFormIR(m_session, this), {m_ui.toolRemote});
     opens(new TForm_Product_Select(m_session, this), {m_ui.itemProductSelect});
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
+    m_admin = new TFormAdmin(m_session, this);
+    connect(m_admin, &QDialog::finished, this, &TFormMain::showRole);
+    m_titleSet = new TFormTitlSet(m_session, this);
+    connect(m_titleSet, &TFormTitlSet::titleStored, this, &QWidget::setWindowTitle);
+    connect(m_titleSet, &TFormTitlSet::logoTaken, this,
+        [this](const QString& path) { m_ui.logo->setPixmap(QPixmap(path)); });
 }
 
 // A menu item or a button that opens a window.
@@ -179,6 +191,17 @@ void TFormMain::buildConnections()
     connect(m_ui.itemClose, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.itemSceneSave, &QAction::triggered, m_scenes, &SceneController::ItemSenseSaveClick);
     connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
+    connect(m_ui.toolAdmin, &QToolButton::clicked, this, [this] { m_admin->open(); });
+    connect(m_ui.itemAdmin, &QAction::triggered, this, [this] { m_admin->open(); });
+    connect(m_ui.itemTitleSet, &QAction::triggered, this, [this] {
+        m_titleSet->show();
+        m_titleSet->raise();
+        m_titleSet->activateWindow();
+    });
+    connect(m_ui.toolRollingText, &QToolButton::clicked, this, &TFormMain::ToolButton11Click);
+    m_ui.logo->setCursor(Qt::PointingHandCursor);
+    m_ui.logo->setFocusPolicy(Qt::TabFocus);
+    m_ui.logo->installEventFilter(this);
 
     connect(m_ui.toolMerge, &QToolButton::clicked, this, &TFormMain::MergeClick);
     connect(m_ui.toolUnmerge, &QToolButton::clicked, this, &TFormMain::btnUnmergeClick);
@@ -206,20 +229,6 @@ void TFormMain::buildConnections()
     connect(m_ui.signalType, &QComboBox::currentIndexChanged, this, &TFormMain::RadioGroupMergeSourceChange);
     connect(m_ui.signalType, &QComboBox::activated, this, &TFormMain::RadioGroupMergeSourceClick);
     connect(m_ui.inputId, &QComboBox::currentIndexChanged, this, &TFormMain::ComboBox_INPUT_IDChange);
-}
-
-// Controls whose windows or features this version does not have yet: present, with their
-// captions, but not pretending to work.
-void TFormMain::disableFeaturesToCome()
-{
-    const std::initializer_list<QObject*> pending
-        = {m_ui.toolAdmin, m_ui.itemAdmin, m_ui.toolRollingText, m_ui.itemTitleSet};
-    for (QObject* object : pending) {
-        if (auto* widget = qobject_cast<QWidget*>(object))
-            widget->setEnabled(false);
-        else if (auto* action = qobject_cast<QAction*>(object))
-            action->setEnabled(false);
-    }
 }
 
 // Start-up reading: the settings file once, then each unit takes what it shows.
@@ -526,7 +535,43 @@ void TFormMain::closeEvent(QCloseEvent* event)
     m_scenes->stopPolling();
     m_roll->stopPolling();
     m_preset->hide();
+    m_titleSet->hide();
     event->accept();
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui.logo) {
+        const bool clicked = event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        const bool pressed = event->type() == QEvent::KeyPress
+            && QList<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}.contains(static_cast<QKeyEvent*>(event)->key());
+        if (clicked || pressed) {
+            Image_show_logoClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Only a web address goes to the desktop's "open": a file, a script or a command would run
+// something on this machine.
+void TFormMain::Image_show_logoClick()
+{
+    const QString address = m_session.settings().text(Setting::CompanyWebsite).trimmed();
+    if (address.isEmpty())
+        return;
+    if (!system::isWebAddress(address)) {
+        qDebug() << "company website is not an http or https address; not opened:" << address;
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+// The rolling-text program is outside the program: a missing one does nothing.
+void TFormMain::ToolButton11Click()
+{
+    system::startRollingText(m_session.dataDir(), system::rollingTextToken(m_session.settings()));
 }
 
 } // namespace tessara::gui

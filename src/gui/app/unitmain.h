@@ -32,6 +32,8 @@ class MatrixRoll;
 class PortPanel;
 class SceneController;
 class SendProgress;
+class TFormAdmin;
+class TFormTitlSet;
 class TModePreset;
 class WallCellPainter;
 
@@ -56,10 +58,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The logo is a picture that works as a link.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildConnections();
-    void disableFeaturesToCome();
     void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
     void readSettings();
     void loadLogo();
@@ -100,6 +103,8 @@ private:
     void reportWriteFailure(const TextPair& text, const QString& reason);
 
     void ModeSetClick();
+    void Image_show_logoClick();
+    void ToolButton11Click();
     void TimerTimer();
 
     session::Session& m_session;
@@ -111,6 +116,8 @@ private:
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
     MatrixRoll* m_roll = nullptr;
+    TFormAdmin* m_admin = nullptr;
+    TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
     display::TimedPower m_timedPowerRule;

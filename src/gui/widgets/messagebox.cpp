@@ -18,6 +18,16 @@ void MessageBox::information(QWidget* parent, const QString& caption, const QStr
     QMessageBox::information(parent, caption, text);
 }
 
+void MessageBox::plain(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (s_auto) {
+        s_shown << text;
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
 bool MessageBox::confirm(QWidget* parent, const QString& caption, const QString& text)
 {
     if (s_auto) {

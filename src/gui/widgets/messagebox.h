@@ -13,6 +13,8 @@ class MessageBox {
 public:
     // An information box with an OK button.
     static void information(QWidget* parent, const QString& caption, const QString& text);
+    // The same without an icon.
+    static void plain(QWidget* parent, const QString& caption, const QString& text);
     // OK and Cancel; true for OK.
     static bool confirm(QWidget* parent, const QString& caption, const QString& text);
 

@@ -1,0 +1,205 @@
+#include "gui/system/adminlogin.h"
+
+#include "gui/system/admintexts.h"
+#include "gui/widgets/messagebox.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessara::gui {
+
+namespace {
+
+template <typename T> T* named(const char* name)
+{
+    auto* object = new T;
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+QLineEdit* passwordEdit(const char* name)
+{
+    auto* edit = named<QLineEdit>(name);
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+} // namespace
+
+TFormAdmin::TFormAdmin(session::Session& session, QWidget* parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_loginWait(new QTimer(this))
+{
+    setObjectName(QStringLiteral("FormAdmin"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(true);
+    m_loginWait->setSingleShot(true);
+    connect(m_loginWait, &QTimer::timeout, this, &TFormAdmin::showLoginButtons);
+    connect(&m_session, &session::Session::roleChanged, this, &TFormAdmin::showLoginButtons);
+    buildControls();
+}
+
+void TFormAdmin::buildControls()
+{
+    auto* loginLabel = named<QLabel>("Label1");
+    m_login = passwordEdit("EditPwdLogin");
+    loginLabel->setBuddy(m_login);
+    m_loginButton = named<QPushButton>("ButtonLogin");
+    m_logoutButton = named<QPushButton>("ButtonUnlogin");
+    m_panelButton = named<QPushButton>("ButtonPwd");
+    m_close = named<QPushButton>("ButtonClose");
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {m_loginButton, m_logoutButton, m_panelButton, m_close})
+        buttons->addWidget(button);
+
+    m_panel = named<QFrame>("PanelPwd");
+    m_panel->setFrameShape(QFrame::StyledPanel);
+    auto* panelLayout = new QGridLayout(m_panel);
+    m_old = passwordEdit("EditPwdOld");
+    m_new = passwordEdit("EditPwdNew");
+    m_confirm = passwordEdit("EditPwdNew2");
+    int row = 0;
+    for (auto [label, edit] :
+        {std::pair{"Label2", m_old}, std::pair{"Label3", m_new}, std::pair{"Label4", m_confirm}}) {
+        auto* caption = named<QLabel>(label);
+        caption->setBuddy(edit);
+        panelLayout->addWidget(caption, row, 0);
+        panelLayout->addWidget(edit, row++, 1);
+    }
+    m_change = named<QPushButton>("ButtonChangePwd");
+    panelLayout->addWidget(m_change, row, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(loginLabel);
+    layout->addWidget(m_login);
+    layout->addLayout(buttons);
+    layout->addWidget(m_panel);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Return in the login box logs in; in the change panel it changes the password.
+    m_loginButton->setDefault(true);
+    for (QPushButton* button : {m_logoutButton, m_panelButton, m_close, m_change})
+        button->setAutoDefault(false);
+    connect(m_confirm, &QLineEdit::returnPressed, this, &TFormAdmin::ButtonChangePwdClick);
+    connect(m_loginButton, &QPushButton::clicked, this, &TFormAdmin::ButtonLoginClick);
+    connect(m_logoutButton, &QPushButton::clicked, this, &TFormAdmin::ButtonUnloginClick);
+    connect(m_panelButton, &QPushButton::clicked, this, &TFormAdmin::ButtonPwdClick);
+    connect(m_change, &QPushButton::clicked, this, &TFormAdmin::ButtonChangePwdClick);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormAdmin::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+// Typed passwords do not stay in the hidden window.
+void TFormAdmin::hideEvent(QHideEvent* event)
+{
+    clearEdits();
+    QDialog::hideEvent(event);
+}
+
+void TFormAdmin::FormShow()
+{
+    m_panel->hide();
+    showLoginButtons();
+    clearEdits();
+    const int language = m_session.language();
+    setWindowTitle(admintexts::kCaption.text(language));
+    applyTexts(this, admintexts::controls(), language);
+    for (QLabel* caption : findChildren<QLabel*>())
+        if (QWidget* edit = caption->buddy())
+            edit->setAccessibleName(caption->text());
+    m_login->setFocus();
+    adjustSize();
+    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
+        - QRect(QPoint(), frameGeometry().size()).center());
+}
+
+void TFormAdmin::showLoginButtons()
+{
+    const bool admin = m_session.isAdministrator();
+    m_loginButton->setEnabled(!admin && !m_loginWait->isActive());
+    m_logoutButton->setEnabled(admin);
+}
+
+void TFormAdmin::clearEdits()
+{
+    for (QLineEdit* edit : {m_login, m_old, m_new, m_confirm})
+        edit->clear();
+}
+
+void TFormAdmin::message(const TextPair& caption, const TextPair& text)
+{
+    const int language = m_session.language();
+    MessageBox::plain(this, caption.text(language), text.text(language));
+}
+
+// A refused login also ends an administrator's login.
+void TFormAdmin::ButtonLoginClick()
+{
+    if (m_loginWait->isActive())
+        return;
+    const bool ok = system::CheckAdminPassword(m_login->text(), m_session.settings().text(files::Setting::Password));
+    m_session.setAdministrator(ok);
+    if (ok) {
+        m_failedLogins.succeeded();
+        accept();
+        return;
+    }
+    m_login->clear();
+    if (const auto wait = m_failedLogins.failed(); wait.count() > 0) {
+        m_loginWait->start(wait);
+        showLoginButtons();
+    }
+    message(admintexts::kLoginRefusedCaption, admintexts::kLoginRefused);
+}
+
+void TFormAdmin::ButtonUnloginClick()
+{
+    m_session.setAdministrator(false);
+    accept();
+}
+
+void TFormAdmin::ButtonPwdClick()
+{
+    m_panel->setVisible(!m_panel->isVisible());
+    adjustSize();
+}
+
+void TFormAdmin::ButtonChangePwdClick()
+{
+    using system::PasswordChange;
+    files::Settings& settings = m_session.settings();
+    switch (system::checkPasswordChange(
+        m_old->text(), m_new->text(), m_confirm->text(), settings.text(files::Setting::Password))) {
+    case PasswordChange::OldPasswordWrong:
+        return message(admintexts::kErrorCaption, admintexts::kOldPasswordWrong);
+    case PasswordChange::ConfirmationDiffers:
+        return message(admintexts::kErrorCaption, admintexts::kConfirmationDiffers);
+    case PasswordChange::NotSixBytes:
+        return message(admintexts::kErrorCaption, admintexts::kChangeFailed);
+    case PasswordChange::Accepted:
+        break;
+    }
+    // A password that did not reach the file is no changed password: the session reports why.
+    if (!m_session.checkWritten(system::storeAdminPassword(settings, m_new->text()))) {
+        message(admintexts::kErrorCaption, admintexts::kChangeFailed);
+        return;
+    }
+    message(admintexts::kInfoCaption, admintexts::kChanged);
+    accept();
+}
+
+} // namespace tessara::gui

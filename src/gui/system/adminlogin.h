@@ -1,0 +1,57 @@
+#pragma once
+
+// The administrator window: log in with the administrator password, log out to the operator
+// role, and change the password. Modal, stays on top, centred on its parent. The role is the
+// session's; the main window shows it when this window closes. After three wrong passwords
+// in a row the login button waits a few seconds before it takes the next try.
+
+#include "core/session/session.h"
+#include "core/system/adminpassword.h"
+#include "gui/widgets/texttable.h"
+
+#include <QDialog>
+
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace tessara::gui {
+
+class TFormAdmin : public QDialog {
+    Q_OBJECT
+public:
+    TFormAdmin(session::Session& session, QWidget* parent);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildControls();
+    void FormShow();
+    void showLoginButtons();
+    void clearEdits();
+
+    void ButtonLoginClick();
+    void ButtonUnloginClick();
+    void ButtonPwdClick();
+    void ButtonChangePwdClick();
+    void message(const TextPair& caption, const TextPair& text);
+
+    session::Session& m_session;
+    system::FailedLogins m_failedLogins;
+    QTimer* m_loginWait = nullptr;
+    QLineEdit* m_login = nullptr;
+    QPushButton* m_loginButton = nullptr;
+    QPushButton* m_logoutButton = nullptr;
+    QPushButton* m_panelButton = nullptr;
+    QPushButton* m_close = nullptr;
+    QFrame* m_panel = nullptr;
+    QLineEdit* m_old = nullptr;
+    QLineEdit* m_new = nullptr;
+    QLineEdit* m_confirm = nullptr;
+    QPushButton* m_change = nullptr;
+};
+
+} // namespace tessara::gui

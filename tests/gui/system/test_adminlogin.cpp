@@ -1,0 +1,265 @@
+// The administrator window as the operator meets it: logging in with a plain or a hashed
+// stored password, logging out, the role in the status bar after every close, the password
+// change and its messages, and the wait after three wrong passwords.
+
+#include "gui/app/unitmain.h"
+#include "gui/widgets/messagebox.h"
+#include "support/controls.h"
+#include "support/mainwindow.h"
+#include "support/tempdatadir.h"
+
+#include "core/system/adminpassword.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+using namespace tessara;
+using namespace tessara::test;
+using gui::MessageBox;
+
+namespace {
+
+QDialog& adminWindow(const QWidget& main)
+{
+    return *control<QDialog>(main, "FormAdmin");
+}
+
+template <typename T> T* inAdmin(const QWidget& main, const char* name)
+{
+    return control<T>(adminWindow(main), name);
+}
+
+// Typed as a paste would: key clicks take Latin-1 only.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->insert(text);
+}
+
+// Drops what start-up said (the missing logo of an empty data directory).
+void openAdmin(QWidget& main)
+{
+    MessageBox::takeShown();
+    control<QToolButton>(main, "ToolButton6")->click();
+    QVERIFY(adminWindow(main).isVisible());
+}
+
+void login(QWidget& main, const QString& password)
+{
+    openAdmin(main);
+    typeInto(inAdmin<QLineEdit>(main, "EditPwdLogin"), password);
+    QTest::keyClick(inAdmin<QLineEdit>(main, "EditPwdLogin"), Qt::Key_Return);
+}
+
+QString rolePanel(const QWidget& main)
+{
+    return control<QLabel>(main, "StatusPanel5")->text();
+}
+
+// The administrator controls of the main window that need no open port.
+bool adminControlsEnabled(const QWidget& main)
+{
+    return control<QWidget>(main, "btnVGAAjust")->isEnabled()
+        && control<QWidget>(main, "Button_Matrix_Out")->isEnabled()
+        && control<QWidget>(main, "comb_matrix_daly")->isEnabled();
+}
+
+QByteArray settingsWithPassword(const QString& stored)
+{
+    return "[Normal]\r\nPassword=" + stored.toLatin1() + "\r\n";
+}
+
+} // namespace
+
+class TestAdminLogin : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBox::setAutoAnswer(true); }
+    void cleanup() { MessageBox::setAutoAnswer(false); }
+
+    void login_data();
+    void login();
+    void logoutAndPlainCloseShowTheRole();
+    void changePassword_data();
+    void changePassword();
+    void changedPasswordKeepsTheFileMode();
+    void waitsAfterThreeWrongPasswords();
+};
+
+void TestAdminLogin::login_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("wasAdministrator");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("administrator");
+    QTest::newRow("plain password") << "123abc" << false << "123abc" << true;
+    QTest::newRow("hashed password") << system::hashPassword(u"123abc") << false << "123abc" << true;
+    QTest::newRow("wrong password") << "123abc" << false << "123abd" << false;
+    QTest::newRow("longer text") << "123abc" << false << "123abc1" << false;
+    // The login button is off while administrator: typing and Return change nothing.
+    QTest::newRow("typed while administrator") << "123abc" << true << "654321" << true;
+    QTest::newRow("no password stored") << "" << false << "" << false;
+}
+
+void TestAdminLogin::login()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, wasAdministrator);
+    QFETCH(QString, typed);
+    QFETCH(bool, administrator);
+    TempDataDir dir(settingsWithPassword(stored));
+    MainWindow main(dir.path());
+    main.session.setAdministrator(wasAdministrator);
+    QCOMPARE(adminControlsEnabled(main.window), wasAdministrator);
+
+    ::login(main.window, typed);
+    QCOMPARE(main.session.isAdministrator(), administrator);
+    QCOMPARE(adminControlsEnabled(main.window), administrator);
+    const bool refused = !administrator;
+    QCOMPARE(MessageBox::takeShown(), refused ? QStringList{QStringLiteral("Invalid password！")} : QStringList());
+    // An accepted login closes the window and shows the role; a refused one keeps it open.
+    QCOMPARE(adminWindow(main.window).isVisible(), refused || wasAdministrator);
+    if (administrator && !wasAdministrator)
+        QCOMPARE(rolePanel(main.window), QStringLiteral("Administrator"));
+}
+
+void TestAdminLogin::logoutAndPlainCloseShowTheRole()
+{
+    TempDataDir dir(settingsWithPassword(QStringLiteral("123abc")));
+    MainWindow main(dir.path());
+    ::login(main.window, QStringLiteral("123abc"));
+    QVERIFY(main.session.isAdministrator());
+
+    openAdmin(main.window);
+    QVERIFY(!inAdmin<QPushButton>(main.window, "ButtonLogin")->isEnabled());
+    QVERIFY(inAdmin<QPushButton>(main.window, "ButtonUnlogin")->isEnabled());
+    // The password typed before is not kept.
+    QVERIFY(inAdmin<QLineEdit>(main.window, "EditPwdLogin")->text().isEmpty());
+    inAdmin<QPushButton>(main.window, "ButtonUnlogin")->click();
+    QVERIFY(!main.session.isAdministrator());
+    QVERIFY(!adminControlsEnabled(main.window));
+    QCOMPARE(rolePanel(main.window), QStringLiteral("Operator"));
+
+    // A plain close changes no role and still writes the panel.
+    control<QLabel>(main.window, "StatusPanel5")->setText(QStringLiteral("stale"));
+    openAdmin(main.window);
+    QVERIFY(inAdmin<QPushButton>(main.window, "ButtonLogin")->isEnabled());
+    inAdmin<QPushButton>(main.window, "ButtonClose")->click();
+    QVERIFY(!adminWindow(main.window).isVisible());
+    QVERIFY(!main.session.isAdministrator());
+    QCOMPARE(rolePanel(main.window), QStringLiteral("Operator"));
+}
+
+void TestAdminLogin::changePassword_data()
+{
+    QTest::addColumn<QString>("oldPassword");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("changed") << "123abc"
+                             << "654321"
+                             << "654321"
+                             << "Change Password OK!.";
+    QTest::newRow("Chinese") << "123abc"
+                             << "管理员"
+                             << "管理员"
+                             << "Change Password OK!.";
+    QTest::newRow("old wrong") << "123abd"
+                               << "654321"
+                               << "654321"
+                               << "Invalid old password.";
+    QTest::newRow("confirmation differs in its last character") << "123abc"
+                                                                << "654321"
+                                                                << "654322"
+                                                                << "Confirm password be differ from New password.";
+    QTest::newRow("new of five") << "123abc"
+                                 << "65432"
+                                 << "65432"
+                                 << "Change password failed.";
+}
+
+void TestAdminLogin::changePassword()
+{
+    QFETCH(QString, oldPassword);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, message);
+    const bool changed = message == QLatin1String("Change Password OK!.");
+    TempDataDir dir(settingsWithPassword(QStringLiteral("123abc")));
+    MainWindow main(dir.path());
+    openAdmin(main.window);
+    auto* panel = inAdmin<QWidget>(main.window, "PanelPwd");
+    QVERIFY(!panel->isVisible());
+    inAdmin<QPushButton>(main.window, "ButtonPwd")->click();
+    QVERIFY(panel->isVisible());
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdOld"), oldPassword);
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdNew"), newPassword);
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdNew2"), confirmation);
+    inAdmin<QPushButton>(main.window, "ButtonChangePwd")->click();
+
+    QCOMPARE(MessageBox::takeShown(), QStringList{message});
+    QCOMPARE(adminWindow(main.window).isVisible(), !changed);
+    QVERIFY(!main.session.isAdministrator());
+    const QByteArray file = dir.settingsText();
+    if (!changed) {
+        QCOMPARE(file, settingsWithPassword(QStringLiteral("123abc")));
+        return;
+    }
+    QVERIFY(file.contains("Password=$y$"));
+    QVERIFY(!file.contains("123abc"));
+    // The new password logs in from now on, the old one no more.
+    ::login(main.window, QStringLiteral("123abc"));
+    QVERIFY(!main.session.isAdministrator());
+    inAdmin<QPushButton>(main.window, "ButtonClose")->click();
+    ::login(main.window, newPassword);
+    QVERIFY(main.session.isAdministrator());
+}
+
+void TestAdminLogin::changedPasswordKeepsTheFileMode()
+{
+    TempDataDir dir(settingsWithPassword(QStringLiteral("123abc")));
+    const QByteArray path = dir.file(QStringLiteral("MWS_Cfg.ini")).toLocal8Bit();
+    QVERIFY(::chmod(path.constData(), 0640) == 0);
+    MainWindow main(dir.path());
+    openAdmin(main.window);
+    inAdmin<QPushButton>(main.window, "ButtonPwd")->click();
+    QTest::keyClicks(inAdmin<QLineEdit>(main.window, "EditPwdOld"), QStringLiteral("123abc"));
+    QTest::keyClicks(inAdmin<QLineEdit>(main.window, "EditPwdNew"), QStringLiteral("abcdef"));
+    QTest::keyClicks(inAdmin<QLineEdit>(main.window, "EditPwdNew2"), QStringLiteral("abcdef"));
+    inAdmin<QPushButton>(main.window, "ButtonChangePwd")->click();
+    QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Change Password OK!.")});
+    struct stat info { };
+    QVERIFY(::stat(path.constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, 0640U);
+}
+
+void TestAdminLogin::waitsAfterThreeWrongPasswords()
+{
+    TempDataDir dir(settingsWithPassword(QStringLiteral("123abc")));
+    MainWindow main(dir.path());
+    auto* button = inAdmin<QPushButton>(main.window, "ButtonLogin");
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        QVERIFY2(adminWindow(main.window).isVisible() || attempt == 1, "a refused login keeps the window open");
+        if (attempt == 1)
+            openAdmin(main.window);
+        QVERIFY(button->isEnabled());
+        QTest::keyClicks(inAdmin<QLineEdit>(main.window, "EditPwdLogin"), QStringLiteral("wrong%1").arg(attempt));
+        button->click();
+    }
+    QCOMPARE(MessageBox::takeShown().size(), 3);
+    QVERIFY(!button->isEnabled());
+    // Not even the right password gets through while the button waits.
+    QTest::keyClicks(inAdmin<QLineEdit>(main.window, "EditPwdLogin"), QStringLiteral("123abc"));
+    QTest::keyClick(inAdmin<QLineEdit>(main.window, "EditPwdLogin"), Qt::Key_Return);
+    QVERIFY(!main.session.isAdministrator());
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+    button->click();
+    QVERIFY(main.session.isAdministrator());
+}
+
+QTEST_MAIN(TestAdminLogin)
+#include "test_adminlogin.moc"
