@@ -106,21 +106,36 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     TimerTimer();
     m_scenes->loadLastState();
     // The other windows come after the main window has its state, and live as long as it.
+    createWindows();
+}
+
+// Every other window, once, and the controls that open it.
+void TFormMain::createWindows()
+{
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
     m_roll = new MatrixRoll(m_session, *this); // the roll groups as the settings file holds them
-    // Windows that are modal to the main window but do not block it.
-    const std::initializer_list<std::pair<QDialog*, QObject*>> dialogs = {
-        {new TFormMatrixSet(m_session, this), m_ui.buttonMatrixOut},
-        {new TForm_Matrix_Rolling(m_session, *m_roll, this), m_ui.itemMatrixRolling},
-        {new TColorAdjustForm(m_session, this), m_ui.itemColorAdjust},
+    auto* admin = new TFormAdmin(m_session, this);
+    connect(admin, &QDialog::finished, this, &TFormMain::showRole);
+    m_titleSet = new TFormTitlSet(m_session, this);
+    connect(m_titleSet, &TFormTitlSet::titleStored, this, &QWidget::setWindowTitle);
+    connect(m_titleSet, &TFormTitlSet::logoTaken, this,
+        [this](const QString& path) { m_ui.logo->setPixmap(QPixmap(path)); });
+
+    // Modal to the main window without blocking it.
+    const auto opensModal = [this](QDialog* dialog, std::initializer_list<QObject*> controls) {
+        for (QObject* control : controls)
+            connectOpening(control, dialog, [dialog] { dialog->open(); });
     };
-    for (const auto& [dialog, control] : dialogs)
-        connectOpening(control, dialog, [dialog] { dialog->open(); });
+    opensModal(admin, {m_ui.toolAdmin, m_ui.itemAdmin});
+    opensModal(new TFormMatrixSet(m_session, this), {m_ui.buttonMatrixOut});
+    opensModal(new TForm_Matrix_Rolling(m_session, *m_roll, this), {m_ui.itemMatrixRolling});
+    opensModal(new TColorAdjustForm(m_session, this), {m_ui.itemColorAdjust});
     const auto opens = [this](QDialog* window, std::initializer_list<QObject*> controls) {
         for (QObject* control : controls)
             connectOpening(control, window, [window] { showInFront(*window); });
     };
+    opens(m_titleSet, {m_ui.itemTitleSet});
     opens(new TFormPicture(m_session, this), {m_ui.toolPicture});
     opens(new TForm_Free_Merge(m_session, this), {m_ui.popupFreeMerge});
     opens(new TFormScreenAddr(m_session, this), {m_ui.toolScreenAddr});
@@ -128,12 +143,6 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     opens(new TFormIR(m_session, this), {m_ui.toolRemote});
     opens(new TForm_Product_Select(m_session, this), {m_ui.itemProductSelect});
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
-    m_admin = new TFormAdmin(m_session, this);
-    connect(m_admin, &QDialog::finished, this, &TFormMain::showRole);
-    m_titleSet = new TFormTitlSet(m_session, this);
-    connect(m_titleSet, &TFormTitlSet::titleStored, this, &QWidget::setWindowTitle);
-    connect(m_titleSet, &TFormTitlSet::logoTaken, this,
-        [this](const QString& path) { m_ui.logo->setPixmap(QPixmap(path)); });
 }
 
 // A menu item or a button that opens a window.
@@ -191,13 +200,6 @@ void TFormMain::buildConnections()
     connect(m_ui.itemClose, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.itemSceneSave, &QAction::triggered, m_scenes, &SceneController::ItemSenseSaveClick);
     connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
-    connect(m_ui.toolAdmin, &QToolButton::clicked, this, [this] { m_admin->open(); });
-    connect(m_ui.itemAdmin, &QAction::triggered, this, [this] { m_admin->open(); });
-    connect(m_ui.itemTitleSet, &QAction::triggered, this, [this] {
-        m_titleSet->show();
-        m_titleSet->raise();
-        m_titleSet->activateWindow();
-    });
     connect(m_ui.toolRollingText, &QToolButton::clicked, this, &TFormMain::ToolButton11Click);
     m_ui.logo->setCursor(Qt::PointingHandCursor);
     m_ui.logo->setFocusPolicy(Qt::TabFocus);

@@ -32,7 +32,6 @@ class MatrixRoll;
 class PortPanel;
 class SceneController;
 class SendProgress;
-class TFormAdmin;
 class TFormTitlSet;
 class TModePreset;
 class WallCellPainter;
@@ -63,6 +62,7 @@ protected:
 
 private:
     void buildConnections();
+    void createWindows();
     void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
     void readSettings();
     void loadLogo();
@@ -116,7 +116,6 @@ private:
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
     MatrixRoll* m_roll = nullptr;
-    TFormAdmin* m_admin = nullptr;
     TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
