@@ -70,11 +70,46 @@ constexpr ControlText kControls[] = {
     {"input_source", {"输入信源", "Input source"}},
     {"PItemFreeMerge", {"不规则拼接", "Irregular Merge"}},
 };
+
+// clang-format off
+constexpr ControlText kAccessibleNames[] = {
+    {"cboxPort",                  {"串口", "Bus port"}},
+    {"RadioGroupMergeSource",     {"信源类型", "Input source"}},
+    {"ComboBox_INPUT_ID",         {"输入ID", "Input ID"}},
+    {"ComboBoxMuxChannelNum",     {"矩阵输入通道", "Matrix input"}},
+    {"cboxMatrixRow",             {"幕墙行数", "Wall rows"}},
+    {"cboxMatrixCol",             {"幕墙列数", "Wall columns"}},
+    {"EditBorderH",               {"水平边框(mm)", "Horizontal border (mm)"}},
+    {"EditBorderV",               {"垂直边框(mm)", "Vertical border (mm)"}},
+    {"ComboBox_AV_MATRIX_TYEP",   {"AV矩阵类型", "AV matrix type"}},
+    {"ComboBox_VGA_MATRIX_TYPE",  {"VGA矩阵类型", "VGA matrix type"}},
+    {"ComboBox3_DVI_MATRIX_TYPE", {"HDMI/DVI矩阵类型", "HDMI/DVI matrix type"}},
+    {"AV_Matrix_ID",              {"AV矩阵地址", "AV matrix address"}},
+    {"VGA_Matrix_ID",             {"VGA矩阵地址", "VGA matrix address"}},
+    {"DVI_Matrix_ID",             {"HDMI/DVI矩阵地址", "HDMI/DVI matrix address"}},
+    {"Button5",                   {"AV矩阵地址确定", "AV matrix address OK"}},
+    {"Button3",                   {"VGA矩阵地址确定", "VGA matrix address OK"}},
+    {"Button4",                   {"HDMI/DVI矩阵地址确定", "HDMI/DVI matrix address OK"}},
+    {"ComboCom_matrix_AV",        {"AV矩阵串口", "AV matrix port"}},
+    {"ComboCom_matrix_VGA",       {"VGA矩阵串口", "VGA matrix port"}},
+    {"ComboCom_matrix_DVI",       {"HDMI/DVI矩阵串口", "HDMI/DVI matrix port"}},
+    {"BT_AV_Only_Com_Connect",    {"AV矩阵串口打开/关闭", "AV matrix port open/close"}},
+    {"BT_VGA_Only_Com_Connect",   {"VGA矩阵串口打开/关闭", "VGA matrix port open/close"}},
+    {"BT_DVI_Only_Com_Connect",   {"HDMI/DVI矩阵串口打开/关闭", "HDMI/DVI matrix port open/close"}},
+    {"comb_matrix_daly",          {"矩阵延时", "Matrix delay"}},
+    {"Image_show_logo",           {"公司标志：打开公司网址", "Company logo: opens the company's web address"}},
+};
+// clang-format on
 } // namespace
 
 std::span<const ControlText> controls()
 {
     return kControls;
+}
+
+std::span<const ControlText> accessibleNames()
+{
+    return kAccessibleNames;
 }
 
 } // namespace tessara::gui::maintexts

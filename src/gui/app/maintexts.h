@@ -9,6 +9,8 @@
 namespace tessara::gui::maintexts {
 
 std::span<const ControlText> controls();
+// The accessible names of the controls whose own text does not tell them apart.
+std::span<const ControlText> accessibleNames();
 
 inline constexpr TextPair kMissingFile{"找不到文件：", "can't find the file:"};
 inline constexpr TextPair kUserResetQuestion{"确定要用户复位吗?", "User Reset?"};

@@ -1,5 +1,7 @@
 #include "gui/widgets/texttable.h"
 
+#include <QWidget>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
@@ -59,6 +61,19 @@ QStringList applyTexts(QObject* root, std::span<const ControlText> table, int la
         const QString name = QString::fromLatin1(row.control);
         QObject* object = root->objectName() == name ? root : root->findChild<QObject*>(name);
         if (!object || !setText(object, row.text.text(language)))
+            missing << name;
+    }
+    return missing;
+}
+
+QStringList applyAccessibleNames(QObject* root, std::span<const ControlText> table, int language)
+{
+    QStringList missing;
+    for (const ControlText& row : table) {
+        const QString name = QString::fromLatin1(row.control);
+        if (auto* widget = root->findChild<QWidget*>(name))
+            widget->setAccessibleName(row.text.text(language));
+        else
             missing << name;
     }
     return missing;

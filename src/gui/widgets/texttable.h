@@ -31,5 +31,9 @@ struct ControlText {
 // group box's title, an action's text, a menu's title, a tab page's tab caption.
 // Returns the names that named nothing (a test keeps this empty).
 QStringList applyTexts(QObject* root, std::span<const ControlText> table, int language);
+// Sets each row's text as the accessible name of the widget of that name below root: for the
+// controls whose own text does not tell them apart (choices, boxes, pictures). Returns the
+// names that named no widget.
+QStringList applyAccessibleNames(QObject* root, std::span<const ControlText> table, int language);
 
 } // namespace tessara::gui

@@ -21,7 +21,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -138,6 +140,20 @@ void TestMainWindow::everyTextRowNamesAControl()
     tessara::gui::TFormMain& window = mainWindow.window;
     QCOMPARE(gui::applyTexts(&window, gui::maintexts::controls(), gui::English), QStringList());
     QCOMPARE(gui::applyTexts(&window, gui::maintexts::controls(), gui::Chinese), QStringList());
+    for (const int language : {int(gui::English), int(gui::Chinese)}) {
+        QCOMPARE(gui::applyAccessibleNames(&window, gui::maintexts::accessibleNames(), language), QStringList());
+        // The choices and boxes of the main window itself, told apart by their names.
+        QStringList names;
+        for (QWidget* control : window.findChildren<QWidget*>()) {
+            // An editable choice's own line edit is part of the choice.
+            const bool choiceOrBox = qobject_cast<QComboBox*>(control)
+                || (qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control->parentWidget()));
+            if (control->window() == &window && choiceOrBox)
+                names << control->accessibleName();
+        }
+        QVERIFY(!names.contains(QString()));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    }
 }
 
 void TestMainWindow::languageSwitching()
