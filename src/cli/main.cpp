@@ -34,6 +34,21 @@ void printHelp(const std::vector<Verb>& verbs)
         "Exit codes: 0 done, 1 a port cannot be opened or a file cannot be read, 2 bad usage, 3 nothing to send."));
 }
 
+int runVerb(const Verb& verb, const QStringList& arguments)
+{
+    using namespace tessara::cli;
+    try {
+        return verb.run(arguments);
+    } catch (const UsageError& error) {
+        printError(QStringLiteral("tessara-ctl %1: %2").arg(verb.name, QString::fromUtf8(error.what())));
+        return ExitUsage;
+    } catch (const HelpRequested& help) {
+        printLine(QStringLiteral("Usage: tessara-ctl ") + verb.synopsis);
+        printLine(help.options().trimmed());
+        return ExitOk;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -50,22 +65,21 @@ int main(int argc, char* argv[])
     }
     if (args.front() == QLatin1String("--help") || args.front() == QLatin1String("-h")) {
         printHelp(verbs);
+        tessara::cli::flushOutput();
         return tessara::cli::ExitOk;
     }
     if (args.front() == QLatin1String("--version")) {
         tessara::cli::printLine(QStringLiteral("tessara-ctl ") + QCoreApplication::applicationVersion());
+        tessara::cli::flushOutput();
         return tessara::cli::ExitOk;
     }
     const QString name = args.takeFirst();
     for (const Verb& verb : verbs) {
         if (verb.name != name)
             continue;
-        try {
-            return verb.run(args);
-        } catch (const tessara::cli::UsageError& error) {
-            tessara::cli::printError(QStringLiteral("tessara-ctl %1: %2").arg(name, QString::fromUtf8(error.what())));
-            return tessara::cli::ExitUsage;
-        }
+        const int exitCode = runVerb(verb, args);
+        tessara::cli::flushOutput();
+        return exitCode;
     }
     tessara::cli::printError(QStringLiteral("tessara-ctl: unknown verb \"%1\" (see tessara-ctl --help)").arg(name));
     return tessara::cli::ExitUsage;

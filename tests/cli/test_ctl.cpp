@@ -5,6 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,10 @@ private Q_SLOTS:
     void prints();
     void badUsage_data();
     void badUsage();
+    void refusalsSayWhatIsWrong_data();
+    void refusalsSayWhatIsWrong();
+    void everyVerbPrintsItsUsage();
+    void portsListsTheMappedNumbers();
     void sendsOnADevice();
     void anUnusableDeviceExitsWithOne_data();
     void anUnusableDeviceExitsWithOne();
@@ -88,6 +95,76 @@ void TestCtl::badUsage()
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
     QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+}
+
+void TestCtl::refusalsSayWhatIsWrong_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("negative code") << QStringList{QStringLiteral("frame"), QStringLiteral("-1")}
+                                   << QStringLiteral("tessara-ctl frame: -1 is out of range: numbers are 0 or more\n");
+    QTest::newRow("sign after 0x") << QStringList{QStringLiteral("frame"), QStringLiteral("0x+1f")}
+                                   << QStringLiteral(
+                                          "tessara-ctl frame: CODE must be a number from 0 to 255, not \"0x+1f\"\n");
+    QTest::newRow("sign before a decimal") << QStringList{QStringLiteral("frame"),
+        QStringLiteral("+5")} << QStringLiteral("tessara-ctl frame: CODE must be a number from 0 to 255, not \"+5\"\n");
+    QTest::newRow("empty device") << QStringList{QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"),
+        QStringLiteral("--device"), QString()}
+                                  << QStringLiteral("tessara-ctl frame: --device needs a path\n");
+}
+
+void TestCtl::refusalsSayWhatIsWrong()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const auto run = ctl(arguments);
+    QCOMPARE(run.err, error);
+    QCOMPARE(run.exitCode, 2);
+}
+
+void TestCtl::everyVerbPrintsItsUsage()
+{
+    const auto help = ctl({QStringLiteral("--help")});
+    QStringList verbs;
+    for (const QString& line : help.out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("  tessara-ctl ")))
+            verbs << line.mid(2);
+    }
+    QVERIFY(verbs.size() >= 11);
+    for (const QString& synopsis : verbs) {
+        const auto run = ctl({synopsis.section(QLatin1Char(' '), 1, 1), QStringLiteral("--help")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Usage: ") + synopsis + QLatin1Char('\n')), qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("--help")));
+    }
+    // A huge argument is cut in the error line.
+    const auto huge = ctl({QStringLiteral("frame"), QString(131000, QLatin1Char('1'))});
+    QCOMPARE(huge.exitCode, 2);
+    QVERIFY(huge.err.size() < 400);
+    QVERIFY(huge.err.endsWith(QStringLiteral(" characters)\n")));
+}
+
+void TestCtl::portsListsTheMappedNumbers()
+{
+    QTemporaryDir dir;
+    QFile settings(dir.filePath(QStringLiteral("MWS_Cfg.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Ports]\r\nCOM200=/dev/ttyMapped\r\n");
+    settings.close();
+    const auto text = ctl({QStringLiteral("ports"), QStringLiteral("--data-dir"), dir.path()});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.endsWith(QStringLiteral("COM200  /dev/ttyMapped  (mapped in the settings file)\n")),
+        qPrintable(text.out));
+    const auto json
+        = ctl({QStringLiteral("ports"), QStringLiteral("--json"), QStringLiteral("--data-dir"), dir.path()});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray list = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    QVERIFY(!list.isEmpty());
+    const QJsonObject last = list.last().toObject();
+    QCOMPARE(last.value(QStringLiteral("com")).toInt(), 200);
+    QCOMPARE(last.value(QStringLiteral("device")).toString(), QStringLiteral("/dev/ttyMapped"));
+    QCOMPARE(last.value(QStringLiteral("mapped")).toBool(), true);
+    QCOMPARE(list.first().toObject().value(QStringLiteral("mapped")).toBool(), list.size() == 1);
 }
 
 void TestCtl::sendsOnADevice()

@@ -21,8 +21,13 @@ void fillPortChoice(QComboBox& choice, const link::PortTable& table, int remembe
 {
     choice.clear();
     for (const auto& entry : table.entries()) {
+        // The device and what the system knows of it, where pointing at an item shows it.
+        QString about = QString::fromStdString(entry.device);
+        if (const std::string description = table.descriptionOf(entry.device); !description.empty())
+            about += QStringLiteral(": ") + QString::fromStdString(description);
         choice.addItem(QString::fromStdString(link::comName(entry.comNumber)));
-        choice.setItemData(choice.count() - 1, QString::fromStdString(entry.device), Qt::ToolTipRole);
+        choice.setItemData(choice.count() - 1, about, Qt::ToolTipRole);
+        choice.setItemData(choice.count() - 1, about, Qt::AccessibleDescriptionRole);
     }
     choice.setCurrentIndex(table.count() > 0 ? table.itemOf(rememberedCom) : -1);
 }
