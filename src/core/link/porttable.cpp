@@ -96,12 +96,17 @@ std::map<std::string, std::string> stableDeviceNames(const std::string& byIdFold
 
 std::vector<SerialDevice> describeSerialDevices()
 {
+    const std::vector<std::string> paths = discoverSerialDevices();
+    // Asking the system walks every tty it has (tens of milliseconds); built-in UARTs have no
+    // maker or serial number to tell, so only adapters are worth the question.
     std::map<std::string, QSerialPortInfo> known;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        known.emplace(info.systemLocation().toStdString(), info);
+    if (std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return builtinUartIndex(p) < 0; })) {
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            known.emplace(info.systemLocation().toStdString(), info);
+    }
     const auto stable = stableDeviceNames();
     std::vector<SerialDevice> devices;
-    for (const auto& path : discoverSerialDevices()) {
+    for (const auto& path : paths) {
         SerialDevice device{path, {}, {}};
         if (const auto it = stable.find(path); it != stable.end())
             device.stableName = it->second;
