@@ -54,8 +54,8 @@ int main()
             status = 1;
             continue;
         }
-        std::printf("tessara-ctl %s: %.1f ms a call, %.2f x the program start\n", qPrintable(verb.front()), ms,
-            ms / start);
+        std::printf(
+            "tessara-ctl %s: %.1f ms a call, %.2f x the program start\n", qPrintable(verb.front()), ms, ms / start);
     }
     return status;
 }

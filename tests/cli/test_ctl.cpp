@@ -1,10 +1,14 @@
 // tessara-ctl as a script would use it: output, exit codes and sending on a port.
 
+#include "core/link/porttable.h"
+#include "core/link/serialport.h"
 #include "support/ctl.h"
 #include "support/ptypair.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using tessara::test::ctl;
 using tessara::test::PtyPair;
@@ -36,6 +43,8 @@ private Q_SLOTS:
     void anUnusableDeviceExitsWithOne_data();
     void anUnusableDeviceExitsWithOne();
     void aStalledLineExitsWithOneAtTheFirstStall();
+    void aDeviceTheUserMayNotUseNamesItsGroup();
+    void aBusyDeviceNamesTheProgramHoldingIt();
 };
 
 void TestCtl::prints_data()
@@ -231,6 +240,60 @@ void TestCtl::aStalledLineExitsWithOneAtTheFirstStall()
     QVERIFY2(elapsed >= 1000 - 50 && elapsed < 1000 + 1500, qPrintable(QString::number(elapsed)));
     pty.startLine();
     QVERIFY(pty.readAll(100ms).isEmpty()); // nothing of the abandoned frame is left to go out
+}
+
+// A pseudo-terminal the user may not open: as root, where every open succeeds, the program runs
+// as the user nobody; otherwise the device loses its permissions.
+void TestCtl::aDeviceTheUserMayNotUseNamesItsGroup()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const QString device = QString::fromStdString(pty.devicePath());
+    const bool root = ::geteuid() == 0;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (root && nobody == nullptr)
+        QSKIP("running as root without a user nobody to run as: EACCES cannot happen");
+    QCOMPARE(::chmod(pty.devicePath().c_str(), root ? 0600 : 0000), 0);
+    QProcess process;
+    if (root) {
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        process.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(99);
+        });
+    }
+    process.start(QStringLiteral(TESSARA_CTL),
+        {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), device});
+    QVERIFY(process.waitForFinished(20000));
+    if (process.exitCode() == 99)
+        QSKIP("cannot run the program as the user nobody");
+    const QString user
+        = root ? QString::fromLocal8Bit(nobody->pw_name) : QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString group = QFileInfo(device).group();
+    QVERIFY(!group.isEmpty());
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+        QStringLiteral("cannot open %1: permission denied: the device belongs to the group %2; add yourself with "
+                       "\"sudo usermod -aG %2 %3\" and log in again\n")
+            .arg(device, group, user));
+    QCOMPARE(process.exitCode(), 1);
+}
+
+void TestCtl::aBusyDeviceNamesTheProgramHoldingIt()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const tessara::link::PortTable table;
+    tessara::link::TSerialPort holder(table);
+    QVERIFY(holder.OpenDevice(pty.devicePath(), 9600));
+    const QString device = QString::fromStdString(pty.devicePath());
+    const auto run = ctl(
+        {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), device});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err,
+        QStringLiteral("cannot open %1: in use by another program (test_ctl, process %2)\n")
+            .arg(device)
+            .arg(QCoreApplication::applicationPid()));
 }
 
 QTEST_GUILESS_MAIN(TestCtl)

@@ -84,8 +84,9 @@ void PortPanel::Button8Click()
     port.Open(comNumber, kBusBaud);
     if (!port.IsOpened()) {
         const int language = m_session.language();
-        MessageBox::information(
-            &m_window, commontexts::kWarning.text(language), commontexts::kPortOpenError.text(language));
+        // The reason (no such device, a group to join, the program holding it) says what to do.
+        MessageBox::information(&m_window, commontexts::kWarning.text(language),
+            commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + QString::fromStdString(port.lastError()));
     }
     m_session.announcePorts();
     m_session.store(Setting::Port, comNumber);
