@@ -2,6 +2,7 @@
 // program's pacing, and reads its files, without a window.
 
 #include "cli/clicommon.h"
+#include "core/link/logging.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +26,8 @@ void printHelp(const std::vector<Verb>& verbs)
     printLine(QString());
     printLine(QStringLiteral("Numbers are decimal or 0x-prefixed hex. Output is one frame per line."));
     printLine(QStringLiteral("Verbs that build commands take --send with --port N or --device PATH,"));
-    printLine(QStringLiteral("and --delay-index D (default 0) for the pauses."));
+    printLine(QStringLiteral("and --delay-index D (default 0) for the pauses. --verbose logs what each"));
+    printLine(QStringLiteral("subsystem does on stderr; VERB --help prints that verb's usage."));
     printLine(QString());
     for (const Verb& verb : verbs)
         printLine(QStringLiteral("  tessara-ctl ") + verb.synopsis);
@@ -59,6 +61,8 @@ int main(int argc, char* argv[])
 
     const std::vector<Verb> verbs = allVerbs();
     QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.removeAll(QStringLiteral("--verbose")) > 0)
+        tessara::enableVerboseLogging();
     if (args.isEmpty()) {
         tessara::cli::printError(QStringLiteral("tessara-ctl: no verb given (see tessara-ctl --help)"));
         return tessara::cli::ExitUsage;

@@ -1,6 +1,6 @@
 #include "core/link/porttable.h"
 
-#include <QSerialPortInfo>
+#include <QtSerialPort/QSerialPortInfo>
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,7 @@
 #include "core/link/serialport.h"
 
+#include "core/link/logging.h"
+
 #include "core/link/porttable.h"
 
 // termios2 (arbitrary baud rates such as 14400 and 56000) lives in the kernel's headers,
@@ -194,7 +196,10 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        setInfo({}, openErrorOf(path, errno));
+        const std::string why = openErrorOf(path, errno);
+        qCDebug(lcLink).noquote()
+            << QStringLiteral("cannot open %1: %2").arg(QString::fromStdString(path), QString::fromStdString(why));
+        setInfo({}, why);
         return false;
     }
     std::string error;
@@ -208,9 +213,12 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
         error = "baud rate " + std::to_string(baud) + " refused";
     if (!error.empty()) {
         ::close(fd);
+        qCDebug(lcLink).noquote()
+            << QStringLiteral("cannot open %1: %2").arg(QString::fromStdString(path), QString::fromStdString(error));
         setInfo({}, error);
         return false;
     }
+    qCDebug(lcLink).noquote() << "opened" << QString::fromStdString(path) << "at" << baud << "baud";
     ::ioctl(fd, TIOCEXCL);
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
     clearWake();
