@@ -1,9 +1,10 @@
-// The settings file reader on any bytes: every key read as its type, every key written back,
-// and the numbers read again as they were.
+// The settings file reader on any bytes: every key read as its type, every key the file holds
+// written back, and every number read again as it was.
 
 #include "core/files/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -14,7 +15,11 @@ using namespace tessara::files;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const QTemporaryDir dir;
+    // In memory where the system has it: each write back is flushed to disk, which would
+    // otherwise be most of the time an input takes.
+    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+            ? QStringLiteral("/dev/shm/tessara-fuzz-XXXXXX")
+            : QString());
     const QString path = dir.filePath(QStringLiteral("MWS_Cfg.ini"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -29,13 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<int> numbers;
     Settings::Batch batch = settings.edit();
     for (const SettingKey& key : keys) {
-        if (entryOf(key.setting).type == SettingType::Text) {
+        const bool text = entryOf(key.setting).type == SettingType::Text;
+        numbers.push_back(text ? 0 : settings.integer(key));
+        if (settings.isDefault(key))
+            continue; // what the file holds is written back; a default stays unwritten
+        if (text)
             batch.set(key, settings.text(key));
-            numbers.push_back(0);
-        } else {
-            numbers.push_back(settings.integer(key));
+        else
             batch.set(key, numbers.back());
-        }
     }
     if (!batch.commit())
         std::abort(); // the folder is writable: a refused write is a fault
