@@ -187,7 +187,7 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
     // its other end, and neither is a line.
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
-        setInfo({}, openError(errno));
+        setInfo({}, openErrorOf(path, errno));
         return false;
     }
     if (!S_ISCHR(info.st_mode)) {
