@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tessara::cli {
@@ -28,11 +29,27 @@ UsageError::UsageError(const QString& reason)
 {
 }
 
+HelpRequested::HelpRequested(QString options)
+    : m_options(std::move(options))
+{
+}
+
 void parseOrThrow(QCommandLineParser& parser, const QString& verb, const QStringList& arguments)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser.parse(QStringList{QStringLiteral("tessara-ctl ") + verb} + arguments))
-        throw UsageError(parser.errorText());
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Print this usage."));
+    parser.addOption(help);
+    const bool parsed = parser.parse(QStringList{QStringLiteral("tessara-ctl ") + verb} + arguments);
+    if (parser.isSet(help))
+        throw HelpRequested(parser.helpText().section(QLatin1Char('\n'), 1)); // without Qt's usage line
+    if (parsed)
+        return;
+    // A negative number looks like an option to the parser ("-1" reads as option "1").
+    for (const QString& name : parser.unknownOptionNames()) {
+        if (!name.isEmpty() && name.front().isDigit())
+            throw UsageError(QStringLiteral("-%1 is out of range: numbers are 0 or more").arg(name));
+    }
+    throw UsageError(parser.errorText());
 }
 
 QStringList positionals(const QCommandLineParser& parser, int count, const QString& names)
@@ -46,9 +63,14 @@ QStringList positionals(const QCommandLineParser& parser, int count, const QStri
 std::optional<long> parseNumber(const QString& text, long min, long max)
 {
     const QString t = text.trimmed();
+    const bool hex = t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
+    // Digits only: the conversion itself would also take a sign after "0x" ("0x+1f").
+    const QString digits = hex ? t.mid(2) : (t.startsWith(QLatin1Char('-')) ? t.mid(1) : t);
+    const bool wellFormed = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [hex](QChar c) {
+        return c.isDigit() || (hex && QStringLiteral("abcdefABCDEF").contains(c));
+    });
     bool ok = false;
-    const long value
-        = t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? t.mid(2).toLong(&ok, 16) : t.toLong(&ok, 10);
+    const long value = !wellFormed ? 0 : hex ? digits.toLong(&ok, 16) : t.toLong(&ok, 10);
     if (!ok || value < min || value > max)
         return std::nullopt;
     return value;
@@ -87,14 +109,33 @@ QString hexLine(const link::Bytes& bytes)
     return parts.join(QLatin1Char(' '));
 }
 
+// One buffered stream for everything a verb prints: a stream per line costs a write per line.
+QTextStream& output()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
 void printLine(const QString& line)
 {
-    QTextStream(stdout) << line << '\n';
+    output() << line << '\n';
 }
 
 void printError(const QString& line)
 {
-    QTextStream(stderr) << line << '\n';
+    // An error names the argument it refuses; a huge one is cut, so the reason stays readable.
+    constexpr qsizetype kLongest = 300;
+    output().flush(); // what was printed before the error stays before it
+    QTextStream err(stderr);
+    if (line.size() <= kLongest)
+        err << line << '\n';
+    else
+        err << line.left(kLongest) << QStringLiteral("... (%1 characters)").arg(line.size()) << '\n';
+}
+
+void flushOutput()
+{
+    output().flush();
 }
 
 void addDataDirOption(QCommandLineParser& parser)
@@ -131,6 +172,8 @@ bool sendRequested(const QCommandLineParser& parser)
     }
     if (parser.isSet(kPortOption) == parser.isSet(kDeviceOption))
         throw UsageError(QStringLiteral("--send needs exactly one of --port N and --device PATH"));
+    if (parser.isSet(kDeviceOption) && parser.value(kDeviceOption).isEmpty())
+        throw UsageError(QStringLiteral("--device needs a path"));
     return true;
 }
 

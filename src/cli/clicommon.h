@@ -29,6 +29,16 @@ public:
     explicit UsageError(const QString& reason);
 };
 
+// Thrown by parseOrThrow for VERB --help; main prints the verb's usage and these options.
+class HelpRequested {
+public:
+    explicit HelpRequested(QString options);
+    [[nodiscard]] const QString& options() const { return m_options; }
+
+private:
+    QString m_options;
+};
+
 struct Verb {
     QString name;
     QString synopsis;
@@ -55,8 +65,11 @@ link::Bytes byteListOrThrow(const QString& text, const QString& what);
 
 // Upper-case two-digit hex bytes separated by one space.
 QString hexLine(const link::Bytes& bytes);
+// printLine buffers; printError writes at once, after what printLine buffered.
 void printLine(const QString& line);
 void printError(const QString& line);
+// Writes out what printLine buffered; main calls it once a verb is done.
+void flushOutput();
 
 // --data-dir DIR: the folder of the program's files; without it, where the program keeps them.
 void addDataDirOption(QCommandLineParser& parser);

@@ -1,8 +1,14 @@
-// tessara-ctl frame, data-frame: the splicing boxes' two frame shapes.
+// tessara-ctl frame, data-frame: the splicing boxes' two frame shapes; ports: the COM numbers.
 
 #include "cli/clicommon.h"
 
+#include "core/files/settings.h"
 #include "core/link/frames.h"
+#include "core/link/porttable.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace tessara::cli {
 
@@ -69,6 +75,45 @@ int runDataFrame(const QStringList& arguments)
     return printOrSend(parser, builder.plan());
 }
 
+// The machine's ports as the program numbers them, with the settings file's Ports section.
+int runPorts(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON array of objects."));
+    parser.addOption(json);
+    addDataDirOption(parser);
+    parseOrThrow(parser, QStringLiteral("ports"), arguments);
+    positionals(parser, 0, QStringLiteral("no arguments"));
+    files::Settings settings(dataDirOrThrow(parser).settingsFile());
+    if (!settings.load()) {
+        printError(QStringLiteral("cannot read ") + settings.error());
+        return ExitPortError;
+    }
+    link::PortTable table;
+    table.setExplicitMap(settings.portMap());
+    table.refresh();
+    QJsonArray list;
+    for (const auto& entry : table.entries()) {
+        const bool mapped = table.explicitMap().contains(entry.comNumber);
+        const QString device = QString::fromStdString(entry.device);
+        const QString description = QString::fromStdString(table.descriptionOf(entry.device));
+        if (parser.isSet(json)) {
+            list.append(QJsonObject{{QStringLiteral("com"), entry.comNumber}, {QStringLiteral("device"), device},
+                {QStringLiteral("description"), description}, {QStringLiteral("mapped"), mapped}});
+            continue;
+        }
+        QStringList columns{QString::fromStdString(link::comName(entry.comNumber)), device};
+        if (!description.isEmpty())
+            columns << description;
+        if (mapped)
+            columns << QStringLiteral("(mapped in the settings file)");
+        printLine(columns.join(QStringLiteral("  ")));
+    }
+    if (parser.isSet(json))
+        printLine(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    return ExitOk;
+}
+
 } // namespace
 
 std::vector<Verb> linkVerbs()
@@ -76,6 +121,7 @@ std::vector<Verb> linkVerbs()
     return {
         {QStringLiteral("frame"), QStringLiteral("frame CODE [--region T,L,B,R,ROWS,COLS] [--data B0,...]"), runFrame},
         {QStringLiteral("data-frame"), QStringLiteral("data-frame CODE ADDRESS [--data B0,...]"), runDataFrame},
+        {QStringLiteral("ports"), QStringLiteral("ports [--json] [--data-dir DIR]"), runPorts},
     };
 }
 

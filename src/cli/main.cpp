@@ -2,6 +2,7 @@
 // program's pacing, and reads its files, without a window.
 
 #include "cli/clicommon.h"
+#include "core/link/logging.h"
 
 #include <QCoreApplication>
 
@@ -25,13 +26,29 @@ void printHelp(const std::vector<Verb>& verbs)
     printLine(QString());
     printLine(QStringLiteral("Numbers are decimal or 0x-prefixed hex. Output is one frame per line."));
     printLine(QStringLiteral("Verbs that build commands take --send with --port N or --device PATH,"));
-    printLine(QStringLiteral("and --delay-index D (default 0) for the pauses."));
+    printLine(QStringLiteral("and --delay-index D (default 0) for the pauses. --verbose logs what each"));
+    printLine(QStringLiteral("subsystem does on stderr; VERB --help prints that verb's usage."));
     printLine(QString());
     for (const Verb& verb : verbs)
         printLine(QStringLiteral("  tessara-ctl ") + verb.synopsis);
     printLine(QString());
     printLine(QStringLiteral(
         "Exit codes: 0 done, 1 a port cannot be opened or a file cannot be read, 2 bad usage, 3 nothing to send."));
+}
+
+int runVerb(const Verb& verb, const QStringList& arguments)
+{
+    using namespace tessara::cli;
+    try {
+        return verb.run(arguments);
+    } catch (const UsageError& error) {
+        printError(QStringLiteral("tessara-ctl %1: %2").arg(verb.name, QString::fromUtf8(error.what())));
+        return ExitUsage;
+    } catch (const HelpRequested& help) {
+        printLine(QStringLiteral("Usage: tessara-ctl ") + verb.synopsis);
+        printLine(help.options().trimmed());
+        return ExitOk;
+    }
 }
 
 } // namespace
@@ -44,28 +61,29 @@ int main(int argc, char* argv[])
 
     const std::vector<Verb> verbs = allVerbs();
     QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.removeAll(QStringLiteral("--verbose")) > 0)
+        tessara::enableVerboseLogging();
     if (args.isEmpty()) {
         tessara::cli::printError(QStringLiteral("tessara-ctl: no verb given (see tessara-ctl --help)"));
         return tessara::cli::ExitUsage;
     }
     if (args.front() == QLatin1String("--help") || args.front() == QLatin1String("-h")) {
         printHelp(verbs);
+        tessara::cli::flushOutput();
         return tessara::cli::ExitOk;
     }
     if (args.front() == QLatin1String("--version")) {
         tessara::cli::printLine(QStringLiteral("tessara-ctl ") + QCoreApplication::applicationVersion());
+        tessara::cli::flushOutput();
         return tessara::cli::ExitOk;
     }
     const QString name = args.takeFirst();
     for (const Verb& verb : verbs) {
         if (verb.name != name)
             continue;
-        try {
-            return verb.run(args);
-        } catch (const tessara::cli::UsageError& error) {
-            tessara::cli::printError(QStringLiteral("tessara-ctl %1: %2").arg(name, QString::fromUtf8(error.what())));
-            return tessara::cli::ExitUsage;
-        }
+        const int exitCode = runVerb(verb, args);
+        tessara::cli::flushOutput();
+        return exitCode;
     }
     tessara::cli::printError(QStringLiteral("tessara-ctl: unknown verb \"%1\" (see tessara-ctl --help)").arg(name));
     return tessara::cli::ExitUsage;

@@ -1,6 +1,7 @@
 // tessara: the video wall control program.
 
 #include "core/files/datadir.h"
+#include "core/link/logging.h"
 #include "gui/app/commandline.h"
 #include "gui/app/unitmain.h"
 #include "gui/widgets/firstexposure.h"
@@ -19,6 +20,8 @@ int main(int argc, char* argv[])
         return *exitCode;
     QApplication app(argc, argv);
     options.read(app);
+    if (options.verbose())
+        tessara::enableVerboseLogging();
 
     // SIGTERM and SIGINT close the windows as the operator would, so what is saved at exit is
     // saved; also while start-up still shows a message.

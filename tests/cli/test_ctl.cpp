@@ -1,15 +1,25 @@
 // tessara-ctl as a script would use it: output, exit codes and sending on a port.
 
+#include "core/link/porttable.h"
+#include "core/link/serialport.h"
 #include "support/ctl.h"
 #include "support/ptypair.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using tessara::test::ctl;
 using tessara::test::PtyPair;
@@ -25,10 +35,16 @@ private Q_SLOTS:
     void prints();
     void badUsage_data();
     void badUsage();
+    void refusalsSayWhatIsWrong_data();
+    void refusalsSayWhatIsWrong();
+    void everyVerbPrintsItsUsage();
+    void portsListsTheMappedNumbers();
     void sendsOnADevice();
     void anUnusableDeviceExitsWithOne_data();
     void anUnusableDeviceExitsWithOne();
     void aStalledLineExitsWithOneAtTheFirstStall();
+    void aDeviceTheUserMayNotUseNamesItsGroup();
+    void aBusyDeviceNamesTheProgramHoldingIt();
 };
 
 void TestCtl::prints_data()
@@ -88,6 +104,76 @@ void TestCtl::badUsage()
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
     QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+}
+
+void TestCtl::refusalsSayWhatIsWrong_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("negative code") << QStringList{QStringLiteral("frame"), QStringLiteral("-1")}
+                                   << QStringLiteral("tessara-ctl frame: -1 is out of range: numbers are 0 or more\n");
+    QTest::newRow("sign after 0x") << QStringList{QStringLiteral("frame"), QStringLiteral("0x+1f")}
+                                   << QStringLiteral(
+                                          "tessara-ctl frame: CODE must be a number from 0 to 255, not \"0x+1f\"\n");
+    QTest::newRow("sign before a decimal") << QStringList{QStringLiteral("frame"),
+        QStringLiteral("+5")} << QStringLiteral("tessara-ctl frame: CODE must be a number from 0 to 255, not \"+5\"\n");
+    QTest::newRow("empty device") << QStringList{QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"),
+        QStringLiteral("--device"), QString()}
+                                  << QStringLiteral("tessara-ctl frame: --device needs a path\n");
+}
+
+void TestCtl::refusalsSayWhatIsWrong()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const auto run = ctl(arguments);
+    QCOMPARE(run.err, error);
+    QCOMPARE(run.exitCode, 2);
+}
+
+void TestCtl::everyVerbPrintsItsUsage()
+{
+    const auto help = ctl({QStringLiteral("--help")});
+    QStringList verbs;
+    for (const QString& line : help.out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("  tessara-ctl ")))
+            verbs << line.mid(2);
+    }
+    QVERIFY(verbs.size() >= 11);
+    for (const QString& synopsis : verbs) {
+        const auto run = ctl({synopsis.section(QLatin1Char(' '), 1, 1), QStringLiteral("--help")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Usage: ") + synopsis + QLatin1Char('\n')), qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("--help")));
+    }
+    // A huge argument is cut in the error line.
+    const auto huge = ctl({QStringLiteral("frame"), QString(131000, QLatin1Char('1'))});
+    QCOMPARE(huge.exitCode, 2);
+    QVERIFY(huge.err.size() < 400);
+    QVERIFY(huge.err.endsWith(QStringLiteral(" characters)\n")));
+}
+
+void TestCtl::portsListsTheMappedNumbers()
+{
+    QTemporaryDir dir;
+    QFile settings(dir.filePath(QStringLiteral("MWS_Cfg.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Ports]\r\nCOM200=/dev/ttyMapped\r\n");
+    settings.close();
+    const auto text = ctl({QStringLiteral("ports"), QStringLiteral("--data-dir"), dir.path()});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.endsWith(QStringLiteral("COM200  /dev/ttyMapped  (mapped in the settings file)\n")),
+        qPrintable(text.out));
+    const auto json
+        = ctl({QStringLiteral("ports"), QStringLiteral("--json"), QStringLiteral("--data-dir"), dir.path()});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray list = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    QVERIFY(!list.isEmpty());
+    const QJsonObject last = list.last().toObject();
+    QCOMPARE(last.value(QStringLiteral("com")).toInt(), 200);
+    QCOMPARE(last.value(QStringLiteral("device")).toString(), QStringLiteral("/dev/ttyMapped"));
+    QCOMPARE(last.value(QStringLiteral("mapped")).toBool(), true);
+    QCOMPARE(list.first().toObject().value(QStringLiteral("mapped")).toBool(), list.size() == 1);
 }
 
 void TestCtl::sendsOnADevice()
@@ -154,6 +240,60 @@ void TestCtl::aStalledLineExitsWithOneAtTheFirstStall()
     QVERIFY2(elapsed >= 1000 - 50 && elapsed < 1000 + 1500, qPrintable(QString::number(elapsed)));
     pty.startLine();
     QVERIFY(pty.readAll(100ms).isEmpty()); // nothing of the abandoned frame is left to go out
+}
+
+// A pseudo-terminal the user may not open: as root, where every open succeeds, the program runs
+// as the user nobody; otherwise the device loses its permissions.
+void TestCtl::aDeviceTheUserMayNotUseNamesItsGroup()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const QString device = QString::fromStdString(pty.devicePath());
+    const bool root = ::geteuid() == 0;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (root && nobody == nullptr)
+        QSKIP("running as root without a user nobody to run as: EACCES cannot happen");
+    QCOMPARE(::chmod(pty.devicePath().c_str(), root ? 0600 : 0000), 0);
+    QProcess process;
+    if (root) {
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        process.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(99);
+        });
+    }
+    process.start(QStringLiteral(TESSARA_CTL),
+        {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), device});
+    QVERIFY(process.waitForFinished(20000));
+    if (process.exitCode() == 99)
+        QSKIP("cannot run the program as the user nobody");
+    const QString user
+        = root ? QString::fromLocal8Bit(nobody->pw_name) : QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString group = QFileInfo(device).group();
+    QVERIFY(!group.isEmpty());
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+        QStringLiteral("cannot open %1: permission denied: the device belongs to the group %2; add yourself with "
+                       "\"sudo usermod -aG %2 %3\" and log in again\n")
+            .arg(device, group, user));
+    QCOMPARE(process.exitCode(), 1);
+}
+
+void TestCtl::aBusyDeviceNamesTheProgramHoldingIt()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const tessara::link::PortTable table;
+    tessara::link::TSerialPort holder(table);
+    QVERIFY(holder.OpenDevice(pty.devicePath(), 9600));
+    const QString device = QString::fromStdString(pty.devicePath());
+    const auto run = ctl(
+        {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), device});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err,
+        QStringLiteral("cannot open %1: in use by another program (test_ctl, process %2)\n")
+            .arg(device)
+            .arg(QCoreApplication::applicationPid()));
 }
 
 QTEST_GUILESS_MAIN(TestCtl)

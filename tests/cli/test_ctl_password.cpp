@@ -25,11 +25,12 @@ struct Run {
     QByteArray output; // standard output and standard error
 };
 
-Run setPassword(const QString& dataDir, const QByteArray& input)
+Run setPassword(const QString& dataDir, const QByteArray& input, const QStringList& more = {})
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(TESSARA_CTL), {QStringLiteral("set-password"), QStringLiteral("--data-dir"), dataDir});
+    process.start(QStringLiteral(TESSARA_CTL),
+        QStringList{QStringLiteral("set-password"), QStringLiteral("--data-dir"), dataDir} + more);
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(20000);
@@ -118,9 +119,12 @@ void TestCtlPassword::setsThePassword()
         out.close();
         QVERIFY(::chmod(file.toLocal8Bit().constData(), static_cast<mode_t>(modeBefore)) == 0);
     }
-    const Run run = setPassword(dir.path(), input);
+    // Logging everything still shows no password.
+    const Run run = setPassword(dir.path(), input, {QStringLiteral("--verbose")});
     QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.output.contains("tessara.files: wrote 1 keys to"), run.output.constData());
     QVERIFY2(!run.output.contains(password.toUtf8()), run.output.constData());
+    QVERIFY2(!run.output.contains("$y$"), run.output.constData());
     QCOMPARE(static_cast<int>(modeOf(file)), modeAfter);
 
     files::Settings settings(file);

@@ -1,5 +1,7 @@
 #include "core/files/settings.h"
 
+#include "core/link/logging.h"
+
 #include "core/files/atomicfile.h"
 #include "core/files/decimal.h"
 #include "core/files/gbk.h"
@@ -44,6 +46,10 @@ bool Settings::load()
     m_file = IniDocument(std::move(read.bytes));
     m_heldAtDefault = heldAtStart();
     m_error = read.error;
+    if (m_error.isEmpty())
+        qCDebug(lcFiles).noquote() << "read the settings file" << m_path;
+    else
+        qCDebug(lcFiles).noquote() << "cannot read" << m_error; // the caller reports it
     return m_error.isEmpty();
 }
 
@@ -142,8 +148,11 @@ bool Settings::Batch::commit()
     QByteArray bytes = IniDocument(std::move(current.bytes)).withValues(edits);
     if (const WriteResult written = replaceFile(m_settings.m_path, bytes); !written) {
         m_settings.m_error = written.error;
+        qCDebug(lcFiles).noquote() << "cannot write" << written.error; // the caller reports it
         return false;
     }
+    // The keys only: a value may be a secret.
+    qCDebug(lcFiles).noquote() << "wrote" << changes.size() << "keys to" << m_settings.m_path;
     m_settings.m_error.clear();
     m_settings.m_file = IniDocument(std::move(bytes));
     for (const auto& item : changes)

@@ -1,5 +1,7 @@
 #include "core/link/porttable.h"
 
+#include <QtSerialPort/QSerialPortInfo>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -47,7 +49,76 @@ std::string readFirstLine(const fs::path& file)
     return line;
 }
 
+// "FTDI FT232R USB UART (serial A1B2C3)": the parts the system knows.
+std::string describe(const QSerialPortInfo& info)
+{
+    QStringList parts;
+    for (const QString& part : {info.manufacturer(), info.description()}) {
+        if (!part.isEmpty() && !parts.contains(part))
+            parts << part;
+    }
+    if (!info.serialNumber().isEmpty())
+        parts << QStringLiteral("(serial %1)").arg(info.serialNumber());
+    return parts.join(QLatin1Char(' ')).toStdString();
+}
+
+// Adapters with a stable name first, in its order; then the others in name order.
+bool stableLess(const SerialDevice& a, const SerialDevice& b)
+{
+    if (a.stableName.empty() != b.stableName.empty())
+        return b.stableName.empty();
+    if (a.stableName != b.stableName)
+        return a.stableName < b.stableName;
+    return naturalLess(a.path, b.path);
+}
+
+std::vector<SerialDevice> plainDevices(const std::vector<std::string>& paths)
+{
+    std::vector<SerialDevice> devices;
+    for (const auto& path : paths)
+        devices.push_back({path, {}, {}});
+    return devices;
+}
+
 } // namespace
+
+std::map<std::string, std::string> stableDeviceNames(const std::string& byIdFolder)
+{
+    std::map<std::string, std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(byIdFolder, ec)) {
+        const fs::path target = fs::canonical(entry.path(), ec);
+        if (!ec)
+            names[target.string()] = entry.path().filename().string();
+    }
+    return names;
+}
+
+std::vector<SerialDevice> describeSerialDevices()
+{
+    const std::vector<std::string> paths = discoverSerialDevices();
+    // Asking the system walks every tty it has (tens of milliseconds); built-in UARTs have no
+    // maker or serial number to tell, so only adapters are worth the question.
+    std::map<std::string, QSerialPortInfo> known;
+    if (std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return builtinUartIndex(p) < 0; })) {
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            known.emplace(info.systemLocation().toStdString(), info);
+    }
+    const auto stable = stableDeviceNames();
+    std::vector<SerialDevice> devices;
+    for (const auto& path : paths) {
+        SerialDevice device{path, {}, {}};
+        if (const auto it = stable.find(path); it != stable.end())
+            device.stableName = it->second;
+        if (const auto it = known.find(path); it != known.end()) {
+            device.description = describe(it->second);
+            if (device.stableName.empty() && !it->second.serialNumber().isEmpty())
+                device.stableName = "serial " + it->second.serialNumber().toStdString();
+        }
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}
 
 std::string comName(int comNumber)
 {
@@ -82,45 +153,60 @@ void PortTable::setExplicitMap(ExplicitMap map)
 
 void PortTable::refresh()
 {
-    rebuild(discoverSerialDevices());
+    rebuild(describeSerialDevices());
 }
 
 void PortTable::rebuild(const std::vector<std::string>& devices)
 {
-    m_entries = mapDevices(m_explicit, devices);
+    rebuild(plainDevices(devices));
 }
 
-std::vector<PortTable::Entry> PortTable::mapDevices(
-    const ExplicitMap& explicitMap, const std::vector<std::string>& devices)
+void PortTable::rebuild(const std::vector<SerialDevice>& devices)
+{
+    m_entries = mapDevices(m_explicit, devices);
+    m_descriptions.clear();
+    for (const auto& device : devices) {
+        if (!device.description.empty())
+            m_descriptions[device.path] = device.description;
+    }
+}
+
+std::string PortTable::descriptionOf(const std::string& device) const
+{
+    const auto it = m_descriptions.find(device);
+    return it == m_descriptions.end() ? std::string() : it->second;
+}
+
+std::vector<PortTable::Entry> PortTable::mapDevices(const ExplicitMap& explicitMap, std::vector<SerialDevice> devices)
 {
     std::map<int, std::string> numbered(explicitMap.begin(), explicitMap.end());
     std::set<std::string> placed;
     for (const auto& [number, device] : explicitMap)
         placed.insert(device);
 
-    std::vector<std::string> others;
-    for (const auto& device : devices) {
-        if (placed.contains(device))
+    std::vector<SerialDevice> others;
+    for (auto& device : devices) {
+        if (placed.contains(device.path))
             continue;
-        const int index = builtinUartIndex(device);
+        const int index = builtinUartIndex(device.path);
         if (index >= 0 && index < kMaxComNumber && !numbered.contains(index + 1)) {
-            numbered[index + 1] = device;
-            placed.insert(device);
+            numbered[index + 1] = device.path;
+            placed.insert(device.path);
         } else {
-            others.push_back(device);
+            others.push_back(std::move(device));
         }
     }
-    std::sort(others.begin(), others.end(), naturalLess);
+    std::sort(others.begin(), others.end(), stableLess);
     int next = 1;
     for (const auto& device : others) {
-        if (placed.contains(device))
+        if (placed.contains(device.path))
             continue;
         while (next <= kMaxComNumber && numbered.contains(next))
             ++next;
         if (next > kMaxComNumber)
             break;
-        numbered[next] = device;
-        placed.insert(device);
+        numbered[next] = device.path;
+        placed.insert(device.path);
     }
 
     std::vector<Entry> entries;
@@ -147,7 +233,7 @@ std::string PortTable::deviceFor(int comNumber) const
 {
     if (const auto it = m_explicit.find(comNumber); it != m_explicit.end())
         return it->second;
-    for (const auto& entry : mapDevices(m_explicit, discoverSerialDevices())) {
+    for (const auto& entry : mapDevices(m_explicit, describeSerialDevices())) {
         if (entry.comNumber == comNumber)
             return entry.device;
     }

@@ -5,8 +5,10 @@
 //  - an explicit map (settings section "Ports", key COMn = device path) wins;
 //  - /dev/ttyS<k> is COM k+1;
 //  - every other serial device (USB and ACM adapters, ...) takes the lowest numbers still
-//    free, in name order (ttyACM0, ttyACM1, ttyUSB0, ...), so the same set of devices always
-//    gets the same numbers.
+//    free, ordered by its stable name (the link under /dev/serial/by-id, else its USB serial
+//    number), so an adapter keeps its number when it is plugged into another socket and the
+//    kernel names it ttyUSB1 instead of ttyUSB0; devices without one follow in name order
+//    (ttyACM0, ttyACM1, ttyUSB0, ...).
 
 #include <map>
 #include <string>
@@ -18,6 +20,20 @@ inline constexpr int kMaxComNumber = 256;
 
 // "COM" followed by the number.
 std::string comName(int comNumber);
+
+// A serial device as the port list shows it.
+struct SerialDevice {
+    std::string path;        // /dev/ttyUSB0
+    std::string stableName;  // the /dev/serial/by-id name or "serial " + USB serial number; may be empty
+    std::string description; // maker, product and serial number where the system knows them
+    bool operator==(const SerialDevice&) const = default;
+};
+
+// The stable names under byIdFolder: device path -> link name.
+std::map<std::string, std::string> stableDeviceNames(const std::string& byIdFolder = "/dev/serial/by-id");
+
+// The machine's serial devices with their stable names and descriptions.
+std::vector<SerialDevice> describeSerialDevices();
 
 // The serial devices the machine has, as /dev paths: every tty in sysfs that is backed by a
 // device, without the ttyS slots whose UART type is unknown (no hardware behind them).
@@ -39,8 +55,9 @@ public:
 
     // Enumerates the machine's devices and rebuilds the entries.
     void refresh();
-    // Rebuilds the entries from a given list of device paths (what refresh discovered).
+    // Rebuilds the entries from a given list of devices (what refresh discovered).
     void rebuild(const std::vector<std::string>& devices);
+    void rebuild(const std::vector<SerialDevice>& devices);
 
     // Sorted by COM number, ascending.
     [[nodiscard]] const std::vector<Entry>& entries() const { return m_entries; }
@@ -52,12 +69,16 @@ public:
     // The device for a COM number: from the explicit map, else from the machine's devices as
     // they are now. Empty when nothing answers to that number.
     [[nodiscard]] std::string deviceFor(int comNumber) const;
+    // What the system told of a listed device (maker, product, serial number); empty when it
+    // told nothing.
+    [[nodiscard]] std::string descriptionOf(const std::string& device) const;
 
 private:
-    static std::vector<Entry> mapDevices(const ExplicitMap& explicitMap, const std::vector<std::string>& devices);
+    static std::vector<Entry> mapDevices(const ExplicitMap& explicitMap, std::vector<SerialDevice> devices);
 
     ExplicitMap m_explicit;
     std::vector<Entry> m_entries;
+    std::map<std::string, std::string> m_descriptions; // device path -> description
 };
 
 } // namespace tessara::link

@@ -1,5 +1,7 @@
 #include "core/link/serialport.h"
 
+#include "core/link/logging.h"
+
 #include "core/link/porttable.h"
 
 // termios2 (arbitrary baud rates such as 14400 and 56000) lives in the kernel's headers,
@@ -11,13 +13,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tessara::link {
 
@@ -57,6 +65,70 @@ std::string openError(int error)
     default:
         return std::strerror(error);
     }
+}
+
+// Who may use a device the user may not: its group, and the one command that adds the user.
+std::string accessDeniedReason(const std::string& path)
+{
+    std::string reason = "permission denied";
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return reason;
+    const group* owner = ::getgrgid(info.st_gid);
+    if (owner == nullptr)
+        return reason;
+    const passwd* user = ::getpwuid(::geteuid());
+    const std::string userName = user != nullptr ? user->pw_name : "$USER";
+    return reason + ": the device belongs to the group " + owner->gr_name + "; add yourself with \"sudo usermod -aG "
+        + owner->gr_name + " " + userName + "\" and log in again";
+}
+
+// The programs that hold a device open ("minicom, process 812"), from /proc; empty when none
+// can be seen (another user's processes are hidden from a user).
+std::string holdersOf(const std::string& path)
+{
+    struct stat device { };
+    if (::stat(path.c_str(), &device) != 0)
+        return {};
+    std::vector<std::string> holders;
+    std::error_code ec;
+    const pid_t self = ::getpid();
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit) || std::stoi(pid) == self)
+            continue;
+        std::error_code fdError;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+            struct stat open { };
+            if (::stat(fd.path().c_str(), &open) == 0 && S_ISCHR(open.st_mode) && open.st_rdev == device.st_rdev) {
+                std::ifstream comm(process.path() / "comm");
+                std::string name;
+                std::getline(comm, name);
+                holders.push_back(name + ", process " + pid);
+                break;
+            }
+        }
+    }
+    std::string text;
+    for (const auto& holder : holders)
+        text += (text.empty() ? "" : "; ") + holder;
+    return text;
+}
+
+std::string busyReason(const std::string& path)
+{
+    const std::string holders = holdersOf(path);
+    return holders.empty() ? "in use by another program" : "in use by another program (" + holders + ")";
+}
+
+// Why opening the device failed, with what the user can do about it where that is known.
+std::string openErrorOf(const std::string& path, int error)
+{
+    if (error == EACCES || error == EPERM)
+        return accessDeniedReason(path);
+    if (error == EBUSY || error == EWOULDBLOCK)
+        return busyReason(path);
+    return openError(error);
 }
 
 const std::string kNotASerialLine = "not a serial line";
@@ -115,7 +187,7 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
     // its other end, and neither is a line.
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
-        setInfo({}, openError(errno));
+        setInfo({}, openErrorOf(path, errno));
         return false;
     }
     if (!S_ISCHR(info.st_mode)) {
@@ -124,7 +196,10 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        setInfo({}, openError(errno));
+        const std::string why = openErrorOf(path, errno);
+        qCDebug(lcLink).noquote()
+            << QStringLiteral("cannot open %1: %2").arg(QString::fromStdString(path), QString::fromStdString(why));
+        setInfo({}, why);
         return false;
     }
     std::string error;
@@ -133,14 +208,17 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
     if (!isSerialLine(fd))
         error = kNotASerialLine;
     else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        error = openError(errno);
+        error = openErrorOf(path, errno);
     else if (!configure(fd, baud))
         error = "baud rate " + std::to_string(baud) + " refused";
     if (!error.empty()) {
         ::close(fd);
+        qCDebug(lcLink).noquote()
+            << QStringLiteral("cannot open %1: %2").arg(QString::fromStdString(path), QString::fromStdString(error));
         setInfo({}, error);
         return false;
     }
+    qCDebug(lcLink).noquote() << "opened" << QString::fromStdString(path) << "at" << baud << "baud";
     ::ioctl(fd, TIOCEXCL);
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
     clearWake();

@@ -1,5 +1,7 @@
 #include "core/system/titlelogo.h"
 
+#include "core/link/logging.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -24,7 +26,7 @@ QString copyLogo(const files::DataDir& dataDir, const QString& picturePath)
     const QDir folder(dataDir.logoFolder());
     const QString target = folder.filePath(name);
     if (!QFileInfo::exists(target) && !(folder.mkpath(QStringLiteral(".")) && QFile::copy(picturePath, target)))
-        qDebug() << "logo not copied to" << target;
+        qCDebug(lcSystem) << "logo not copied to" << target;
     return name;
 }
 
@@ -39,7 +41,7 @@ QString rollingTextToken(const files::Settings& settings)
     const QString token = settings.text(files::Setting::RollTextToken);
     if (form.match(token).hasMatch())
         return token;
-    qDebug() << "rolling-text token setting is not four letters and four digits; using the default";
+    qCDebug(lcSystem) << "rolling-text token setting is not four letters and four digits; using the default";
     const std::string_view fallback = files::entryOf(files::Setting::RollTextToken).fallback;
     return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size()));
 }

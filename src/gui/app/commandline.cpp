@@ -21,9 +21,11 @@ CommandLine::CommandLine()
                          "when it holds MWS_Cfg.ini, else $XDG_CONFIG_HOME/tessara)."),
           QStringLiteral("DIR"))
     , m_reportReady(QStringLiteral("report-ready"), QStringLiteral("Print a line on stderr once the program is up."))
+    , m_verbose(QStringLiteral("verbose"), QStringLiteral("Log every subsystem's debug messages on stderr."))
 {
     m_parser.setApplicationDescription(QStringLiteral("Controls a video wall of LCD panels and its matrix switchers."));
     m_parser.addOption(m_dataDir);
+    m_parser.addOption(m_verbose);
     m_reportReady.setFlags(QCommandLineOption::HiddenFromHelp);
     m_parser.addOption(m_reportReady);
 }

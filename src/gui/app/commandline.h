@@ -31,6 +31,7 @@ public:
     [[nodiscard]] QString dataDir() const { return m_parser.value(m_dataDir); }
     // Hidden: one line on stderr once the program is up, for tests and scripts that drive it.
     [[nodiscard]] bool reportReady() const { return m_parser.isSet(m_reportReady); }
+    [[nodiscard]] bool verbose() const { return m_parser.isSet(m_verbose); }
 
 private:
     QCommandLineParser m_parser;
@@ -38,6 +39,7 @@ private:
     QCommandLineOption m_version;
     QCommandLineOption m_dataDir;
     QCommandLineOption m_reportReady;
+    QCommandLineOption m_verbose;
 };
 
 } // namespace tessara::gui

@@ -1,5 +1,7 @@
 #include "gui/app/unitmain.h"
 
+#include "core/link/logging.h"
+
 #include "gui/app/defaultlogo.h"
 #include "gui/app/maintexts.h"
 #include "gui/app/wallcellpainter.h"
@@ -513,7 +515,7 @@ void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
     const QString message = text.text(m_session.language()) + reason;
     m_ui.status[1]->setText(message);
     m_ui.status[1]->setToolTip(message);
-    qWarning().noquote() << message;
+    qCWarning(lcApp).noquote() << message;
     if (m_reportedWrites.contains(reason))
         return;
     m_reportedWrites.insert(reason);
@@ -565,7 +567,7 @@ void TFormMain::Image_show_logoClick()
     if (address.isEmpty())
         return;
     if (!system::isWebAddress(address)) {
-        qDebug() << "company website is not an http or https address; not opened:" << address;
+        qCDebug(lcApp) << "company website is not an http or https address; not opened:" << address;
         return;
     }
     QDesktopServices::openUrl(QUrl(address));

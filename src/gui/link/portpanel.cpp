@@ -21,8 +21,13 @@ void fillPortChoice(QComboBox& choice, const link::PortTable& table, int remembe
 {
     choice.clear();
     for (const auto& entry : table.entries()) {
+        // The device and what the system knows of it, where pointing at an item shows it.
+        QString about = QString::fromStdString(entry.device);
+        if (const std::string description = table.descriptionOf(entry.device); !description.empty())
+            about += QStringLiteral(": ") + QString::fromStdString(description);
         choice.addItem(QString::fromStdString(link::comName(entry.comNumber)));
-        choice.setItemData(choice.count() - 1, QString::fromStdString(entry.device), Qt::ToolTipRole);
+        choice.setItemData(choice.count() - 1, about, Qt::ToolTipRole);
+        choice.setItemData(choice.count() - 1, about, Qt::AccessibleDescriptionRole);
     }
     choice.setCurrentIndex(table.count() > 0 ? table.itemOf(rememberedCom) : -1);
 }
@@ -79,8 +84,9 @@ void PortPanel::Button8Click()
     port.Open(comNumber, kBusBaud);
     if (!port.IsOpened()) {
         const int language = m_session.language();
-        MessageBox::information(
-            &m_window, commontexts::kWarning.text(language), commontexts::kPortOpenError.text(language));
+        // The reason (no such device, a group to join, the program holding it) says what to do.
+        MessageBox::information(&m_window, commontexts::kWarning.text(language),
+            commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + QString::fromStdString(port.lastError()));
     }
     m_session.announcePorts();
     m_session.store(Setting::Port, comNumber);

@@ -247,8 +247,8 @@ void MatrixPage::connectToggle(std::size_t row)
     m_session.announcePorts();
     if (!port.IsOpened()) {
         const int language = m_session.language();
-        MessageBox::information(
-            &m_window, commontexts::kWarning.text(language), commontexts::kPortOpenError.text(language));
+        MessageBox::information(&m_window, commontexts::kWarning.text(language),
+            commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + QString::fromStdString(port.lastError()));
     }
     m_session.store(kPortKeys[row], comNumber);
 }

@@ -1,5 +1,7 @@
 #include "gui/scenes/scenecontroller.h"
 
+#include "core/link/logging.h"
+
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 
@@ -45,7 +47,7 @@ void SceneController::saveLastState()
     if (scenes::storeLastState(
             m_session.dataDir(), m_session.settings(), m_session.live(), m_session.matrixSettings(), &reason)
         != scenes::SaveResult::Saved)
-        qWarning().noquote() << "The wall could not be kept for the next start:" << reason;
+        qCWarning(lcScenes).noquote() << "The wall could not be kept for the next start:" << reason;
 }
 
 quint64 SceneController::SpeedButtonSense(int v)

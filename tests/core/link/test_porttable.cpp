@@ -18,6 +18,8 @@ private Q_SLOTS:
     void adaptersTakeTheLowestFreeNumbersInAStableOrder();
     void explicitMapIgnoresNumbersOutsideTheRange();
     void discoveryKeepsOnlyDevicesWithHardware();
+    void adaptersKeepTheirNumbersWhenTheKernelRenamesThem();
+    void stableNamesAreReadFromTheLinks();
 };
 
 void TestPortTable::numbersAreSortedAscending()
@@ -89,6 +91,45 @@ void TestPortTable::discoveryKeepsOnlyDevicesWithHardware()
     addTty(QStringLiteral("ttyUSB2"), true, nullptr);
     const std::vector<std::string> expected = {"/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyUSB10"};
     QCOMPARE(discoverSerialDevices(sys.path().toStdString()), expected);
+}
+
+void TestPortTable::adaptersKeepTheirNumbersWhenTheKernelRenamesThem()
+{
+    // Two adapters plugged into other sockets: the kernel swaps ttyUSB0 and ttyUSB1, and one
+    // without a stable name (ttyACM0) follows them whatever its kernel name.
+    PortTable before;
+    before.rebuild(std::vector<SerialDevice>{{"/dev/ttyACM0", "", ""},
+        {"/dev/ttyUSB0", "usb-FTDI_FT232R_A-if00-port0", "FTDI FT232R (serial A)"},
+        {"/dev/ttyUSB1", "usb-FTDI_FT232R_B-if00-port0", ""}, {"/dev/ttyS0", "", ""}});
+    const std::vector<PortTable::Entry> expectedBefore
+        = {{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyUSB1"}, {4, "/dev/ttyACM0"}};
+    QCOMPARE(before.entries(), expectedBefore);
+    QCOMPARE(before.descriptionOf("/dev/ttyUSB0"), std::string("FTDI FT232R (serial A)"));
+    QCOMPARE(before.descriptionOf("/dev/ttyUSB1"), std::string());
+
+    PortTable after;
+    after.rebuild(std::vector<SerialDevice>{{"/dev/ttyUSB1", "usb-FTDI_FT232R_A-if00-port0", ""},
+        {"/dev/ttyUSB0", "usb-FTDI_FT232R_B-if00-port0", ""}, {"/dev/ttyACM0", "", ""}, {"/dev/ttyS0", "", ""}});
+    const std::vector<PortTable::Entry> expectedAfter
+        = {{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB1"}, {3, "/dev/ttyUSB0"}, {4, "/dev/ttyACM0"}};
+    QCOMPARE(after.entries(), expectedAfter);
+}
+
+void TestPortTable::stableNamesAreReadFromTheLinks()
+{
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    QDir(dev.path()).mkpath(QStringLiteral("serial/by-id"));
+    QFile tty(dev.path() + QStringLiteral("/ttyUSB3"));
+    QVERIFY(tty.open(QIODevice::WriteOnly));
+    QVERIFY(
+        QFile::link(QStringLiteral("../../ttyUSB3"), dev.path() + QStringLiteral("/serial/by-id/usb-Maker_X-port0")));
+    QVERIFY(QFile::link(QStringLiteral("../../gone"), dev.path() + QStringLiteral("/serial/by-id/usb-Dangling")));
+    const auto names = stableDeviceNames((dev.path() + QStringLiteral("/serial/by-id")).toStdString());
+    const std::map<std::string, std::string> expected
+        = {{QDir(dev.path()).canonicalPath().toStdString() + "/ttyUSB3", "usb-Maker_X-port0"}};
+    QCOMPARE(names, expected);
+    QVERIFY(stableDeviceNames("/nonexistent/by-id").empty());
 }
 
 QTEST_GUILESS_MAIN(TestPortTable)

@@ -293,7 +293,7 @@ void TestMainWindow::aMissingPortIsReportedAndRemembered()
     QCOMPARE(choice->currentText(), QStringLiteral("COM5"));
     MessageBox::takeShown();
     control<QPushButton>(window, "Button8")->click();
-    QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("COM open error,please check it!")});
+    QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("COM open error,please check it!\nno such device")});
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     choice->setCurrentIndex(choice->findText(QStringLiteral("COM2")));
     control<QPushButton>(window, "Button8")->click();
