@@ -13,9 +13,11 @@ namespace tessara::matrix {
 namespace {
 
 // The values the bytes could carry, likeliest first: decimal numbers of one to three digits
-// inside digit runs, then each byte as a number and as a character. Few enough that every
+// inside digit runs, then each byte as a number (counted from 1 or from 0) and as a character. Few enough that every
 // model can be tried with each of them.
-constexpr std::size_t kMaxCandidates = 16;
+constexpr std::size_t kMaxCandidates = 20;
+// Addresses are few and small: the likeliest values only.
+constexpr std::size_t kMaxAddressCandidates = 6;
 // A stray byte or two on the bus is read as garbage, not as a switcher command.
 constexpr std::size_t kMinBusSwitcherBytes = 3;
 
@@ -35,15 +37,22 @@ std::vector<int> candidates(std::span<const std::uint8_t> bytes)
         }
     }
     for (const auto b : bytes) {
-        add(b);
-        if (b >= 0x30)
+        if (b < 0x30) {
+            add(b);
+            add(b + 1); // counted from 0
+        }
+    }
+    for (const auto b : bytes) {
+        if (b >= 0x30 && b < 0x80)
             add(b - 0x30);
     }
+    for (const auto b : bytes)
+        add(b);
     return values;
 }
 
 // "12V3,4,5.": the multi-output command.
-std::optional<SwitcherMatch> matchMultiOutput(std::span<const std::uint8_t> bytes)
+std::optional<SwitcherMatch> matchMultiOutput(std::span<const std::uint8_t> bytes, std::optional<Family> family)
 {
     const QString text = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     if (!text.endsWith(QLatin1Char('.')))
@@ -62,11 +71,13 @@ std::optional<SwitcherMatch> matchMultiOutput(std::span<const std::uint8_t> byte
             return std::nullopt;
     }
     for (const Model& model : allModels()) {
-        if (model.multiOutput) {
+        if (model.multiOutput && (!family || model.family == *family)) {
             match.family = model.family;
             match.typeNumbers.push_back(model.typeNumber);
         }
     }
+    if (match.typeNumbers.empty())
+        return std::nullopt;
     return match;
 }
 
@@ -115,15 +126,13 @@ std::optional<SwitcherMatch> matchSwitcher(std::span<const std::uint8_t> bytes, 
 {
     if (bytes.empty())
         return std::nullopt;
-    if (auto multi = matchMultiOutput(bytes); multi && (!family || *family == multi->family))
-        return multi;
     const std::vector<int> values = candidates(bytes);
     const link::Bytes wanted(bytes.begin(), bytes.end());
     std::optional<SwitcherMatch> found;
     for (const Model& model : allModels()) {
         if (family && model.family != *family)
             continue;
-        for (const int address : values) {
+        for (const int address : std::span(values).first(std::min(values.size(), kMaxAddressCandidates))) {
             const Addresses boxes{address, address, address};
             for (const int input : values) {
                 for (const int output : values) {
@@ -138,6 +147,8 @@ std::optional<SwitcherMatch> matchSwitcher(std::span<const std::uint8_t> bytes, 
             }
         }
     }
+    if (!found)
+        return matchMultiOutput(bytes, family);
     return found;
 }
 
