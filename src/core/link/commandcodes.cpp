@@ -83,8 +83,8 @@ constexpr CommandCode kCodes[] = {
     {code::SetAddress, "Set address", M::Address, true},
 };
 
-static_assert(std::is_sorted(std::begin(kCodes), std::end(kCodes),
-    [](const CommandCode& a, const CommandCode& b) { return a.code < b.code; }));
+static_assert(std::is_sorted(
+    std::begin(kCodes), std::end(kCodes), [](const CommandCode& a, const CommandCode& b) { return a.code < b.code; }));
 
 } // namespace
 

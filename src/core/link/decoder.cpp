@@ -29,8 +29,8 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ..
 
 std::string regionText(const Region& r)
 {
-    return format("rows %d-%d, columns %d-%d of %dx%d", r.top + 1, r.bottom + 1, r.left + 1, r.right + 1, r.rows,
-        r.columns);
+    return format(
+        "rows %d-%d, columns %d-%d of %dx%d", r.top + 1, r.bottom + 1, r.left + 1, r.right + 1, r.rows, r.columns);
 }
 
 std::string stepText(std::span<const std::uint8_t> d)
@@ -82,8 +82,8 @@ std::string dataText(DataMeaning meaning, std::span<const std::uint8_t> d)
     case DataMeaning::PowerClock:
         return format("off mode %d at %02d:%02d, on mode %d at %02d:%02d", d[0], d[1], d[2], d[3], d[4], d[5]);
     case DataMeaning::Geometry:
-        return format("position %d,%d size %d,%d of %dx%d", word(d, 0), word(d, 4), word(d, 2), word(d, 6),
-            word(d, 8), word(d, 10));
+        return format("position %d,%d size %d,%d of %dx%d", word(d, 0), word(d, 4), word(d, 2), word(d, 6), word(d, 8),
+            word(d, 10));
     case DataMeaning::Address:
         return d.size() >= 3 ? format("new address %d, code %d", d[0], (d[1] << 8) | d[2]) : std::string("too short");
     }

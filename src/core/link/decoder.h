@@ -18,16 +18,16 @@ enum class DecodedKind : std::uint8_t { Command, DataFrame, Switcher, Raw };
 
 struct Decoded {
     DecodedKind kind = DecodedKind::Raw;
-    Bytes bytes;                          // the whole piece as it was on the wire
-    std::uint8_t code = 0;                // Command and DataFrame
-    const CommandCode* known = nullptr;   // nothing: a code the program never sends
-    std::optional<Region> region;         // Command (not for the scene codes' byte 5)
-    std::optional<int> scene;             // the scene codes: 1 ... 256
-    std::uint8_t address = 0;             // DataFrame
-    bool checksumRight = true;            // DataFrame
-    Bytes data;                           // Command and DataFrame: the data bytes
-    std::string name;                     // the code's name, the switcher family, or "Raw bytes"
-    std::string meaning;                  // the region and the data in words
+    Bytes bytes;                        // the whole piece as it was on the wire
+    std::uint8_t code = 0;              // Command and DataFrame
+    const CommandCode* known = nullptr; // nothing: a code the program never sends
+    std::optional<Region> region;       // Command (not for the scene codes' byte 5)
+    std::optional<int> scene;           // the scene codes: 1 ... 256
+    std::uint8_t address = 0;           // DataFrame
+    bool checksumRight = true;          // DataFrame
+    Bytes data;                         // Command and DataFrame: the data bytes
+    std::string name;                   // the code's name, the switcher family, or "Raw bytes"
+    std::string meaning;                // the region and the data in words
 };
 
 // Every frame of a bus stream in order; what lies between frames comes out as Raw pieces.

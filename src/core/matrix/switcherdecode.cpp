@@ -33,7 +33,8 @@ std::vector<int> candidates(std::span<const std::uint8_t> bytes)
         for (std::size_t at = 0; at + width <= bytes.size(); ++at) {
             const auto window = bytes.subspan(at, width);
             if (std::ranges::all_of(window, isDigit))
-                add(std::accumulate(window.begin(), window.end(), 0, [](int v, std::uint8_t b) { return v * 10 + b - '0'; }));
+                add(std::accumulate(
+                    window.begin(), window.end(), 0, [](int v, std::uint8_t b) { return v * 10 + b - '0'; }));
         }
     }
     for (const auto b : bytes) {
@@ -136,7 +137,8 @@ std::optional<SwitcherMatch> matchSwitcher(std::span<const std::uint8_t> bytes, 
             const Addresses boxes{address, address, address};
             for (const int input : values) {
                 for (const int output : values) {
-                    if (input < 1 || switchCommand(model.typeNumber, boxes, std::uint16_t(input), output).bytes != wanted)
+                    if (input < 1
+                        || switchCommand(model.typeNumber, boxes, std::uint16_t(input), output).bytes != wanted)
                         continue;
                     if (!found)
                         found = SwitcherMatch{model.family, {}, input, {output}, address};

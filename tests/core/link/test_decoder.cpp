@@ -81,8 +81,7 @@ void TestDecoder::meaning_data()
     QTest::addColumn<QString>("meaning");
     QTest::newRow("merge") << hexBytes("E0 10 07 02 11 00 00 01 01 02 02 03 02 04 05 06") << "Layout"
                            << "rows 1-2, columns 1-2 of 2x2, source 3, merged, bezels 4/5 mm, input ID 6";
-    QTest::newRow("unmerge, sources kept") << hexBytes("E0 10 07 02 11 00 00 00 01 01 02 FF 01 00 00 00")
-                                           << "Layout"
+    QTest::newRow("unmerge, sources kept") << hexBytes("E0 10 07 02 11 00 00 00 01 01 02 FF 01 00 00 00") << "Layout"
                                            << "rows 1-1, columns 1-2 of 1x2, sources kept, separate, bezels 0/0 mm, "
                                               "input ID 0";
     QTest::newRow("power off") << hexBytes("E0 10 07 02 1F 00 00 0F 0F 10 10 00 00 00 00 00") << "Power off"
@@ -100,15 +99,17 @@ void TestDecoder::meaning_data()
     QTest::newRow("timed power") << hexBytes("E0 13 07 02 53 00 00 00 00 01 01 01 16 1E 02 07 00 00 00")
                                  << "Timed power"
                                  << "rows 1-1, columns 1-1 of 1x1, off mode 1 at 22:30, on mode 2 at 07:00";
-    QTest::newRow("irregular geometry")
-        << hexBytes("E0 1B 07 02 60 00 00 00 00 01 01 00 0A 00 64 FF FE 00 32 01 90 00 C8 00 00 00 00")
-        << "Irregular merge geometry" << "rows 1-1, columns 1-1 of 1x1, position 10,-2 size 100,50 of 400x200";
+    QTest::newRow("irregular geometry") << hexBytes(
+        "E0 1B 07 02 60 00 00 00 00 01 01 00 0A 00 64 FF FE 00 32 01 90 00 C8 00 00 00 00")
+                                        << "Irregular merge geometry"
+                                        << "rows 1-1, columns 1-1 of 1x1, position 10,-2 size 100,50 of 400x200";
     QTest::newRow("fan") << hexBytes("E0 10 07 02 32 00 00 00 00 01 01 01 2D 00 00 00") << "Fan"
                          << "rows 1-1, columns 1-1 of 1x1, fan auto, on at 45 C";
-    QTest::newRow("unknown code") << hexBytes("E0 10 07 02 99 00 00 00 00 01 01 01 02 03 04 05")
-                                  << "Unknown code 0x99" << "rows 1-1, columns 1-1 of 1x1, data 01 02 03 04 05";
+    QTest::newRow("unknown code") << hexBytes("E0 10 07 02 99 00 00 00 00 01 01 01 02 03 04 05") << "Unknown code 0x99"
+                                  << "rows 1-1, columns 1-1 of 1x1, data 01 02 03 04 05";
     QTest::newRow("set address") << *link::dataFrame(link::code::SetAddress, 1, std::array<std::uint8_t, 3>{5, 1, 2})
-                                 << "Set address" << "box 1, new address 5, code 258, checksum right";
+                                 << "Set address"
+                                 << "box 1, new address 5, code 258, checksum right";
 }
 
 void TestDecoder::meaning()
