@@ -26,6 +26,9 @@ struct Decoded {
     std::uint8_t address = 0;           // DataFrame
     bool checksumRight = true;          // DataFrame
     Bytes data;                         // Command and DataFrame: the data bytes
+    int switcherFamily = -1;            // Switcher: the family's index; -1 when no model sends it
+    int input = 0;                      // Switcher: the input routed
+    std::vector<int> outputs;           // Switcher: to these outputs
     std::string name;                   // the code's name, the switcher family, or "Raw bytes"
     std::string meaning;                // the region and the data in words
 };

@@ -118,6 +118,11 @@ link::Decoded switcherPiece(std::span<const std::uint8_t> bytes, std::optional<F
     d.kind = link::DecodedKind::Switcher;
     d.name = std::string(familyName(match ? match->family : *family)) + " switcher";
     d.meaning = match ? describe(*match) : std::string("no model of the catalogue sends these bytes");
+    if (match) {
+        d.switcherFamily = indexOf(match->family);
+        d.input = match->input;
+        d.outputs = match->outputs;
+    }
     return d;
 }
 

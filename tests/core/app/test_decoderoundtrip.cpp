@@ -72,28 +72,35 @@ void TestDecoderRoundTrip::operationsReadBack_data()
     {
         auto plan = busPlan();
         app::mergeBlock(scene, {0, 0, 1, 1}, choice, plan);
-        QTest::newRow("merge") << plan.take()
-                               << QString::fromLatin1("Layout: rows 1-2, columns 1-2 of 4x4, source 3, merged, bezels 0/0 mm, input ID 2");
+        QTest::newRow("merge")
+            << plan.take()
+            << QString::fromLatin1("Layout: rows 1-2, columns 1-2 of 4x4, source 3, merged, bezels 0/0 mm, input ID 2");
     }
     {
         auto plan = busPlan();
         app::unmergeBlock(scene, {0, 0, 1, 1}, choice, plan);
-        QTest::newRow("unmerge") << plan.take()
-                                 << QString::fromLatin1("Layout: rows 1-2, columns 1-2 of 4x4, source 3, separate, bezels 0/0 mm, input ID 2");
+        QTest::newRow("unmerge")
+            << plan.take()
+            << QString::fromLatin1(
+                   "Layout: rows 1-2, columns 1-2 of 4x4, source 3, separate, bezels 0/0 mm, input ID 2");
     }
     {
         auto plan = busPlan();
         display::sendToBlock(plan, display::kCodePowerOff, block);
         display::sendBezels(plan, block, {3, 4});
-        QTest::newRow("power off, bezels") << plan.take()
-                                           << QString::fromLatin1("Power off: rows 1-2, columns 1-2 of 4x4|Bezel compensation: rows 1-2, columns 1-2 of 4x4, bezels 3/4 mm");
+        QTest::newRow("power off, bezels")
+            << plan.take()
+            << QString::fromLatin1("Power off: rows 1-2, columns 1-2 of 4x4|Bezel compensation: rows 1-2, columns 1-2 "
+                                   "of 4x4, bezels 3/4 mm");
     }
     {
         auto plan = busPlan();
         scenes::sendSceneStore(plan, 2, block);
         scenes::sendSceneRecall(plan, 2, block);
-        QTest::newRow("scene store, recall") << plan.take()
-                                             << QString::fromLatin1("Scene store: scene 3, columns 1-2 of 4x4|Scene recall: scene 3, columns 1-2 of 4x4");
+        QTest::newRow("scene store, recall")
+            << plan.take()
+            << QString::fromLatin1(
+                   "Scene store: scene 3, columns 1-2 of 4x4|Scene recall: scene 3, columns 1-2 of 4x4");
     }
     {
         auto plan = busPlan();
@@ -106,12 +113,14 @@ void TestDecoderRoundTrip::operationsReadBack_data()
         display::sendFreeMerge(plan, block, {1920, 1080, 10, 200, 20, 300});
         QTest::newRow("irregular merge")
             << plan.take()
-            << QString::fromLatin1("Irregular merge geometry: rows 1-2, columns 1-2 of 4x4, position 10,20 size 200,300 of 1920x1080");
+            << QString::fromLatin1(
+                   "Irregular merge geometry: rows 1-2, columns 1-2 of 4x4, position 10,20 size 200,300 of 1920x1080");
     }
     {
         auto plan = busPlan();
         system::sendClock(plan, 2, 2, QDateTime(QDate(2026, 5, 4), QTime(13, 7)));
-        QTest::newRow("clock") << plan.take() << QString::fromLatin1("Clock: rows 1-2, columns 1-2 of 2x2, 2026-05-04 13:07");
+        QTest::newRow("clock") << plan.take()
+                               << QString::fromLatin1("Clock: rows 1-2, columns 1-2 of 2x2, 2026-05-04 13:07");
     }
 }
 
