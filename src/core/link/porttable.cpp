@@ -87,11 +87,11 @@ void PortTable::refresh()
 
 void PortTable::rebuild(const std::vector<std::string>& devices)
 {
-    m_entries = mapDevices(m_explicit, devices);
+    m_entries = mapDevices(m_explicit, devices, m_offerVirtual);
 }
 
 std::vector<PortTable::Entry> PortTable::mapDevices(
-    const ExplicitMap& explicitMap, const std::vector<std::string>& devices)
+    const ExplicitMap& explicitMap, const std::vector<std::string>& devices, bool offerVirtual)
 {
     std::map<int, std::string> numbered(explicitMap.begin(), explicitMap.end());
     std::set<std::string> placed;
@@ -123,6 +123,15 @@ std::vector<PortTable::Entry> PortTable::mapDevices(
         placed.insert(device);
     }
 
+    if (offerVirtual && !placed.contains(std::string(kVirtualDevice))) {
+        for (int number = kMaxComNumber; number >= 1; --number) {
+            if (!numbered.contains(number)) {
+                numbered[number] = std::string(kVirtualDevice);
+                break;
+            }
+        }
+    }
+
     std::vector<Entry> entries;
     for (const auto& [number, device] : numbered)
         entries.push_back({number, device});
@@ -147,7 +156,7 @@ std::string PortTable::deviceFor(int comNumber) const
 {
     if (const auto it = m_explicit.find(comNumber); it != m_explicit.end())
         return it->second;
-    for (const auto& entry : mapDevices(m_explicit, discoverSerialDevices())) {
+    for (const auto& entry : mapDevices(m_explicit, discoverSerialDevices(), m_offerVirtual)) {
         if (entry.comNumber == comNumber)
             return entry.device;
     }

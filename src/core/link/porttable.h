@@ -6,15 +6,21 @@
 //  - /dev/ttyS<k> is COM k+1;
 //  - every other serial device (USB and ACM adapters, ...) takes the lowest numbers still
 //    free, in name order (ttyACM0, ttyACM1, ttyUSB0, ...), so the same set of devices always
-//    gets the same numbers.
+//    gets the same numbers;
+//  - the virtual wall (device name "virtual") is listed where the explicit map puts it
+//    (COM9=virtual) and, when the table offers it, else at the highest free number, so it
+//    never moves a device.
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessara::link {
 
 inline constexpr int kMaxComNumber = 256;
+// The device name of the port that sends to the virtual wall instead of a tty.
+inline constexpr std::string_view kVirtualDevice = "virtual";
 
 // "COM" followed by the number.
 std::string comName(int comNumber);
@@ -37,6 +43,10 @@ public:
     void setExplicitMap(ExplicitMap map);
     [[nodiscard]] const ExplicitMap& explicitMap() const { return m_explicit; }
 
+    // Whether the virtual wall has an entry even when the explicit map does not name it. Off by
+    // default; takes effect at the next rebuild.
+    void offerVirtual(bool offer) { m_offerVirtual = offer; }
+
     // Enumerates the machine's devices and rebuilds the entries.
     void refresh();
     // Rebuilds the entries from a given list of device paths (what refresh discovered).
@@ -54,10 +64,12 @@ public:
     [[nodiscard]] std::string deviceFor(int comNumber) const;
 
 private:
-    static std::vector<Entry> mapDevices(const ExplicitMap& explicitMap, const std::vector<std::string>& devices);
+    static std::vector<Entry> mapDevices(
+        const ExplicitMap& explicitMap, const std::vector<std::string>& devices, bool offerVirtual);
 
     ExplicitMap m_explicit;
     std::vector<Entry> m_entries;
+    bool m_offerVirtual = false;
 };
 
 } // namespace tessara::link
