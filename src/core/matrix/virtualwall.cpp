@@ -63,6 +63,7 @@ void VirtualWall::apply(link::PortRole role, std::span<const std::uint8_t> bytes
 
 void VirtualWall::apply(const link::Decoded& command)
 {
+    m_received = true;
     switch (command.kind) {
     case link::DecodedKind::Command:
         applyCommand(command);

@@ -51,6 +51,8 @@ public:
     [[nodiscard]] bool hasScene(int scene) const { return m_scenes.contains(scene); }
     // What was not applied, newest last, at most kIgnoredKept lines.
     [[nodiscard]] const std::deque<std::string>& ignored() const { return m_ignored; }
+    // Whether any bytes came at all.
+    [[nodiscard]] bool received() const { return m_received; }
     static constexpr std::size_t kIgnoredKept = 200;
 
 private:
@@ -69,6 +71,7 @@ private:
     std::map<int, Panels> m_scenes;
     std::string m_clock;
     std::deque<std::string> m_ignored;
+    bool m_received = false;
 };
 
 } // namespace tessara::matrix

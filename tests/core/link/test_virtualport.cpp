@@ -83,7 +83,8 @@ void TestVirtualPort::aPlanRunsOnItWithItsPauses()
     std::lock_guard lock(received.mutex);
     QCOMPARE(received.writes, (std::vector<Bytes>{first, second}));
     // Two bytes at 9600 baud take about 2 ms, then the pause.
-    QVERIFY2(received.atMs[1] - received.atMs[0] >= 61, qPrintable(QString::number(received.atMs[1] - received.atMs[0])));
+    QVERIFY2(
+        received.atMs[1] - received.atMs[0] >= 61, qPrintable(QString::number(received.atMs[1] - received.atMs[0])));
 }
 
 void TestVirtualPort::closedItTakesNothing()
