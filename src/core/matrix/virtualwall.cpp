@@ -23,14 +23,6 @@ link::Cells cellsOf(const link::Region& r)
 
 } // namespace
 
-VirtualWall::VirtualWall()
-{
-    for (int row = 0; row < kVirtualWallSide; ++row) {
-        for (int column = 0; column < kVirtualWallSide; ++column)
-            at(row, column).address = link::panelNumber(row, column, kVirtualWallSide);
-    }
-}
-
 VirtualPanel& VirtualWall::at(int row, int column)
 {
     return m_panels[std::size_t(clampSide(row) * kVirtualWallSide + clampSide(column))];
@@ -39,6 +31,12 @@ VirtualPanel& VirtualWall::at(int row, int column)
 const VirtualPanel& VirtualWall::panel(int row, int column) const
 {
     return m_panels[std::size_t(clampSide(row) * kVirtualWallSide + clampSide(column))];
+}
+
+int VirtualWall::addressOf(int row, int column) const
+{
+    const int given = panel(row, column).address;
+    return given != 0 ? given : link::panelNumber(row, column, m_columns);
 }
 
 int VirtualWall::inputAt(Family family, int output) const
@@ -73,9 +71,11 @@ void VirtualWall::apply(const link::Decoded& command)
             return ignore(command, "wrong checksum");
         if (command.code != link::code::SetAddress || command.data.empty())
             return ignore(command, "not understood");
-        for (auto& p : m_panels) {
-            if (p.address == command.address)
-                p.address = command.data[0];
+        for (int row = 0; row < m_rows; ++row) {
+            for (int column = 0; column < m_columns; ++column) {
+                if (addressOf(row, column) == command.address)
+                    at(row, column).address = command.data[0];
+            }
         }
         return;
     case link::DecodedKind::Switcher: {

@@ -27,15 +27,13 @@ struct VirtualPanel {
     std::uint8_t bezelVertical = 0;
     std::uint8_t bezelHorizontal = 0;
     std::string lastStep; // the last picture or colour adjustment, as "Brightness step +"
-    int address = 0;      // the number the box answers to
+    int address = 0;      // the number given to the box; 0: its place on the wall, row-major from 1
     bool showingId = false;
     bool operator==(const VirtualPanel&) const = default;
 };
 
 class VirtualWall {
 public:
-    VirtualWall();
-
     // Applies every command of one write to a port.
     void apply(link::PortRole role, std::span<const std::uint8_t> bytes);
     void apply(const link::Decoded& command);
@@ -44,6 +42,8 @@ public:
     [[nodiscard]] int rows() const { return m_rows; }
     [[nodiscard]] int columns() const { return m_columns; }
     [[nodiscard]] const VirtualPanel& panel(int row, int column) const;
+    // The number the panel's box answers to.
+    [[nodiscard]] int addressOf(int row, int column) const;
     // The input a switcher routes to one of its outputs; 0 when none was routed.
     [[nodiscard]] int inputAt(Family family, int output) const;
     // "2026-05-04 13:07" as the last clock command set it; empty before any.

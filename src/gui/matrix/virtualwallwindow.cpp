@@ -16,8 +16,8 @@ constexpr Texts kOff{"关", "Off"};
 constexpr Texts kFrozen{"冻结", "Frozen"};
 constexpr Texts kInput{"输入 %1", "Input %1"};
 constexpr Texts kMerged{"合并 %1×%2", "Merged %1×%2"};
-constexpr Texts kNothing{"尚未收到命令：用“虚拟”端口打开串口。",
-    "Nothing received yet: open the port marked \"virtual wall\"."};
+constexpr Texts kNothing{
+    "尚未收到命令：用“虚拟”端口打开串口。", "Nothing received yet: open the port marked \"virtual wall\"."};
 constexpr Texts kIgnored{"未执行的命令：%1（最后：%2）", "Commands not applied: %1 (last: %2)"};
 
 QString text(const Texts& texts, int language)
@@ -51,12 +51,12 @@ QStringList VirtualWallPainter::lines(int row, int column) const
     if (p.frozen)
         out << text(kFrozen, language);
     if (p.showingId)
-        out << QStringLiteral("ID %1").arg(p.address);
+        out << QStringLiteral("ID %1").arg(wall.addressOf(row, column));
     const auto switcher = files::mergeSwitcherOf(p.source, m_session.productType());
     if (switcher != files::SourceSwitcher::None) {
-        const auto family = switcher == files::SourceSwitcher::Av
-            ? matrix::Family::Av
-            : switcher == files::SourceSwitcher::Vga ? matrix::Family::Vga : matrix::Family::Dvi;
+        const auto family = switcher == files::SourceSwitcher::Av ? matrix::Family::Av
+            : switcher == files::SourceSwitcher::Vga              ? matrix::Family::Vga
+                                                                  : matrix::Family::Dvi;
         const int panel = link::panelNumber(row, column, wall.columns());
         if (const auto output = m_session.outputs().output(family, panel)) {
             if (const int input = wall.inputAt(family, *output))

@@ -21,10 +21,11 @@ using tessara::test::TempDataDir;
 
 namespace {
 
-const QByteArray kVirtualBus = "[Normal]\r\nSSCOM=1\r\nProduct_Type=1\r\nSource_Select=2\r\nVGA_MATRIX_TYPE_NO=1\r\n"
-                               "MATRIX_ENABLED=1\r\nInputID=0\r\n"
-                               "[Matrix out]\r\nMatrix_VGA_Output1=1\r\nMatrix_VGA_Output2=2\r\nMatrix_VGA_Output3=3\r\n"
-                               "Matrix_VGA_Output4=4\r\n[Ports]\r\nCOM3=virtual\r\n";
+const QByteArray kVirtualBus
+    = "[Normal]\r\nSSCOM=1\r\nProduct_Type=1\r\nSource_Select=2\r\nVGA_MATRIX_TYPE_NO=1\r\n"
+      "MATRIX_ENABLED=1\r\nInputID=0\r\n"
+      "[Matrix out]\r\nMatrix_VGA_Output1=1\r\nMatrix_VGA_Output2=2\r\nMatrix_VGA_Output3=3\r\n"
+      "Matrix_VGA_Output4=4\r\n[Ports]\r\nCOM3=virtual\r\n";
 
 } // namespace
 
