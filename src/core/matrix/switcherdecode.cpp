@@ -105,11 +105,12 @@ std::string describe(const SwitcherMatch& match)
         + std::to_string(match.address) + " (" + models + ")";
 }
 
-link::Decoded switcherPiece(std::span<const std::uint8_t> bytes, std::optional<Family> family)
+link::Decoded switcherPiece(
+    std::span<const std::uint8_t> bytes, std::optional<Family> family, std::span<const int> preferred)
 {
     link::Decoded d;
     d.bytes.assign(bytes.begin(), bytes.end());
-    const auto match = matchSwitcher(bytes, family);
+    const auto match = matchSwitcher(bytes, family, preferred);
     if (!match && !family) {
         d.name = "Raw bytes";
         d.meaning = std::to_string(bytes.size()) + " bytes that are no frame";
@@ -128,35 +129,50 @@ link::Decoded switcherPiece(std::span<const std::uint8_t> bytes, std::optional<F
 
 } // namespace
 
-std::optional<SwitcherMatch> matchSwitcher(std::span<const std::uint8_t> bytes, std::optional<Family> family)
+namespace {
+
+std::optional<SwitcherMatch> matchAmong(
+    std::span<const std::uint8_t> bytes, std::optional<Family> family, const auto& typeNumbers)
 {
-    if (bytes.empty())
-        return std::nullopt;
     const std::vector<int> values = candidates(bytes);
     const link::Bytes wanted(bytes.begin(), bytes.end());
     std::optional<SwitcherMatch> found;
-    for (const Model& model : allModels()) {
-        if (family && model.family != *family)
+    for (const int type : typeNumbers) {
+        const auto model = modelOf(type);
+        if (!model || (family && model->family != *family))
             continue;
         for (const int address : std::span(values).first(std::min(values.size(), kMaxAddressCandidates))) {
             const Addresses boxes{address, address, address};
             for (const int input : values) {
                 for (const int output : values) {
-                    if (input < 1
-                        || switchCommand(model.typeNumber, boxes, std::uint16_t(input), output).bytes != wanted)
+                    if (input < 1 || switchCommand(type, boxes, std::uint16_t(input), output).bytes != wanted)
                         continue;
                     if (!found)
-                        found = SwitcherMatch{model.family, {}, input, {output}, address};
-                    if (sameMeaning(*found, input, output, address)
-                        && !std::ranges::count(found->typeNumbers, model.typeNumber))
-                        found->typeNumbers.push_back(model.typeNumber);
+                        found = SwitcherMatch{model->family, {}, input, {output}, address};
+                    if (sameMeaning(*found, input, output, address) && !std::ranges::count(found->typeNumbers, type))
+                        found->typeNumbers.push_back(type);
                 }
             }
         }
     }
-    if (!found)
-        return matchMultiOutput(bytes, family);
     return found;
+}
+
+} // namespace
+
+std::optional<SwitcherMatch> matchSwitcher(
+    std::span<const std::uint8_t> bytes, std::optional<Family> family, std::span<const int> preferred)
+{
+    if (bytes.empty())
+        return std::nullopt;
+    if (auto match = matchAmong(bytes, family, preferred))
+        return match;
+    std::vector<int> all;
+    for (const Model& model : allModels())
+        all.push_back(model.typeNumber);
+    if (auto match = matchAmong(bytes, family, all))
+        return match;
+    return matchMultiOutput(bytes, family);
 }
 
 std::optional<Family> familyOfPort(link::PortRole role)
@@ -174,14 +190,15 @@ std::optional<Family> familyOfPort(link::PortRole role)
     return std::nullopt;
 }
 
-std::vector<link::Decoded> decodeStep(link::PortRole role, std::span<const std::uint8_t> bytes)
+std::vector<link::Decoded> decodeStep(
+    link::PortRole role, std::span<const std::uint8_t> bytes, std::span<const int> preferred)
 {
     if (const auto family = familyOfPort(role))
-        return {switcherPiece(bytes, family)};
+        return {switcherPiece(bytes, family, preferred)};
     std::vector<link::Decoded> pieces = link::decodeBus(bytes);
     for (auto& piece : pieces) {
         if (piece.kind == link::DecodedKind::Raw && piece.bytes.size() >= kMinBusSwitcherBytes)
-            piece = switcherPiece(piece.bytes, std::nullopt);
+            piece = switcherPiece(piece.bytes, std::nullopt, preferred);
     }
     return pieces;
 }

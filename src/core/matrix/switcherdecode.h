@@ -23,13 +23,17 @@ struct SwitcherMatch {
     int address = 0;
 };
 
-// Nothing when no model of the family (any family when none is given) sends these bytes.
-std::optional<SwitcherMatch> matchSwitcher(std::span<const std::uint8_t> bytes, std::optional<Family> family);
+// Nothing when no model of the family (any family when none is given) sends these bytes. The
+// preferred models (those configured) are tried first, and alone when one of them matches:
+// trying every model takes milliseconds.
+std::optional<SwitcherMatch> matchSwitcher(
+    std::span<const std::uint8_t> bytes, std::optional<Family> family, std::span<const int> preferred = {});
 
 // The family a switcher port serves; nothing for the bus.
 std::optional<Family> familyOfPort(link::PortRole role);
 
 // One step's bytes on its port: box frames on the bus, switcher commands everywhere.
-std::vector<link::Decoded> decodeStep(link::PortRole role, std::span<const std::uint8_t> bytes);
+std::vector<link::Decoded> decodeStep(
+    link::PortRole role, std::span<const std::uint8_t> bytes, std::span<const int> preferred = {});
 
 } // namespace tessara::matrix

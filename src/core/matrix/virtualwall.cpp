@@ -55,7 +55,7 @@ template <typename F> void VirtualWall::forEach(const link::Cells& cells, F&& ch
 
 void VirtualWall::apply(link::PortRole role, std::span<const std::uint8_t> bytes)
 {
-    for (const link::Decoded& command : decodeStep(role, bytes))
+    for (const link::Decoded& command : decodeStep(role, bytes, m_preferred))
         apply(command);
 }
 

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tessara::matrix {
 
@@ -34,6 +35,8 @@ struct VirtualPanel {
 
 class VirtualWall {
 public:
+    // The switcher models configured, read first when a switcher command comes.
+    void setPreferredModels(std::vector<int> typeNumbers) { m_preferred = std::move(typeNumbers); }
     // Applies every command of one write to a port.
     void apply(link::PortRole role, std::span<const std::uint8_t> bytes);
     void apply(const link::Decoded& command);
@@ -72,6 +75,7 @@ private:
     std::string m_clock;
     std::deque<std::string> m_ignored;
     bool m_received = false;
+    std::vector<int> m_preferred;
 };
 
 } // namespace tessara::matrix

@@ -22,6 +22,13 @@ Session::Session(const QString& dataDir, QObject* parent)
             QMetaObject::invokeMethod(
                 this,
                 [this, role, bytes] {
+                    std::vector<int> configured;
+                    for (const matrix::Family family : matrix::kFamilies) {
+                        const int item = m_matrix.typeNumbers[std::size_t(matrix::indexOf(family))] - 1;
+                        if (const auto type = matrix::typeNumberOf(family, item))
+                            configured.push_back(*type);
+                    }
+                    m_virtualWall.setPreferredModels(std::move(configured));
                     m_virtualWall.apply(role, bytes);
                     Q_EMIT virtualWallChanged();
                 },
