@@ -1,8 +1,10 @@
 // Renders the real main window, as a fresh start shows it, into a PNG for the documentation;
 // with --window NAME one of its windows (found by objectName) instead, shown as its button
 // would show it, and with --tab N the tab N of that window's first tab widget.
-// Usage: tessara-screenshot OUTPUT.png [--chinese] [--window NAME [--tab N]]
+// With --feed HEX the bus is opened on the virtual wall and the bytes sent there first.
+// Usage: tessara-screenshot OUTPUT.png [--chinese] [--window NAME [--tab N]] [--feed HEX]
 
+#include "core/link/decoder.h"
 #include "core/session/session.h"
 #include "gui/app/defaultlogo.h"
 #include "gui/app/mainwindowui.h"
@@ -41,6 +43,20 @@ int main(int argc, char* argv[])
     tessara::gui::TFormMain window(session);
     window.resize(tessara::gui::kDesignedWindowSize); // as on a screen with room, whatever this one is
     window.show();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--feed")); at > 0 && at + 1 < args.size()) {
+        auto& bus = session.port(tessara::link::PortRole::Bus);
+        const auto& entries = session.portTable().entries();
+        for (const auto& entry : entries) {
+            if (entry.device == tessara::link::kVirtualDevice)
+                bus.Open(entry.comNumber, 9600);
+        }
+        const auto bytes = tessara::link::parseHex(args.at(at + 1).toStdString());
+        if (!bus.isVirtual() || !bytes) {
+            QTextStream(stderr) << "tessara-screenshot: cannot feed the virtual wall\n";
+            return 1;
+        }
+        session.runner().submit(tessara::link::Plan{{tessara::link::PlanStep{tessara::link::PortRole::Bus, *bytes}}});
+    }
     QWidget* shot = &window;
     if (const qsizetype at = args.indexOf(QStringLiteral("--window")); at > 0 && at + 1 < args.size()) {
         shot = window.findChild<QWidget*>(args.at(at + 1));

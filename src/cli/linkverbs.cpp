@@ -1,11 +1,14 @@
-// tessara-ctl frame, data-frame: the splicing boxes' two frame shapes; ports: the COM numbers.
+// tessara-ctl frame, data-frame: the splicing boxes' two frame shapes; ports: the COM numbers;
+// decode: what bytes mean.
 
 #include "cli/clicommon.h"
 
 #include "core/files/settings.h"
 #include "core/link/frames.h"
 #include "core/link/porttable.h"
+#include "core/matrix/switcherdecode.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,6 +117,80 @@ int runPorts(const QStringList& arguments)
     return ExitOk;
 }
 
+const QString kJsonOption = QStringLiteral("json");
+const QString kPortOption = QStringLiteral("port");
+
+link::PortRole portRoleOrThrow(const QCommandLineParser& parser)
+{
+    const QString port = parser.isSet(kPortOption) ? parser.value(kPortOption) : QStringLiteral("bus");
+    static const std::pair<const char*, link::PortRole> kRoles[] = {{"bus", link::PortRole::Bus},
+        {"av", link::PortRole::AvMatrix}, {"vga", link::PortRole::VgaMatrix}, {"hdmi", link::PortRole::HdmiMatrix}};
+    for (const auto& [name, role] : kRoles) {
+        if (port == QLatin1String(name))
+            return role;
+    }
+    throw UsageError(QStringLiteral("--port is bus, av, vga or hdmi"));
+}
+
+QJsonObject toJson(const link::Decoded& d)
+{
+    static const char* const kKinds[] = {"command", "data-frame", "switcher", "raw"};
+    QJsonObject object{{QStringLiteral("kind"), QLatin1String(kKinds[int(d.kind)])},
+        {QStringLiteral("hex"), QString::fromStdString(link::hexText(d.bytes))},
+        {QStringLiteral("name"), QString::fromStdString(d.name)},
+        {QStringLiteral("meaning"), QString::fromStdString(d.meaning)}};
+    if (d.kind == link::DecodedKind::Command || d.kind == link::DecodedKind::DataFrame) {
+        object.insert(QStringLiteral("code"), d.code);
+        object.insert(QStringLiteral("known"), d.known != nullptr);
+        QJsonArray data;
+        for (const auto b : d.data)
+            data.append(b);
+        object.insert(QStringLiteral("data"), data);
+    }
+    if (d.region) {
+        const link::Region& r = *d.region;
+        object.insert(QStringLiteral("region"), QJsonArray{r.top, r.left, r.bottom, r.right, r.rows, r.columns});
+    }
+    if (d.scene)
+        object.insert(QStringLiteral("scene"), *d.scene);
+    if (d.kind == link::DecodedKind::DataFrame) {
+        object.insert(QStringLiteral("address"), d.address);
+        object.insert(QStringLiteral("checksumRight"), d.checksumRight);
+    }
+    return object;
+}
+
+int runDecode(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.addOptions({
+        {kJsonOption, QStringLiteral("One JSON object per command.")},
+        {kPortOption, QStringLiteral("The port the bytes went to: bus (default), av, vga or hdmi."),
+            QStringLiteral("PORT")},
+    });
+    parseOrThrow(parser, QStringLiteral("decode"), arguments);
+    const link::PortRole role = portRoleOrThrow(parser);
+    QByteArray text = parser.positionalArguments().join(QLatin1Char(' ')).toLatin1();
+    if (parser.positionalArguments().isEmpty()) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            throw UsageError(QStringLiteral("cannot read standard input"));
+        text = in.readAll();
+    }
+    const auto bytes = link::parseHex(std::string_view(text.constData(), std::size_t(text.size())));
+    if (!bytes)
+        throw UsageError(QStringLiteral("the bytes must be hexadecimal, two digits each"));
+    for (const link::Decoded& d : matrix::decodeStep(role, *bytes)) {
+        if (parser.isSet(kJsonOption))
+            printLine(QString::fromUtf8(QJsonDocument(toJson(d)).toJson(QJsonDocument::Compact)));
+        else
+            printLine(QStringLiteral("%1: %2  [%3]")
+                          .arg(QString::fromStdString(d.name), QString::fromStdString(d.meaning),
+                              QString::fromStdString(link::hexText(d.bytes))));
+    }
+    return ExitOk;
+}
+
 } // namespace
 
 std::vector<Verb> linkVerbs()
@@ -122,6 +199,8 @@ std::vector<Verb> linkVerbs()
         {QStringLiteral("frame"), QStringLiteral("frame CODE [--region T,L,B,R,ROWS,COLS] [--data B0,...]"), runFrame},
         {QStringLiteral("data-frame"), QStringLiteral("data-frame CODE ADDRESS [--data B0,...]"), runDataFrame},
         {QStringLiteral("ports"), QStringLiteral("ports [--json] [--data-dir DIR]"), runPorts},
+        {QStringLiteral("decode"),
+            QStringLiteral("decode [HEX...] [--port bus|av|vga|hdmi] [--json] (stdin without HEX)"), runDecode},
     };
 }
 

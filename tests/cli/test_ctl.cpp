@@ -60,6 +60,21 @@ void TestCtl::prints_data()
     QTest::newRow("data frame") << QStringList{QStringLiteral("data-frame"), QStringLiteral("0x10"),
         QStringLiteral("5"), QStringLiteral("--data"), QStringLiteral("8")}
                                 << QStringLiteral("E0 07 06 10 05 08 F5\n");
+    QTest::newRow("decode a merge and garbage")
+        << QStringList{QStringLiteral("decode"), QStringLiteral("E0 10 07 02 11 00 00 01 01 02 02 03 02 00 00 00"),
+               QStringLiteral("FF")}
+        << QStringLiteral(
+               "Layout: rows 1-2, columns 1-2 of 2x2, source 3, merged, bezels 0/0 mm, input ID 0  "
+               "[E0 10 07 02 11 00 00 01 01 02 02 03 02 00 00 00]\nRaw bytes: 1 bytes that are no frame  [FF]\n");
+    QTest::newRow("decode as JSON")
+        << QStringList{QStringLiteral("decode"), QStringLiteral("--json"), QStringLiteral("E00706100508F4")}
+        << QStringLiteral("{\"address\":5,\"checksumRight\":false,\"code\":16,\"data\":[8],\"hex\":\"E0 07 06 10 "
+                          "05 08 F4\",\"kind\":\"data-frame\",\"known\":false,\"meaning\":\"box 5, data 08, "
+                          "CHECKSUM WRONG\",\"name\":\"Unknown code 0x10\"}\n");
+    QTest::newRow("decode a switcher command")
+        << QStringList{QStringLiteral("decode"), QStringLiteral("--port"), QStringLiteral("hdmi"),
+               QStringLiteral("2A 35 3C 33 21")}
+        << QStringLiteral("HDMI/DVI switcher: input 3 to output 5, address 0 (JC_DVI)  [2A 35 3C 33 21]\n");
     QTest::newRow("data frame without data") << QStringList{QStringLiteral("data-frame"), QStringLiteral("0x8A"),
         QStringLiteral("1")} << QStringLiteral("E0 06 06 8A 01 88\n");
 }
@@ -85,6 +100,9 @@ void TestCtl::badUsage_data()
         QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--region"), QStringLiteral("1,2")};
     QTest::newRow("too much data") << QStringList{
         QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--data"), QStringLiteral("1,2,3,4,5,6")};
+    QTest::newRow("decode odd hex") << QStringList{QStringLiteral("decode"), QStringLiteral("E0 1")};
+    QTest::newRow("decode unknown port") << QStringList{
+        QStringLiteral("decode"), QStringLiteral("--port"), QStringLiteral("com3"), QStringLiteral("E0")};
     QTest::newRow("missing address") << QStringList{QStringLiteral("data-frame"), QStringLiteral("1")};
     QTest::newRow("unknown option") << QStringList{
         QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--regio"), QStringLiteral("1")};

@@ -6,6 +6,7 @@
 
 #include "core/display/blockcommands.h"
 #include "core/files/wallscene.h"
+#include "core/link/commandcodes.h"
 #include "core/link/plan.h"
 #include "core/matrix/linkage.h"
 
@@ -24,8 +25,8 @@ struct LayoutChoice {
     std::uint8_t inputId = 0;
 };
 
-inline constexpr std::uint8_t kCodeLayout = 0x11;
-inline constexpr std::uint8_t kCodeSetSource = 0x1E;
+inline constexpr std::uint8_t kCodeLayout = link::code::Layout;
+inline constexpr std::uint8_t kCodeSetSource = link::code::SetSource;
 
 enum class DisplayMode : std::uint8_t { Separate = 1, Merged = 2 };
 

@@ -4,6 +4,7 @@
 // user reset, VGA adjustment, bezel compensation, and the PC's timed power. None of them
 // changes the wall record.
 
+#include "core/link/commandcodes.h"
 #include "core/link/plan.h"
 
 #include <QDateTime>
@@ -14,12 +15,12 @@
 
 namespace tessara::display {
 
-inline constexpr std::uint8_t kCodeVgaAdjust = 0x12;
-inline constexpr std::uint8_t kCodeBezel = 0x14;
-inline constexpr std::uint8_t kCodePowerOff = 0x1F;
-inline constexpr std::uint8_t kCodePowerOn = 0x20;
-inline constexpr std::uint8_t kCodeFreeze = 0x23;
-inline constexpr std::uint8_t kCodeUserReset = 0x3D;
+inline constexpr std::uint8_t kCodeVgaAdjust = link::code::VgaAdjust;
+inline constexpr std::uint8_t kCodeBezel = link::code::Bezel;
+inline constexpr std::uint8_t kCodePowerOff = link::code::PowerOff;
+inline constexpr std::uint8_t kCodePowerOn = link::code::PowerOn;
+inline constexpr std::uint8_t kCodeFreeze = link::code::Freeze;
+inline constexpr std::uint8_t kCodeUserReset = link::code::UserReset;
 
 // Bezel compensation in millimetres, each truncated to one byte.
 struct Bezels {

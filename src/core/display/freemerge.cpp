@@ -46,14 +46,14 @@ void putValue(std::array<std::uint8_t, 15>& data, std::size_t at, int value)
 }
 
 constexpr FreeMergeNudge kNudges[] = {
-    {"Free_HPositionMinus", 0x5C, 0, kStepDown},
-    {"Free_HPositionPlus", 0x5C, 0, kStepUp},
-    {"Free_HSizeMinus", 0x5D, 1, kStepDown},
-    {"Free_HSizePlus", 0x5D, 1, kStepUp},
-    {"Free_VPositionMinus", 0x5E, 2, kStepDown},
-    {"Free_VPositionPlus", 0x5E, 2, kStepUp},
-    {"Free_VSizeMinus", 0x5F, 3, kStepDown},
-    {"Free_VSizePlus", 0x5F, 3, kStepUp},
+    {"Free_HPositionMinus", link::code::IrregularHPosition, 0, kStepDown},
+    {"Free_HPositionPlus", link::code::IrregularHPosition, 0, kStepUp},
+    {"Free_HSizeMinus", link::code::IrregularHSize, 1, kStepDown},
+    {"Free_HSizePlus", link::code::IrregularHSize, 1, kStepUp},
+    {"Free_VPositionMinus", link::code::IrregularVPosition, 2, kStepDown},
+    {"Free_VPositionPlus", link::code::IrregularVPosition, 2, kStepUp},
+    {"Free_VSizeMinus", link::code::IrregularVSize, 3, kStepDown},
+    {"Free_VSizePlus", link::code::IrregularVSize, 3, kStepUp},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // colour-balance command, the twelve gain and offset steps, and the reset to neutral.
 
 #include "core/display/stepbyte.h"
+#include "core/link/commandcodes.h"
 #include "core/link/plan.h"
 
 #include <QString>
@@ -17,8 +18,8 @@ namespace tessara::display {
 
 inline constexpr int kPaletteRows = 7;
 inline constexpr int kPaletteColumns = 32;
-inline constexpr std::uint8_t kCodeColourBalance = 0x62;
-inline constexpr std::uint8_t kCodeColourReset = 0x63;
+inline constexpr std::uint8_t kCodeColourBalance = link::code::ColourBalance;
+inline constexpr std::uint8_t kCodeColourReset = link::code::ColourReset;
 
 struct Swatch {
     std::string control;                 // the button's name

@@ -6,6 +6,7 @@
 // selection's region bytes, then the region pause.
 
 #include "core/display/stepbyte.h"
+#include "core/link/commandcodes.h"
 #include "core/link/plan.h"
 
 #include <QString>
@@ -20,8 +21,8 @@ namespace tessara::display {
 
 enum class Target : std::uint8_t { Video = 0, Vga = 1 };
 
-inline constexpr std::uint8_t kCodeBacklight = 0x33;
-inline constexpr std::uint8_t kCodeFan = 0x32;
+inline constexpr std::uint8_t kCodeBacklight = link::code::Backlight;
+inline constexpr std::uint8_t kCodeFan = link::code::Fan;
 
 struct Frame {
     std::uint8_t code = 0;

@@ -3,6 +3,7 @@
 // Panel addresses: giving the box on the bus a new address, and making a block of panels show
 // the addresses they answer to.
 
+#include "core/link/commandcodes.h"
 #include "core/link/plan.h"
 
 #include <QStringView>
@@ -12,8 +13,8 @@
 
 namespace tessara::display {
 
-inline constexpr std::uint8_t kCodeShowAddress = 0x82;
-inline constexpr std::uint8_t kCodeSetAddress = 0x83;
+inline constexpr std::uint8_t kCodeShowAddress = link::code::ShowAddress;
+inline constexpr std::uint8_t kCodeSetAddress = link::code::SetAddress;
 // The address travels as one byte: 256 would arrive as 0, so the range stops at 255.
 inline constexpr int kMaxAddress = 255;
 inline constexpr int kMaxAddressCode = 65535;

@@ -3,6 +3,7 @@
 // The two frame shapes the splicing boxes understand. Both start with 0xE0; the boxes never
 // answer, so these bytes are the whole protocol.
 
+#include "core/link/commandcodes.h"
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -30,11 +31,11 @@ struct Region {
 };
 
 // Command codes whose frames differ from the 16-byte default.
-inline constexpr std::uint8_t kCodeSceneRecall = 0x1C;
-inline constexpr std::uint8_t kCodeSceneStore = 0x1D;
-inline constexpr std::uint8_t kCodeClock = 0x52;
-inline constexpr std::uint8_t kCodePowerClock = 0x53;
-inline constexpr std::uint8_t kCodeIrregularGeometry = 0x60;
+inline constexpr std::uint8_t kCodeSceneRecall = code::SceneRecall;
+inline constexpr std::uint8_t kCodeSceneStore = code::SceneStore;
+inline constexpr std::uint8_t kCodeClock = code::Clock;
+inline constexpr std::uint8_t kCodePowerClock = code::PowerClock;
+inline constexpr std::uint8_t kCodeIrregularGeometry = code::IrregularGeometry;
 
 // 16, 19 or 27: the length of a command frame depends only on its code.
 int commandFrameLength(std::uint8_t code);

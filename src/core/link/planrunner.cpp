@@ -1,6 +1,6 @@
 #include "core/link/planrunner.h"
 
-#include "core/link/serialport.h"
+#include "core/link/port.h"
 
 #include <sys/prctl.h>
 
@@ -33,7 +33,7 @@ PlanRunner::~PlanRunner()
     m_worker.join();
 }
 
-void PlanRunner::setPort(PortRole role, TSerialPort* port)
+void PlanRunner::setPort(PortRole role, Port* port)
 {
     std::lock_guard lock(m_mutex);
     m_ports[static_cast<std::size_t>(role)] = port;
@@ -165,7 +165,7 @@ void PlanRunner::pauseUntil(
 
 PlanRunner::Outcome PlanRunner::runCommand(const Job& job, const PlanStep& step, std::unique_lock<std::mutex>& lock)
 {
-    TSerialPort* port = m_ports[static_cast<std::size_t>(step.port)];
+    Port* port = m_ports[static_cast<std::size_t>(step.port)];
     if (!port)
         return Outcome::Skipped;
     if (const auto stall = m_stalledThrough.find(port); stall != m_stalledThrough.end() && job.ticket <= stall->second)
@@ -176,7 +176,7 @@ PlanRunner::Outcome PlanRunner::runCommand(const Job& job, const PlanStep& step,
     if (result == 0 && wasOpen)
         Q_EMIT portLost(step.port);
     lock.lock();
-    if (result == TSerialPort::kStalled) {
+    if (result == Port::kStalled) {
         m_stalledThrough[port] = m_nextTicket - 1;
         return Outcome::Stalled;
     }

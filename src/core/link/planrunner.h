@@ -22,7 +22,7 @@
 
 namespace tessara::link {
 
-class TSerialPort;
+class Port;
 
 // What became of one plan's commands (steps with bytes).
 struct PlanReport {
@@ -44,7 +44,7 @@ public:
     ~PlanRunner() override;
 
     // The port a role's steps go to; nullptr (the default) skips them.
-    void setPort(PortRole role, TSerialPort* port);
+    void setPort(PortRole role, Port* port);
 
     // Queues a plan behind those already queued and returns its ticket.
     quint64 submit(Plan plan);
@@ -84,14 +84,14 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_queue;
-    std::array<TSerialPort*, kPortRoleCount> m_ports{};
+    std::array<Port*, kPortRoleCount> m_ports{};
     quint64 m_nextTicket = 1;
     quint64 m_stopGeneration = 0;
     quint64 m_runningTicket = 0;
     quint64 m_cancelled = 0; // the running plan, when cancel() named it
     // A stalled port takes no commands of the plans up to this ticket (those queued when it
     // stalled); later plans try it again.
-    std::map<const TSerialPort*, quint64> m_stalledThrough;
+    std::map<const Port*, quint64> m_stalledThrough;
     bool m_running = false;
     bool m_quit = false;
     std::thread m_worker;

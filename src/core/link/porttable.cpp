@@ -163,7 +163,7 @@ void PortTable::rebuild(const std::vector<std::string>& devices)
 
 void PortTable::rebuild(const std::vector<SerialDevice>& devices)
 {
-    m_entries = mapDevices(m_explicit, devices);
+    m_entries = mapDevices(m_explicit, devices, m_offerVirtual);
     m_descriptions.clear();
     for (const auto& device : devices) {
         if (!device.description.empty())
@@ -177,7 +177,8 @@ std::string PortTable::descriptionOf(const std::string& device) const
     return it == m_descriptions.end() ? std::string() : it->second;
 }
 
-std::vector<PortTable::Entry> PortTable::mapDevices(const ExplicitMap& explicitMap, std::vector<SerialDevice> devices)
+std::vector<PortTable::Entry> PortTable::mapDevices(
+    const ExplicitMap& explicitMap, std::vector<SerialDevice> devices, bool offerVirtual)
 {
     std::map<int, std::string> numbered(explicitMap.begin(), explicitMap.end());
     std::set<std::string> placed;
@@ -209,6 +210,15 @@ std::vector<PortTable::Entry> PortTable::mapDevices(const ExplicitMap& explicitM
         placed.insert(device.path);
     }
 
+    if (offerVirtual && !placed.contains(std::string(kVirtualDevice))) {
+        for (int number = kMaxComNumber; number >= 1; --number) {
+            if (!numbered.contains(number)) {
+                numbered[number] = std::string(kVirtualDevice);
+                break;
+            }
+        }
+    }
+
     std::vector<Entry> entries;
     for (const auto& [number, device] : numbered)
         entries.push_back({number, device});
@@ -233,7 +243,7 @@ std::string PortTable::deviceFor(int comNumber) const
 {
     if (const auto it = m_explicit.find(comNumber); it != m_explicit.end())
         return it->second;
-    for (const auto& entry : mapDevices(m_explicit, describeSerialDevices())) {
+    for (const auto& entry : mapDevices(m_explicit, describeSerialDevices(), m_offerVirtual)) {
         if (entry.comNumber == comNumber)
             return entry.device;
     }

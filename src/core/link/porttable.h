@@ -9,14 +9,20 @@
 //    number), so an adapter keeps its number when it is plugged into another socket and the
 //    kernel names it ttyUSB1 instead of ttyUSB0; devices without one follow in name order
 //    (ttyACM0, ttyACM1, ttyUSB0, ...).
+//  - the virtual wall (device name "virtual") is listed where the explicit map puts it
+//    (COM9=virtual) and, when the table offers it, else at the highest free number, so it
+//    never moves a device.
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessara::link {
 
 inline constexpr int kMaxComNumber = 256;
+// The device name of the port that sends to the virtual wall instead of a tty.
+inline constexpr std::string_view kVirtualDevice = "virtual";
 
 // "COM" followed by the number.
 std::string comName(int comNumber);
@@ -53,6 +59,10 @@ public:
     void setExplicitMap(ExplicitMap map);
     [[nodiscard]] const ExplicitMap& explicitMap() const { return m_explicit; }
 
+    // Whether the virtual wall has an entry even when the explicit map does not name it. Off by
+    // default; takes effect at the next rebuild.
+    void offerVirtual(bool offer) { m_offerVirtual = offer; }
+
     // Enumerates the machine's devices and rebuilds the entries.
     void refresh();
     // Rebuilds the entries from a given list of devices (what refresh discovered).
@@ -74,11 +84,13 @@ public:
     [[nodiscard]] std::string descriptionOf(const std::string& device) const;
 
 private:
-    static std::vector<Entry> mapDevices(const ExplicitMap& explicitMap, std::vector<SerialDevice> devices);
+    static std::vector<Entry> mapDevices(
+        const ExplicitMap& explicitMap, std::vector<SerialDevice> devices, bool offerVirtual);
 
     ExplicitMap m_explicit;
     std::vector<Entry> m_entries;
     std::map<std::string, std::string> m_descriptions; // device path -> description
+    bool m_offerVirtual = false;
 };
 
 } // namespace tessara::link

@@ -10,6 +10,8 @@
 // and Close() first wakes a writer that waits on a stalled or draining line so that closing
 // stays quick.
 
+#include "core/link/port.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,10 +22,10 @@ namespace tessara::link {
 
 class PortTable;
 
-class TSerialPort {
+class TSerialPort : public Port {
 public:
     explicit TSerialPort(const PortTable& table);
-    ~TSerialPort();
+    ~TSerialPort() override;
     TSerialPort(const TSerialPort&) = delete;
     TSerialPort& operator=(const TSerialPort&) = delete;
 
@@ -37,7 +39,7 @@ public:
     bool OpenDevice(const std::string& path, int baud);
     // Always true; a closed port is left alone.
     bool Close();
-    [[nodiscard]] bool IsOpened() const;
+    [[nodiscard]] bool IsOpened() const override;
     // Closes the port when its device has gone away (adapter pulled, other end hung up);
     // false then. Costs one poll and never waits: while a writer has the port, the writer is
     // the one to notice.
@@ -47,15 +49,11 @@ public:
     // Why the last Open() or OpenDevice() failed, in a few words; empty after a success.
     [[nodiscard]] std::string lastError() const;
 
-    // What SendData() returns when a wait for the line ran out: the rest of that frame is
-    // abandoned rather than sent torn, and nothing of it counts as sent.
-    static constexpr int kStalled = -1;
-
     // Writes the bytes and waits until they have left the port. Returns count when they all
     // did; 0 when the port is closed, or closes meanwhile (Close() from another thread, or
     // the device vanished, which IsOpened() then reports); kStalled when a wait for the line
     // gave up (each gives up after 1000 ms, the drain after that plus the bytes' wire time).
-    int SendData(const std::uint8_t* bytes, int count);
+    int SendData(const std::uint8_t* bytes, int count) override;
     // Waits up to 2000 ms for received bytes; returns how many are waiting.
     int ReadDataWaiting();
     // Reads up to capacity waiting bytes and discards whatever else was waiting.

@@ -14,9 +14,26 @@ Session::Session(const QString& dataDir, QObject* parent)
     , m_dataDir(dataDir)
     , m_settings(m_dataDir.settingsFile())
 {
+    m_portTable.offerVirtual(true);
     for (const link::PortRole role : kRoles) {
         auto& port = m_ports[static_cast<std::size_t>(role)];
-        port = std::make_unique<link::TSerialPort>(m_portTable);
+        // The bytes come on the runner's thread; the wall takes them on the session's.
+        port = std::make_unique<link::ComPort>(m_portTable, [this, role](const link::Bytes& bytes) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, role, bytes] {
+                    std::vector<int> configured;
+                    for (const matrix::Family family : matrix::kFamilies) {
+                        const int item = m_matrix.typeNumbers[std::size_t(matrix::indexOf(family))] - 1;
+                        if (const auto type = matrix::typeNumberOf(family, item))
+                            configured.push_back(*type);
+                    }
+                    m_virtualWall.setPreferredModels(std::move(configured));
+                    m_virtualWall.apply(role, bytes);
+                    Q_EMIT virtualWallChanged();
+                },
+                Qt::QueuedConnection);
+        });
         m_runner.setPort(role, port.get());
     }
     connect(&m_runner, &link::PlanRunner::finished, this, &Session::planFinished);
@@ -41,12 +58,12 @@ bool Session::checkWritten(bool written, const QString& reason)
     return written;
 }
 
-link::TSerialPort& Session::port(link::PortRole role)
+link::ComPort& Session::port(link::PortRole role)
 {
     return *m_ports[static_cast<std::size_t>(role)];
 }
 
-const link::TSerialPort& Session::port(link::PortRole role) const
+const link::ComPort& Session::port(link::PortRole role) const
 {
     return *m_ports[static_cast<std::size_t>(role)];
 }

@@ -8,11 +8,12 @@
 #include "core/files/datadir.h"
 #include "core/files/sceneslot.h"
 #include "core/files/settings.h"
+#include "core/link/comport.h"
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
-#include "core/link/serialport.h"
 #include "core/matrix/matrixsettings.h"
 #include "core/matrix/outputtable.h"
+#include "core/matrix/virtualwall.h"
 #include "core/session/language.h"
 
 #include <QObject>
@@ -54,8 +55,10 @@ public:
     bool checkWritten(bool written, const QString& reason = {});
 
     [[nodiscard]] link::PortTable& portTable() { return m_portTable; }
-    [[nodiscard]] link::TSerialPort& port(link::PortRole role);
-    [[nodiscard]] const link::TSerialPort& port(link::PortRole role) const;
+    [[nodiscard]] link::ComPort& port(link::PortRole role);
+    [[nodiscard]] const link::ComPort& port(link::PortRole role) const;
+    // What the ports opened on the virtual wall have sent to it (virtualWallChanged).
+    [[nodiscard]] const matrix::VirtualWall& virtualWall() const { return m_virtualWall; }
     [[nodiscard]] link::OpenPorts openPorts() const;
     // Tells the windows that a port was opened or closed (or found gone).
     void announcePorts();
@@ -122,6 +125,7 @@ Q_SIGNALS:
     void roleChanged(bool administrator);
     void languageChanged(int language);
     void portsChanged();
+    void virtualWallChanged();
     void wallChanged();
     void productTypeChanged();
     void powerTimerChanged(bool enabled);
@@ -146,7 +150,8 @@ private:
     files::DataDir m_dataDir;
     files::Settings m_settings;
     link::PortTable m_portTable;
-    std::array<std::unique_ptr<link::TSerialPort>, link::kPortRoleCount> m_ports;
+    std::array<std::unique_ptr<link::ComPort>, link::kPortRoleCount> m_ports;
+    matrix::VirtualWall m_virtualWall;
     link::PlanRunner m_runner;
     files::SceneSlot m_live = files::defaultLiveState();
     files::CellBlock m_selection;

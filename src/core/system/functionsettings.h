@@ -4,6 +4,7 @@
 // clock, the dedicated matrix ports' rate and the PC's power timer: what the function
 // settings window does, without its widgets.
 
+#include "core/link/commandcodes.h"
 #include "core/link/plan.h"
 #include "core/session/session.h"
 
@@ -33,16 +34,16 @@ struct FunctionCommand {
     Pause pause = Pause::Region;
 };
 
-inline constexpr std::uint8_t kCodeScreenSaver = 0x48;
-inline constexpr std::uint8_t kCodeVersion = 0x49;
-inline constexpr std::uint8_t kCodeHdmiExtend = 0x50;
-inline constexpr std::uint8_t kCodeHdmiStrengthen = 0x51;
-inline constexpr std::uint8_t kCodeLogo = 0x58;
-inline constexpr std::uint8_t kCodeRotate = 0x59;
-inline constexpr std::uint8_t kCodeTimeDisplay = 0x5A;
-inline constexpr std::uint8_t kCodePictureEffect = 0x5B;
-inline constexpr std::uint8_t kCodeIrregularMerge = 0x61;
-inline constexpr std::uint8_t kCodeTabletLayout = 0x6A;
+inline constexpr std::uint8_t kCodeScreenSaver = link::code::ScreenSaver;
+inline constexpr std::uint8_t kCodeVersion = link::code::Version;
+inline constexpr std::uint8_t kCodeHdmiExtend = link::code::HdmiExtend;
+inline constexpr std::uint8_t kCodeHdmiStrengthen = link::code::HdmiStrengthen;
+inline constexpr std::uint8_t kCodeLogo = link::code::Logo;
+inline constexpr std::uint8_t kCodeRotate = link::code::Rotate;
+inline constexpr std::uint8_t kCodeTimeDisplay = link::code::TimeDisplay;
+inline constexpr std::uint8_t kCodePictureEffect = link::code::PictureEffect;
+inline constexpr std::uint8_t kCodeIrregularMerge = link::code::IrregularMerge;
+inline constexpr std::uint8_t kCodeTabletLayout = link::code::TabletLayout;
 
 // Every one-value control of the window, radio groups first.
 std::span<const FunctionCommand> functionCommands();

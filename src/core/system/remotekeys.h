@@ -3,6 +3,7 @@
 // The keys of the boxes' infrared remote control: each key sends its code to the selected
 // panels, and the boxes act as if it had been pressed on a real remote.
 
+#include "core/link/commandcodes.h"
 #include "core/link/plan.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 namespace tessara::system {
 
-inline constexpr std::uint8_t kCodeRemoteKey = 0x21;
+inline constexpr std::uint8_t kCodeRemoteKey = link::code::RemoteKey;
 
 struct RemoteKey {
     std::string_view control;

@@ -56,6 +56,7 @@ constexpr ControlText kControls[] = {
     {"ToolButton6", {"管理员", "Admin"}},
     {"N2", {"产品选择", "Product select"}},
     {"ItemMatrixRolling", {"矩阵轮询", "Roll Polling"}},
+    {"ItemVirtualWall", {"虚拟拼接墙", "Virtual Wall"}},
     {"SoftConfig", {"功能设置", "Functiog Set"}},
     {"ToolButton2", {"功能设置", "Functiog Set"}},
     {"ItemSetPicture", {"功能设置", "Functiog Set"}},

@@ -89,6 +89,7 @@ void MainWindowUi::setup(QMainWindow* window)
     itemTitleSet = addItem(menuSystem, "menu_titl_set");
     itemMatrixRolling = addItem(menuSystem, "ItemMatrixRolling");
     itemColorAdjust = addItem(menuSystem, "Color_Adjust");
+    itemVirtualWall = addItem(menuSystem, "ItemVirtualWall");
     itemExit = addItem(menuSystem, "ItemExit1");
     menuLanguage = named<QMenu>("menu_language_set", window);
     bar->addMenu(menuLanguage);

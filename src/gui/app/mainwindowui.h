@@ -51,6 +51,7 @@ struct MainWindowUi {
     QAction* itemSoftConfig = nullptr;
     QAction* itemTitleSet = nullptr;
     QAction* itemMatrixRolling = nullptr;
+    QAction* itemVirtualWall = nullptr;
     QAction* itemColorAdjust = nullptr;
     QAction* itemExit = nullptr;
     QMenu* menuLanguage = nullptr;

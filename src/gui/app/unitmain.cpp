@@ -14,6 +14,7 @@
 #include "gui/matrix/matrixroll.h"
 #include "gui/matrix/matrixrolling.h"
 #include "gui/matrix/outputmapping.h"
+#include "gui/matrix/virtualwallwindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
 #include "gui/system/aboutbox.h"
@@ -145,6 +146,7 @@ void TFormMain::createWindows()
     opens(new TFormIR(m_session, this), {m_ui.toolRemote});
     opens(new TForm_Product_Select(m_session, this), {m_ui.itemProductSelect});
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
+    opens(new VirtualWallWindow(m_session, this), {m_ui.itemVirtualWall});
 }
 
 // A menu item or a button that opens a window.

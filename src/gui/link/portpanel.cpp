@@ -14,6 +14,7 @@ namespace {
 constexpr int kBusBaud = 9600;
 const QString kPortClosed = QStringLiteral("Com Closed");
 const QString kPortOpenedSuffix = QStringLiteral("  Opened");
+const QString kVirtualSuffix = QStringLiteral(" (virtual wall)");
 using files::Setting;
 } // namespace
 
@@ -25,7 +26,8 @@ void fillPortChoice(QComboBox& choice, const link::PortTable& table, int remembe
         QString about = QString::fromStdString(entry.device);
         if (const std::string description = table.descriptionOf(entry.device); !description.empty())
             about += QStringLiteral(": ") + QString::fromStdString(description);
-        choice.addItem(QString::fromStdString(link::comName(entry.comNumber)));
+        const QString name = QString::fromStdString(link::comName(entry.comNumber));
+        choice.addItem(entry.device == link::kVirtualDevice ? name + kVirtualSuffix : name);
         choice.setItemData(choice.count() - 1, about, Qt::ToolTipRole);
         choice.setItemData(choice.count() - 1, about, Qt::AccessibleDescriptionRole);
     }
@@ -57,7 +59,7 @@ void PortPanel::start()
 
 void PortPanel::checkPresent()
 {
-    link::TSerialPort& bus = m_session.port(link::PortRole::Bus);
+    link::ComPort& bus = m_session.port(link::PortRole::Bus);
     if (bus.IsOpened() && !bus.CheckPresent())
         m_session.announcePorts();
 }
@@ -72,7 +74,7 @@ void PortPanel::Button2Click()
 
 void PortPanel::Button8Click()
 {
-    link::TSerialPort& port = m_session.port(link::PortRole::Bus);
+    link::ComPort& port = m_session.port(link::PortRole::Bus);
     if (port.IsOpened())
         return;
     if (m_session.portTable().count() == 0) {

@@ -204,7 +204,7 @@ void MatrixPage::UpdateMatrixType()
         m_ui.typeLabel->setText(QString::fromUtf8(label->data(), static_cast<qsizetype>(label->size())));
 }
 
-link::TSerialPort& MatrixPage::matrixPort(std::size_t row) const
+link::ComPort& MatrixPage::matrixPort(std::size_t row) const
 {
     return m_session.port(kRoles[row]);
 }
@@ -229,7 +229,7 @@ void MatrixPage::ownPortClick(std::size_t row)
 void MatrixPage::connectToggle(std::size_t row)
 {
     const MatrixRowUi& ui = *m_ui.rows[row];
-    link::TSerialPort& port = matrixPort(row);
+    link::ComPort& port = matrixPort(row);
     if (!ui.ownPort->isChecked())
         return;
     if (port.IsOpened()) {

@@ -71,7 +71,7 @@ private:
     // The operator changed a control: the value follows it.
     void edit(const std::function<void(matrix::MatrixSettings&)>& change);
 
-    [[nodiscard]] link::TSerialPort& matrixPort(std::size_t row) const;
+    [[nodiscard]] link::ComPort& matrixPort(std::size_t row) const;
     void showConnectCaption(std::size_t row);
     void Matrix_EnabledClick();
     void ownPortClick(std::size_t row);

@@ -1,0 +1,72 @@
+// The program with the virtual wall as its bus: a merge made in the main window reaches the
+// virtual wall and its window shows the merged block.
+
+#include "gui/app/unitmain.h"
+#include "gui/matrix/virtualwallwindow.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/wallgridview.h"
+#include "support/controls.h"
+#include "support/mainwindow.h"
+#include "support/tempdatadir.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tessara;
+using tessara::test::control;
+using tessara::test::TempDataDir;
+
+namespace {
+
+const QByteArray kVirtualBus
+    = "[Normal]\r\nSSCOM=1\r\nProduct_Type=1\r\nSource_Select=2\r\nVGA_MATRIX_TYPE_NO=1\r\n"
+      "MATRIX_ENABLED=1\r\nInputID=0\r\n"
+      "[Matrix out]\r\nMatrix_VGA_Output1=1\r\nMatrix_VGA_Output2=2\r\nMatrix_VGA_Output3=3\r\n"
+      "Matrix_VGA_Output4=4\r\n[Ports]\r\nCOM3=virtual\r\n";
+
+} // namespace
+
+class TestVirtualWallWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { gui::MessageBox::setAutoAnswer(true); }
+    void cleanup() { gui::MessageBox::setAutoAnswer(false); }
+    void aMergeShowsOnTheVirtualWall();
+};
+
+void TestVirtualWallWindow::aMergeShowsOnTheVirtualWall()
+{
+    const TempDataDir dir(kVirtualBus);
+    tessara::test::MainWindow main(dir.path());
+    gui::TFormMain& window = main.window;
+    QVERIFY(main.session.port(link::PortRole::Bus).isVirtual());
+    QVERIFY(control<QComboBox>(window, "cboxPort")->currentText().contains(QLatin1String("virtual wall")));
+
+    window.findChild<QAction*>(QStringLiteral("ItemVirtualWall"))->trigger();
+    auto* wallWindow = window.findChild<gui::VirtualWallWindow*>(QStringLiteral("VirtualWallWindow"));
+    QVERIFY(wallWindow && wallWindow->isVisible());
+    QCOMPARE(control<QLabel>(*wallWindow, "virtualWallStatus")->text(),
+        QStringLiteral("Nothing received yet: open the port marked \"virtual wall\"."));
+
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<QPushButton>(window, "Button1")->click();
+    const matrix::VirtualWall& wall = main.session.virtualWall();
+    QTRY_VERIFY_WITH_TIMEOUT(!wall.panel(1, 1).block.empty(), 5000);
+    QCOMPARE(wall.panel(0, 0).block, (link::Cells{0, 0, 1, 1}));
+    // Every panel of the block got the matrix input before the layout came.
+    for (int output = 1; output <= 4; ++output)
+        QCOMPARE(wall.inputAt(matrix::Family::Vga, output), 3);
+
+    auto* grid = control<gui::WallGridView>(*wallWindow, "virtualWallGrid");
+    QCOMPARE(grid->rowCount(), 2);
+    const QStringList corner = grid->cellPainter()->lines(0, 0);
+    QVERIFY2(corner.contains(QStringLiteral("Merged 2×2")), qPrintable(corner.join(u'|')));
+    QVERIFY2(corner.contains(QStringLiteral("Input 3")), qPrintable(corner.join(u'|')));
+    QVERIFY(!grid->cellPainter()->lines(1, 1).contains(QStringLiteral("Merged 2×2")));
+}
+
+QTEST_MAIN(TestVirtualWallWindow)
+#include "test_virtualwallwindow.moc"
