@@ -104,17 +104,7 @@ TForm_Matrix_Roll_Input_Set::TForm_Matrix_Roll_Input_Set(session::Session& sessi
     // From 400 on the items have two blanks, as the Windows version lists them.
     for (int input = 0; input < kInputCount; ++input)
         m_inputs->addItem((input < 400 ? QStringLiteral("Input %1") : QStringLiteral("Input  %1")).arg(input));
-    auto* ok = named<QPushButton>("Button1");
-    auto* exit = named<QPushButton>("Button2");
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(exit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(named<QLabel>("Label2"));
-    layout->addWidget(m_inputs);
-    layout->addLayout(buttons);
+    dialogparts::layOutChoiceDialog(*this, m_inputs);
 }
 
 int TForm_Matrix_Roll_Input_Set::choose(int shown)

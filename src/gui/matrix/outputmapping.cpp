@@ -89,17 +89,7 @@ TFormMatrixOutSelct::TFormMatrixOutSelct(session::Session& session, QWidget* par
     for (int output = 1; output <= kOutputCount; ++output)
         m_outputs->addItem(QStringLiteral("Output %1").arg(output));
     m_outputs->addItem(QString()); // stores the output after the last, as the Windows version does
-    auto* ok = named<QPushButton>("Button1");
-    auto* exit = named<QPushButton>("Button2");
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(exit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(named<QLabel>("Label2"));
-    layout->addWidget(m_outputs);
-    layout->addLayout(buttons);
+    dialogparts::layOutChoiceDialog(*this, m_outputs);
 }
 
 int TFormMatrixOutSelct::choose(int shown)
