@@ -7,6 +7,8 @@ PollingTimer::PollingTimer(link::PlanRunner& runner, const QString& objectName, 
 {
     m_timer.setParent(this); // found by name from the window that owns the poll
     m_timer.setObjectName(objectName);
+    // A coarse timer may fire up to 5 % early: the interval is counted in full.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PollingTimer::tick);
     connect(&runner, &link::PlanRunner::finished, this, &PollingTimer::planFinished);
 }
