@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <array>
+
 using namespace tessara;
 using namespace tessara::matrix;
 using link::DecodedKind;
@@ -59,11 +61,14 @@ void TestSwitcherDecode::everyModelsCommandNamesItsInputAndOutput()
         if (command.bytes.empty())
             continue;
         ++commands;
-        const auto pieces = decodeStep(portOf(model.family), command.bytes);
+        // The model configured, as the program reads what it sends: tried first, and alone when
+        // it matches (the search over every model has tests of its own below).
+        const std::array<int, 1> configured{model.typeNumber};
+        const auto pieces = decodeStep(portOf(model.family), command.bytes, configured);
         QCOMPARE(pieces.size(), 1u);
         QCOMPARE(pieces[0].kind, DecodedKind::Switcher);
         QCOMPARE(pieces[0].bytes, command.bytes);
-        const auto match = matchSwitcher(command.bytes, model.family);
+        const auto match = matchSwitcher(command.bytes, model.family, configured);
         if (!match)
             continue; // values under a formula the reader does not undo
         ++read;
