@@ -206,6 +206,7 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
             return ExitPortError;
         }
         table.setExplicitMap(settings.portMap());
+        table.setRemembered(settings.rememberedPorts());
     }
     link::TSerialPort port(table);
     const bool opened = comNumber > 0 ? port.Open(comNumber, kBusBaud)

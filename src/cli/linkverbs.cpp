@@ -94,6 +94,7 @@ int runPorts(const QStringList& arguments)
     }
     link::PortTable table;
     table.setExplicitMap(settings.portMap());
+    table.setRemembered(settings.rememberedPorts());
     table.refresh();
     QJsonArray list;
     for (const auto& entry : table.entries()) {

@@ -98,14 +98,45 @@ bool Settings::isDefault(SettingKey key) const
     return entryOf(key.setting).type == SettingType::Text ? !stored(key) : !storedInteger(key);
 }
 
+namespace {
+
+// The non-empty values of a key with one member per COM number.
+std::map<int, std::string> comValues(const Settings& settings, Setting id)
+{
+    std::map<int, std::string> values;
+    for (int com = 1; com <= link::kMaxComNumber; ++com) {
+        if (!settings.isDefault({id, com}))
+            values.emplace(com, settings.text({id, com}).toStdString());
+    }
+    std::erase_if(values, [](const auto& item) { return item.second.empty(); });
+    return values;
+}
+
+} // namespace
+
 link::PortTable::ExplicitMap Settings::portMap() const
 {
-    link::PortTable::ExplicitMap map;
-    for (int com = 1; com <= link::kMaxComNumber; ++com) {
-        if (const std::optional<QByteArray> device = stored({Setting::PortDevice, com}); device && !device->isEmpty())
-            map.emplace(com, fromGbk(*device).toStdString());
+    return comValues(*this, Setting::PortDevice);
+}
+
+link::PortTable::Remembered Settings::rememberedPorts() const
+{
+    return comValues(*this, Setting::RememberedPort);
+}
+
+bool Settings::rememberPorts(const link::PortTable::Remembered& numbers)
+{
+    const auto before = rememberedPorts();
+    if (numbers == before)
+        return true;
+    Batch batch = edit();
+    for (const auto& map : {before, numbers}) {
+        for (const auto& [com, name] : map) {
+            const auto now = numbers.find(com);
+            batch.set({Setting::RememberedPort, com}, QString::fromStdString(now == numbers.end() ? "" : now->second));
+        }
     }
-    return map;
+    return batch.commit();
 }
 
 Settings::Batch& Settings::Batch::set(SettingKey key, int value)

@@ -46,6 +46,8 @@ public:
 
     // The Ports section: COM number -> device path, for link::PortTable::setExplicitMap.
     [[nodiscard]] link::PortTable::ExplicitMap portMap() const;
+    // The PortNumbers section: the numbers adapters were given, for link::PortTable::setRemembered.
+    [[nodiscard]] link::PortTable::Remembered rememberedPorts() const;
 
     // The keys one action writes. commit() sends them as one replace of the file and returns
     // false when that fails (error() says why) or a key lies outside its family; the file
@@ -69,6 +71,9 @@ public:
         bool m_valid = true;
     };
     [[nodiscard]] Batch edit() { return Batch(*this); }
+    // Writes the numbers adapters were given when they differ from the remembered ones; false
+    // when that write failed.
+    bool rememberPorts(const link::PortTable::Remembered& numbers);
 
 private:
     [[nodiscard]] std::optional<QByteArray> stored(SettingKey key) const;

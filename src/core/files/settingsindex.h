@@ -93,6 +93,8 @@ enum class Setting : std::uint16_t {
     SceneRollMatrixEnabled,
     // section Ports
     PortDevice, // COM1 ... COM256
+    // section PortNumbers
+    RememberedPort, // COM1 ... COM256: the stable name of the adapter given that number
     Count
 };
 

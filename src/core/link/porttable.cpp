@@ -151,6 +151,13 @@ void PortTable::setExplicitMap(ExplicitMap map)
     m_explicit = std::move(map);
 }
 
+void PortTable::setRemembered(Remembered numbers)
+{
+    std::erase_if(
+        numbers, [](const auto& item) { return item.first < 1 || item.first > kMaxComNumber || item.second.empty(); });
+    m_remembered = std::move(numbers);
+}
+
 void PortTable::refresh()
 {
     rebuild(describeSerialDevices());
@@ -163,7 +170,9 @@ void PortTable::rebuild(const std::vector<std::string>& devices)
 
 void PortTable::rebuild(const std::vector<SerialDevice>& devices)
 {
-    m_entries = mapDevices(m_explicit, devices, m_offerVirtual);
+    Mapping mapping = mapDevices(devices);
+    m_entries = std::move(mapping.entries);
+    m_remembered = std::move(mapping.remembered);
     m_descriptions.clear();
     for (const auto& device : devices) {
         if (!device.description.empty())
@@ -177,40 +186,61 @@ std::string PortTable::descriptionOf(const std::string& device) const
     return it == m_descriptions.end() ? std::string() : it->second;
 }
 
-std::vector<PortTable::Entry> PortTable::mapDevices(
-    const ExplicitMap& explicitMap, std::vector<SerialDevice> devices, bool offerVirtual)
+PortTable::Mapping PortTable::mapDevices(std::vector<SerialDevice> devices) const
 {
-    std::map<int, std::string> numbered(explicitMap.begin(), explicitMap.end());
+    std::map<int, std::string> numbered(m_explicit.begin(), m_explicit.end());
     std::set<std::string> placed;
-    for (const auto& [number, device] : explicitMap)
+    for (const auto& [number, device] : m_explicit)
         placed.insert(device);
+    const auto give = [&](int number, const SerialDevice& device) {
+        numbered[number] = device.path;
+        placed.insert(device.path);
+    };
 
+    std::map<std::string, int> rememberedNumber; // stable name -> number
+    for (const auto& [number, name] : m_remembered)
+        rememberedNumber.emplace(name, number);
     std::vector<SerialDevice> others;
     for (auto& device : devices) {
         if (placed.contains(device.path))
             continue;
         const int index = builtinUartIndex(device.path);
-        if (index >= 0 && index < kMaxComNumber && !numbered.contains(index + 1)) {
-            numbered[index + 1] = device.path;
-            placed.insert(device.path);
-        } else {
+        const auto remembered = rememberedNumber.find(device.stableName);
+        if (index >= 0 && index < kMaxComNumber && !numbered.contains(index + 1))
+            give(index + 1, device);
+        else if (!device.stableName.empty() && remembered != rememberedNumber.end()
+            && !numbered.contains(remembered->second))
+            give(remembered->second, device);
+        else
             others.push_back(std::move(device));
-        }
     }
+
+    // A number remembered for an adapter that is away stays its own while others are free.
+    const auto freeNumber = [&](bool skipRemembered) {
+        for (int number = 1; number <= kMaxComNumber; ++number) {
+            if (!numbered.contains(number) && !(skipRemembered && m_remembered.contains(number)))
+                return number;
+        }
+        return 0;
+    };
     std::sort(others.begin(), others.end(), stableLess);
-    int next = 1;
+    Remembered remembered = m_remembered;
     for (const auto& device : others) {
         if (placed.contains(device.path))
             continue;
-        while (next <= kMaxComNumber && numbered.contains(next))
-            ++next;
-        if (next > kMaxComNumber)
+        int number = freeNumber(true);
+        if (number == 0)
+            number = freeNumber(false);
+        if (number == 0)
             break;
-        numbered[next] = device.path;
-        placed.insert(device.path);
+        give(number, device);
+        if (!device.stableName.empty()) {
+            std::erase_if(remembered, [&](const auto& item) { return item.second == device.stableName; });
+            remembered[number] = device.stableName;
+        }
     }
 
-    if (offerVirtual && !placed.contains(std::string(kVirtualDevice))) {
+    if (m_offerVirtual && !placed.contains(std::string(kVirtualDevice))) {
         for (int number = kMaxComNumber; number >= 1; --number) {
             if (!numbered.contains(number)) {
                 numbered[number] = std::string(kVirtualDevice);
@@ -219,10 +249,10 @@ std::vector<PortTable::Entry> PortTable::mapDevices(
         }
     }
 
-    std::vector<Entry> entries;
+    Mapping mapping{{}, std::move(remembered)};
     for (const auto& [number, device] : numbered)
-        entries.push_back({number, device});
-    return entries;
+        mapping.entries.push_back({number, device});
+    return mapping;
 }
 
 int PortTable::comNumberAt(int item) const
@@ -243,7 +273,7 @@ std::string PortTable::deviceFor(int comNumber) const
 {
     if (const auto it = m_explicit.find(comNumber); it != m_explicit.end())
         return it->second;
-    for (const auto& entry : mapDevices(m_explicit, describeSerialDevices(), m_offerVirtual)) {
+    for (const auto& entry : mapDevices(describeSerialDevices()).entries) {
         if (entry.comNumber == comNumber)
             return entry.device;
     }

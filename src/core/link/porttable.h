@@ -4,11 +4,13 @@
 // table maps those numbers to Linux devices:
 //  - an explicit map (settings section "Ports", key COMn = device path) wins;
 //  - /dev/ttyS<k> is COM k+1;
+//  - an adapter with a stable name (the link under /dev/serial/by-id, else its USB serial
+//    number) gets the number it was given before (the remembered numbers, kept in the
+//    settings file), so it keeps its number when it is replugged, plugged into another
+//    socket (the kernel names it ttyUSB1 instead of ttyUSB0) or another adapter is added;
 //  - every other serial device (USB and ACM adapters, ...) takes the lowest numbers still
-//    free, ordered by its stable name (the link under /dev/serial/by-id, else its USB serial
-//    number), so an adapter keeps its number when it is plugged into another socket and the
-//    kernel names it ttyUSB1 instead of ttyUSB0; devices without one follow in name order
-//    (ttyACM0, ttyACM1, ttyUSB0, ...).
+//    free and not remembered for an adapter that is away, ordered by its stable name;
+//    devices without one follow in name order (ttyACM0, ttyACM1, ttyUSB0, ...).
 //  - the virtual wall (device name "virtual") is listed where the explicit map puts it
 //    (COM9=virtual) and, when the table offers it, else at the highest free number, so it
 //    never moves a device.
@@ -48,6 +50,7 @@ std::vector<std::string> discoverSerialDevices(const std::string& sysClassTty = 
 class PortTable {
 public:
     using ExplicitMap = std::map<int, std::string>; // COM number -> device path
+    using Remembered = std::map<int, std::string>;  // COM number -> stable name of an adapter
 
     struct Entry {
         int comNumber = 0;
@@ -58,6 +61,12 @@ public:
     // Keys outside 1..256 and empty paths are ignored.
     void setExplicitMap(ExplicitMap map);
     [[nodiscard]] const ExplicitMap& explicitMap() const { return m_explicit; }
+
+    // The numbers adapters were given before. Takes effect at the next rebuild, which adds
+    // the numbers it gives to adapters seen for the first time (see remembered()).
+    void setRemembered(Remembered numbers);
+    // The remembered numbers with those of the last rebuild: what to keep for the next run.
+    [[nodiscard]] const Remembered& remembered() const { return m_remembered; }
 
     // Whether the virtual wall has an entry even when the explicit map does not name it. Off by
     // default; takes effect at the next rebuild.
@@ -84,10 +93,14 @@ public:
     [[nodiscard]] std::string descriptionOf(const std::string& device) const;
 
 private:
-    static std::vector<Entry> mapDevices(
-        const ExplicitMap& explicitMap, std::vector<SerialDevice> devices, bool offerVirtual);
+    struct Mapping {
+        std::vector<Entry> entries;
+        Remembered remembered;
+    };
+    [[nodiscard]] Mapping mapDevices(std::vector<SerialDevice> devices) const;
 
     ExplicitMap m_explicit;
+    Remembered m_remembered;
     std::vector<Entry> m_entries;
     std::map<std::string, std::string> m_descriptions; // device path -> description
     bool m_offerVirtual = false;

@@ -51,6 +51,12 @@ void Session::store(files::SettingKey key, int value)
     checkWritten(m_settings.edit().set(key, value).commit());
 }
 
+void Session::refreshPorts()
+{
+    m_portTable.refresh();
+    checkWritten(m_settings.rememberPorts(m_portTable.remembered()));
+}
+
 bool Session::checkWritten(bool written, const QString& reason)
 {
     if (!written)

@@ -55,6 +55,9 @@ public:
     bool checkWritten(bool written, const QString& reason = {});
 
     [[nodiscard]] link::PortTable& portTable() { return m_portTable; }
+    // Lists the machine's ports anew; the numbers given to adapters seen for the first time are
+    // kept in the settings file, so that they keep them in later runs.
+    void refreshPorts();
     [[nodiscard]] link::ComPort& port(link::PortRole role);
     [[nodiscard]] const link::ComPort& port(link::PortRole role) const;
     // What the ports opened on the virtual wall have sent to it (virtualWallChanged).

@@ -243,6 +243,7 @@ void TFormMain::readSettings()
     files::Settings& settings = m_session.settings();
     settings.load();
     m_session.portTable().setExplicitMap(settings.portMap());
+    m_session.portTable().setRemembered(settings.rememberedPorts());
     m_session.setProductType(settings.integer(Setting::ProductType));
     m_session.setMergeMode(settings.integer(Setting::MergeModeSelect));
     m_session.setMatrixRate(settings.integer(Setting::BaudRateIndex), settings.integer(Setting::BaudRate));

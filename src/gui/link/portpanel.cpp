@@ -66,7 +66,7 @@ void PortPanel::checkPresent()
 
 void PortPanel::Button2Click()
 {
-    m_session.portTable().refresh();
+    m_session.refreshPorts();
     fillPortChoice(*m_ui.port, m_session.portTable(), m_session.settings().integer(Setting::Port));
     m_listRefreshed = true;
     Q_EMIT portListRefreshed();

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void theDataFolderIsMadeByTheFirstWrite();
     void aKeyOutsideItsFamilyIsRefused();
     void portsSectionFeedsThePortTable();
+    void rememberedPortNumbersAreKeptAcrossRuns();
 };
 
 void TestSettings::readsTheWindowsFile_data()
@@ -352,6 +353,28 @@ void TestSettings::portsSectionFeedsThePortTable()
     tessara::link::PortTable table;
     table.setExplicitMap(settings.portMap());
     QCOMPARE(table.deviceFor(7), std::string("/tmp/tessara-test-pty"));
+}
+
+void TestSettings::rememberedPortNumbersAreKeptAcrossRuns()
+{
+    WorkCopy copy;
+    using tessara::link::PortTable;
+    {
+        Settings settings(copy.path);
+        QVERIFY(settings.load());
+        QVERIFY(settings.rememberedPorts().empty());
+        QVERIFY(settings.rememberPorts({{2, "usb-Maker_A-port0"}, {5, "serial B7"}}));
+        // B moved from 5 to 4: its old number is forgotten.
+        QVERIFY(settings.rememberPorts({{2, "usb-Maker_A-port0"}, {4, "serial B7"}}));
+    }
+    const QByteArray written = contents(copy.path);
+    Settings settings(copy.path);
+    QVERIFY(settings.load());
+    QCOMPARE(settings.rememberedPorts(), (PortTable::Remembered{{2, "usb-Maker_A-port0"}, {4, "serial B7"}}));
+    QVERIFY(settings.rememberPorts(settings.rememberedPorts()));
+    QCOMPARE(contents(copy.path), written); // nothing new: nothing written
+    // The explicit map is another section, left as it was.
+    QCOMPARE(settings.portMap(), (PortTable::ExplicitMap{{3, "/dev/ttyUSB0"}, {7, "/tmp/tessara-test-pty"}}));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void discoveryKeepsOnlyDevicesWithHardware();
     void adaptersKeepTheirNumbersWhenTheKernelRenamesThem();
     void stableNamesAreReadFromTheLinks();
+    void adaptersKeepTheirNumbersWhenOthersComeAndGo();
 };
 
 void TestPortTable::numbersAreSortedAscending()
@@ -130,6 +131,36 @@ void TestPortTable::stableNamesAreReadFromTheLinks()
         = {{QDir(dev.path()).canonicalPath().toStdString() + "/ttyUSB3", "usb-Maker_X-port0"}};
     QCOMPARE(names, expected);
     QVERIFY(stableDeviceNames("/nonexistent/by-id").empty());
+}
+
+void TestPortTable::adaptersKeepTheirNumbersWhenOthersComeAndGo()
+{
+    const SerialDevice a{"/dev/ttyUSB0", "usb-Maker_A-port0", ""};
+    const SerialDevice b{"/dev/ttyUSB1", "usb-Maker_B-port0", ""};
+    const SerialDevice c{"/dev/ttyUSB2", "usb-Maker_C-port0", ""};
+    const SerialDevice unnamed{"/dev/ttyACM0", "", ""};
+    PortTable::Remembered kept; // what each run leaves for the next
+    const auto run = [&](const std::vector<SerialDevice>& devices, const PortTable::ExplicitMap& map = {}) {
+        PortTable table;
+        table.setExplicitMap(map);
+        table.setRemembered(kept);
+        table.rebuild(devices);
+        kept = table.remembered();
+        return table.entries();
+    };
+    using Entries = std::vector<PortTable::Entry>;
+
+    QCOMPARE(run({b}), (Entries{{1, b.path}}));
+    // A sorts before B but comes later: B keeps COM1.
+    QCOMPARE(run({a, b, unnamed}), (Entries{{1, b.path}, {2, a.path}, {3, unnamed.path}}));
+    // B is away: its number is not given to a newcomer while others are free (a device
+    // without a stable name cannot be remembered and follows the adapters).
+    QCOMPARE(run({a, c, unnamed}), (Entries{{2, a.path}, {3, c.path}, {4, unnamed.path}}));
+    QCOMPARE(run({c, b, a}), (Entries{{1, b.path}, {2, a.path}, {3, c.path}}));
+    // The settings give B's number to another device: B moves, and keeps its new number.
+    QCOMPARE(run({a, b}, {{1, "/dev/ttyS4"}}), (Entries{{1, "/dev/ttyS4"}, {2, a.path}, {4, b.path}}));
+    QCOMPARE(run({b, a}), (Entries{{2, a.path}, {4, b.path}}));
+    QCOMPARE(kept, (PortTable::Remembered{{2, a.stableName}, {3, c.stableName}, {4, b.stableName}}));
 }
 
 QTEST_GUILESS_MAIN(TestPortTable)
