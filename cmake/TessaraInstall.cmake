@@ -19,7 +19,9 @@ endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessara)
-set(CPACK_PACKAGE_CONTACT "Tessara developers <tessara@tessara.org>")
+set(TESSARA_PACKAGE_CONTACT "Tessara developers <tessara@tessara.org>" CACHE STRING
+    "Who answers for the package: its Maintainer field")
+set(CPACK_PACKAGE_CONTACT "${TESSARA_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
