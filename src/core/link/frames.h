@@ -39,7 +39,8 @@ inline constexpr std::uint8_t kCodeIrregularGeometry = code::IrregularGeometry;
 
 // 16, 19 or 27: the length of a command frame depends only on its code.
 int commandFrameLength(std::uint8_t code);
-// The number of data bytes a command frame of this code carries (5, 8 or 15).
+// The number of data bytes a command frame of this code carries (5, 8 or 15; a 27-byte frame
+// ends with one zero byte after them).
 int commandDataLength(std::uint8_t code);
 
 // A command frame: E0, length, 07, 02, code, b5..b10, then the data bytes. Data shorter than

@@ -28,15 +28,15 @@ SceneSlot emptyScene()
     return slot;
 }
 
-void setEmptySceneControls(DelayIndex delay, MatrixSettings& controls)
+void setEmptySceneMatrix(DelayIndex delay, MatrixSettings& matrixSettings)
 {
-    controls.matrixInput = 1;
-    controls.typeNumbers.fill(1);
-    controls.idTexts.fill(kEmptySceneId);
-    controls.linkageOn = false;
-    controls.mixedOn = false;
+    matrixSettings.matrixInput = 1;
+    matrixSettings.typeNumbers.fill(1);
+    matrixSettings.idTexts.fill(kEmptySceneId);
+    matrixSettings.linkageOn = false;
+    matrixSettings.mixedOn = false;
     if (delay == DelayIndex::Carry)
-        controls.delayIndex = 0;
+        matrixSettings.delayIndex = 0;
 }
 
 } // namespace
@@ -53,40 +53,40 @@ void sendSceneStore(link::PlanBuilder& plan, int v, const link::Region& region)
 }
 
 SceneRecall recallSlot(
-    const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live, MatrixSettings& controls)
+    const std::optional<SceneSlot>& stored, DelayIndex delay, SceneSlot& live, MatrixSettings& matrixSettings)
 {
     if (!stored)
         return SceneRecall::Unreadable;
     if (files::isEmpty(stored->scene)) {
         live = emptyScene();
-        setEmptySceneControls(delay, controls);
+        setEmptySceneMatrix(delay, matrixSettings);
         return SceneRecall::Empty;
     }
     live = *stored;
-    applyMatrixLink(live.link, delay, controls);
+    applyMatrixLink(live.link, delay, matrixSettings);
     return SceneRecall::Scene;
 }
 
-std::optional<QString> firstBadId(const MatrixSettings& controls)
+std::optional<QString> firstBadId(const MatrixSettings& matrixSettings)
 {
-    for (const QString& text : controls.idTexts) {
+    for (const QString& text : matrixSettings.idTexts) {
         if (!matrixId(text))
             return text;
     }
     return std::nullopt;
 }
 
-SaveResult storeLastState(
-    const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live, MatrixSettings controls, QString* reason)
+SaveResult storeLastState(const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live,
+    MatrixSettings matrixSettings, QString* reason)
 {
     using files::Setting;
     constexpr std::array<Setting, MatrixFamilyCount> kIdKeys
         = {Setting::AvMatrixId, Setting::VgaMatrixId, Setting::DviMatrixId};
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
-        if (!matrixId(controls.idTexts[family]))
-            controls.idTexts[family] = QString::number(settings.integer(kIdKeys[family]));
+        if (!matrixId(matrixSettings.idTexts[family]))
+            matrixSettings.idTexts[family] = QString::number(settings.integer(kIdKeys[family]));
     }
-    return storeScene(dataDir, settings, kLastStateSlot, live, controls, DelayIndex::Keep, reason);
+    return storeScene(dataDir, settings, kLastStateSlot, live, matrixSettings, DelayIndex::Keep, reason);
 }
 
 } // namespace tessara::scenes

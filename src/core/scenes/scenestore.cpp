@@ -79,11 +79,11 @@ files::WriteResult writeSceneSlot(const files::DataDir& dataDir, int n, const Sc
     return files::replaceFile(dataDir.sceneStore(), image);
 }
 
-bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& controls)
+bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& matrixSettings)
 {
     std::array<int, MatrixFamilyCount> ids{};
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
-        const std::optional<int> id = matrixId(controls.idTexts[family]);
+        const std::optional<int> id = matrixId(matrixSettings.idTexts[family]);
         if (!id)
             return false;
         ids[family] = *id;
@@ -91,29 +91,29 @@ bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSett
     using files::Setting;
     return settings.edit()
         .set(Setting::SceneId, sceneNumber)
-        .set(Setting::MatrixEnabled, controls.linkageOn ? 1 : 0)
-        .set(Setting::MixedMatrixEnabled, controls.mixedOn ? 1 : 0)
-        .set(Setting::MatrixInputNo, controls.matrixInput)
+        .set(Setting::MatrixEnabled, matrixSettings.linkageOn ? 1 : 0)
+        .set(Setting::MixedMatrixEnabled, matrixSettings.mixedOn ? 1 : 0)
+        .set(Setting::MatrixInputNo, matrixSettings.matrixInput)
         .set(Setting::AvMatrixId, ids[AvMatrix])
         .set(Setting::VgaMatrixId, ids[VgaMatrix])
         .set(Setting::DviMatrixId, ids[DviMatrix])
-        .set(Setting::AvMatrixTypeNo, controls.typeNumbers[AvMatrix])
-        .set(Setting::VgaMatrixTypeNo, controls.typeNumbers[VgaMatrix])
-        .set(Setting::DviMatrixTypeNo, controls.typeNumbers[DviMatrix])
+        .set(Setting::AvMatrixTypeNo, matrixSettings.typeNumbers[AvMatrix])
+        .set(Setting::VgaMatrixTypeNo, matrixSettings.typeNumbers[VgaMatrix])
+        .set(Setting::DviMatrixTypeNo, matrixSettings.typeNumbers[DviMatrix])
         .commit();
 }
 
 SaveResult storeScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
-    const MatrixSettings& controls, DelayIndex delay, QString* reason)
+    const MatrixSettings& matrixSettings, DelayIndex delay, QString* reason)
 {
-    if (!captureMatrixLink(controls, delay, live.link))
+    if (!captureMatrixLink(matrixSettings, delay, live.link))
         return SaveResult::NotADecimalId;
     if (const files::WriteResult stored = writeSceneSlot(dataDir, n, live); !stored) {
         if (reason)
             *reason = stored.error;
         return SaveResult::StoreFailed;
     }
-    if (!writeSceneKeys(settings, n, controls)) {
+    if (!writeSceneKeys(settings, n, matrixSettings)) {
         if (reason)
             *reason = settings.error();
         return SaveResult::SettingsFailed;

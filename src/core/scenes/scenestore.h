@@ -8,7 +8,7 @@
 //
 //     const std::optional<SceneSlot> slot = scenes::readSceneSlot(dataDir, 5);
 //     if (slot && !files::isEmpty(slot->scene)) ... show it
-//     scenes::storeScene(dataDir, settings, 5, live, controls, scenes::DelayIndex::Keep);
+//     scenes::storeScene(dataDir, settings, 5, live, matrixSettings, scenes::DelayIndex::Keep);
 
 #include "core/files/atomicfile.h"
 #include "core/files/datadir.h"
@@ -45,7 +45,7 @@ files::WriteResult writeSceneSlot(const files::DataDir& dataDir, int n, const Sc
 // The settings a successful scene save writes, in one batch: SceneID, MATRIX_ENABLED,
 // MUX_MATRIX_ENABLED, MATRIX_INPUT_NO, the three matrix addresses (full values) and types.
 // False when an address box is not a decimal integer or the file cannot be written.
-bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& controls);
+bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSettings& matrixSettings);
 
 enum class SaveResult {
     Saved,
@@ -54,10 +54,10 @@ enum class SaveResult {
     SettingsFailed, // the scene is stored, but its settings keys could not be written
 };
 
-// The save sequence of every scene save: capture the matrix controls into the live state,
+// The save sequence of every scene save: capture the matrix settings into the live state,
 // store it as slot n, then write the scene keys. When the store or the keys cannot be
 // written, *reason (if given) says which file and why.
 SaveResult storeScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,
-    const MatrixSettings& controls, DelayIndex delay, QString* reason = nullptr);
+    const MatrixSettings& matrixSettings, DelayIndex delay, QString* reason = nullptr);
 
 } // namespace tessara::scenes
