@@ -96,20 +96,29 @@ bool lockedControlsEnabled(const TFormMain& window, bool enabled)
         [&](const char* name) { return in<QWidget>(window, kRolling, name)->isEnabled() == enabled; });
 }
 
-// The AV switcher (model 0 at address 3) on its own port COM4 (opened by the linkage box),
-// the bus on COM3, delay index
-// 6 (200 ms after each switcher command), panel n of the 2 x 2 wall on AV output n.
 // Group 2 ("2" in the list): panels 1 and 2; group 5 ("5"): panels 1 and 4.
-QByteArray rollSettings(const PtyPair& bus, const PtyPair& av, const QByteArray& groups)
-{
-    return "[Normal]\r\nSSCOM=1\r\nAV_MATRIX_TYPE_NO=1\r\nAV_MATRIX_ID=3\r\nAV_Matrix_Only_Enabled=1\r\n"
-           "AvMatrix_Port=4\r\nBaudRate=9600\r\nMATRIX_ENABLED=0\r\nMatrix_delay_time=6\r\n"
-           "[Matrix out]\r\nMatrix_AV_Output2=2\r\nMatrix_AV_Output3=3\r\nMatrix_AV_Output4=4\r\n"
-        + groups + "[Ports]\r\nCOM3=" + device(bus) + "\r\nCOM4=" + device(av) + "\r\n";
-}
-
 const QByteArray kTwoGroups = "[MatrixRoll1]\r\nEnable=1\r\nSubRoll_In0=5\r\nSubRoll_In1=6\r\n"
                               "[MatrixRoll4]\r\nEnable=1\r\nSubRoll_In0=7\r\nSubRoll_In3=8\r\n";
+
+// The program on a 2 x 2 wall: the AV switcher (model 0 at address 3) on its own port COM4
+// (opened by the linkage box), the bus on COM3, panel n on AV output n. Delay index 6 is
+// 200 ms after each switcher command.
+struct RollWall {
+    explicit RollWall(const QByteArray& groups = kTwoGroups, int delayIndex = 6)
+        : dir("[Normal]\r\nSSCOM=1\r\nAV_MATRIX_TYPE_NO=1\r\nAV_MATRIX_ID=3\r\nAV_Matrix_Only_Enabled=1\r\n"
+              "AvMatrix_Port=4\r\nBaudRate=9600\r\nMATRIX_ENABLED=0\r\nMatrix_delay_time="
+            + QByteArray::number(delayIndex)
+            + "\r\n[Matrix out]\r\nMatrix_AV_Output2=2\r\nMatrix_AV_Output3=3\r\nMatrix_AV_Output4=4\r\n" + groups
+            + "[Ports]\r\nCOM3=" + device(bus) + "\r\nCOM4=" + device(av) + "\r\n")
+        , main(dir.path())
+    {
+    }
+    PtyPair bus;
+    PtyPair av;
+    const TempDataDir dir;
+    tessara::test::MainWindow main;
+    TFormMain& window = main.window;
+};
 
 QByteArray avSwitch(int input, int output)
 {
@@ -157,11 +166,8 @@ private Q_SLOTS:
 
 void TestMatrixRolling::shownWithTheGroupsReadAtStartUp()
 {
-    PtyPair bus;
-    PtyPair av;
-    const TempDataDir dir(rollSettings(bus, av, kTwoGroups));
-    tessara::test::MainWindow main(dir.path());
-    TFormMain& window = main.window;
+    RollWall wall;
+    TFormMain& window = wall.window;
     QVERIFY(control<QAction>(window, "ItemMatrixRolling")->isEnabled());
     QVERIFY(!rollTimer(window).isActive());
     openRolling(window);
@@ -189,15 +195,12 @@ void TestMatrixRolling::shownWithTheGroupsReadAtStartUp()
 
 void TestMatrixRolling::pollingSwitchesTheTickedGroupsInTurnOnTheAvPort()
 {
-    PtyPair bus;
-    PtyPair av;
-    const TempDataDir dir(rollSettings(bus, av, kTwoGroups));
-    tessara::test::MainWindow main(dir.path());
-    TFormMain& window = main.window;
+    RollWall wall;
+    TFormMain& window = wall.window;
     openAvPort(window);
     openRolling(window);
     pollingBox(window).setChecked(true);
-    QVERIFY(main.session.rollPollingRunning());
+    QVERIFY(wall.main.session.rollPollingRunning());
     QVERIFY(rollTimer(window).isActive());
     QCOMPARE(rollTimer(window).interval(), 5000);
     QVERIFY(lockedControlsEnabled(window, false));
@@ -214,7 +217,7 @@ void TestMatrixRolling::pollingSwitchesTheTickedGroupsInTurnOnTheAvPort()
     std::vector<PtyPair::Chunk> chunks;
     std::atomic<bool> done = false;
     std::thread reader([&] {
-        chunks = av.readTimed(int(expected.size()), 6s);
+        chunks = wall.av.readTimed(int(expected.size()), 6s);
         done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done, 7000);
@@ -233,23 +236,19 @@ void TestMatrixRolling::pollingSwitchesTheTickedGroupsInTurnOnTheAvPort()
     }
     for (std::size_t i = 0; i < 6; i += 2)
         QVERIFY2(paints.anyBetween(chunks[i].at, chunks[i + 1].at), qPrintable(QString::number(i / 2)));
-    QVERIFY(bus.readAll(50ms).isEmpty()); // the AV switcher has its own port
+    QVERIFY(wall.bus.readAll(50ms).isEmpty()); // the AV switcher has its own port
 
     pollingBox(window).setChecked(false);
-    QVERIFY(!main.session.rollPollingRunning());
+    QVERIFY(!wall.main.session.rollPollingRunning());
     QVERIFY(!rollTimer(window).isActive());
     QVERIFY(lockedControlsEnabled(window, true));
 }
 
 void TestMatrixRolling::uncheckingStopsAtOnceAndDropsTheRestOfTheTick()
 {
-    PtyPair bus;
-    PtyPair av;
-    const TempDataDir dir(rollSettings(
-        bus, av, "[MatrixRoll0]\r\nEnable=1\r\nSubRoll_In0=1\r\nSubRoll_In1=2\r\nSubRoll_In2=3\r\nSubRoll_In3=4\r\n")
-                              .replace("Matrix_delay_time=6", "Matrix_delay_time=22")); // 1000 ms pauses
-    tessara::test::MainWindow main(dir.path());
-    TFormMain& window = main.window;
+    RollWall wall("[MatrixRoll0]\r\nEnable=1\r\nSubRoll_In0=1\r\nSubRoll_In1=2\r\nSubRoll_In2=3\r\nSubRoll_In3=4\r\n",
+        22); // 1000 ms pauses
+    TFormMain& window = wall.window;
     openAvPort(window);
     openRolling(window);
     in<QLineEdit>(window, kRolling, "internal")->setText(QStringLiteral("1"));
@@ -258,16 +257,16 @@ void TestMatrixRolling::uncheckingStopsAtOnceAndDropsTheRestOfTheTick()
     std::vector<PtyPair::Chunk> first;
     std::atomic<bool> done = false;
     std::thread reader([&] {
-        first = av.readTimed(12, 3s);
+        first = wall.av.readTimed(12, 3s);
         done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done, 4000); // the first command of the tick, its pause running
     reader.join();
     QCOMPARE(received(first), avSwitch(1, 1));
     pollingBox(window).setChecked(false);
-    QVERIFY(!main.session.rollPollingRunning());
+    QVERIFY(!wall.main.session.rollPollingRunning());
     QVERIFY(!rollTimer(window).isActive());
-    QVERIFY(av.readAll(1500ms).isEmpty());
+    QVERIFY(wall.av.readAll(1500ms).isEmpty());
 }
 
 void TestMatrixRolling::pollingNeedsATickedGroup()
@@ -308,11 +307,8 @@ void TestMatrixRolling::theInputDialogSetsTheCell()
     QFETCH(int, position);
     QFETCH(QString, item);
     QFETCH(int, expected);
-    PtyPair bus;
-    PtyPair av;
-    const TempDataDir dir(rollSettings(bus, av, kTwoGroups));
-    tessara::test::MainWindow main(dir.path());
-    TFormMain& window = main.window;
+    RollWall wall;
+    TFormMain& window = wall.window;
     openRolling(window);
     groupList(window).setCurrentRow(1);
     auto* inputs = control<QComboBox>(inputDialog(window), "ComboBox1");
@@ -323,16 +319,13 @@ void TestMatrixRolling::theInputDialogSetsTheCell()
     doubleClickCell(rollGrid(window), 0, 1); // panel 2
     QTRY_VERIFY(!inputDialog(window).isVisible());
     QCOMPARE(shown(window, 0, 1), QStringLiteral("I : %1 O: 2").arg(expected));
-    QCOMPARE(main.window.findChild<gui::TForm_Matrix_Rolling*>()->currentGroup(), 1);
+    QCOMPARE(window.findChild<gui::TForm_Matrix_Rolling*>()->currentGroup(), 1);
 }
 
 void TestMatrixRolling::clearAllClearsTheGroupShownOnly()
 {
-    PtyPair bus;
-    PtyPair av;
-    const TempDataDir dir(rollSettings(bus, av, kTwoGroups));
-    tessara::test::MainWindow main(dir.path());
-    TFormMain& window = main.window;
+    RollWall wall;
+    TFormMain& window = wall.window;
     openRolling(window);
     groupList(window).setCurrentRow(4);
     in<QPushButton>(window, kRolling, "Button4")->click();
@@ -345,12 +338,9 @@ void TestMatrixRolling::clearAllClearsTheGroupShownOnly()
 
 void TestMatrixRolling::saveWritesTheWallsPanels()
 {
-    PtyPair bus;
-    PtyPair av;
-    const TempDataDir dir(rollSettings(bus, av, kTwoGroups));
-    tessara::test::MainWindow main(dir.path());
-    TFormMain& window = main.window;
-    setWall(main, 2, 3);
+    RollWall wall;
+    TFormMain& window = wall.window;
+    setWall(wall.main, 2, 3);
     openRolling(window);
     groupList(window).item(1)->setCheckState(Qt::Unchecked);
     groupList(window).item(7)->setCheckState(Qt::Checked);
@@ -363,12 +353,12 @@ void TestMatrixRolling::saveWritesTheWallsPanels()
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Save Ok!")});
     QCOMPARE(in<QLineEdit>(window, kRolling, "internal")->text(), QStringLiteral("5"));
 
-    QCOMPARE(storedInteger(dir, files::Setting::RollTimeInterval), 5);
-    QCOMPARE(storedInteger(dir, {files::Setting::RollEnable, 1}), 0);
-    QCOMPARE(storedInteger(dir, {files::Setting::RollEnable, 7}), 1);
-    QCOMPARE(storedInteger(dir, {files::Setting::RollInput, 7, 5}), 9);
-    QCOMPARE(storedInteger(dir, {files::Setting::RollInput, 1, 1}), 6);
-    const QByteArray text = dir.settingsText();
+    QCOMPARE(storedInteger(wall.dir, files::Setting::RollTimeInterval), 5);
+    QCOMPARE(storedInteger(wall.dir, {files::Setting::RollEnable, 1}), 0);
+    QCOMPARE(storedInteger(wall.dir, {files::Setting::RollEnable, 7}), 1);
+    QCOMPARE(storedInteger(wall.dir, {files::Setting::RollInput, 7, 5}), 9);
+    QCOMPARE(storedInteger(wall.dir, {files::Setting::RollInput, 1, 1}), 6);
+    const QByteArray text = wall.dir.settingsText();
     QCOMPARE(text.count("SubRoll_In5="), 25);
     QCOMPARE(text.count("SubRoll_In6="), 0);
     QCOMPARE(text.count("SubRoll_In3="), 25); // group 5's panel 4, read at start-up, written again
