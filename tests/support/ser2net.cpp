@@ -45,7 +45,8 @@ bool listeningOn(int port)
 
 Ser2net::Ser2net(const std::string& device)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    const QString program = QStandardPaths::findExecutable(
+        QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     if (program.isEmpty()) {
         m_error = QStringLiteral("ser2net is not installed (scripts/setup installs it)");
         return;

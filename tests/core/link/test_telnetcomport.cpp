@@ -156,8 +156,7 @@ void TestTelnetComPort::networkAddresses_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::newRow("raw") << "socket://10.0.0.5:4001" << true << true << false << "10.0.0.5" << 4001;
-    QTest::newRow("rfc2217 by name") << "rfc2217://rack-7.local:2000" << true << true << true << "rack-7.local"
-                                     << 2000;
+    QTest::newRow("rfc2217 by name") << "rfc2217://rack-7.local:2000" << true << true << true << "rack-7.local" << 2000;
     QTest::newRow("IPv6") << "rfc2217://[fe80::1]:7000" << true << true << true << "fe80::1" << 7000;
     QTest::newRow("IPv6 without brackets") << "socket://fe80::1:7000" << true << false << false << "" << 0;
     QTest::newRow("no port") << "socket://10.0.0.5" << true << false << false << "" << 0;
