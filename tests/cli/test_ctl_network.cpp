@@ -41,9 +41,9 @@ void TestCtlNetwork::sendsThroughTheServer()
     const TempDataDir dir("[Ports]\r\nCOM12=" + address.toUtf8() + "\r\n");
     QStringList arguments{QStringLiteral("frame"), QStringLiteral("0xFF"), QStringLiteral("--region"),
         QStringLiteral("0,0,1,1,2,2"), QStringLiteral("--send")};
-    arguments << (byComNumber ? QStringList{QStringLiteral("--port"), QStringLiteral("12"), QStringLiteral("--data-dir"),
-                      dir.path()}
-                              : QStringList{QStringLiteral("--device"), address});
+    arguments << (byComNumber
+            ? QStringList{QStringLiteral("--port"), QStringLiteral("12"), QStringLiteral("--data-dir"), dir.path()}
+            : QStringList{QStringLiteral("--device"), address});
     QByteArray received;
     std::thread reader([&] { received = line.read(16, 5s); });
     const auto run = ctl(arguments);
@@ -59,8 +59,8 @@ void TestCtlNetwork::anUnreachableServerExitsWithOne()
     const auto run = ctl(
         {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), address});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err,
-        QStringLiteral("cannot open %1: cannot reach %2: connection refused\n").arg(address, address.mid(9)));
+    QCOMPARE(
+        run.err, QStringLiteral("cannot open %1: cannot reach %2: connection refused\n").arg(address, address.mid(9)));
 }
 
 QTEST_GUILESS_MAIN(TestCtlNetwork)

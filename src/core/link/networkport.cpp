@@ -326,8 +326,10 @@ NetworkPort::Wait NetworkPort::writeAll(const Bytes& bytes, Clock::time_point de
 // when it has closed the connection.
 NetworkPort::Wait NetworkPort::readWaiting()
 {
+    // A server that keeps sending cannot keep a writer here: what is left waits for the next call.
+    constexpr int kMaxReads = 64;
     std::uint8_t buffer[4096];
-    while (true) {
+    for (int reads = 0; reads < kMaxReads; ++reads) {
         const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0)
             return Wait::Gone;
@@ -345,6 +347,7 @@ NetworkPort::Wait NetworkPort::readWaiting()
                 return wait == Wait::Woken ? Wait::Woken : Wait::Gone;
         }
     }
+    return Wait::Ready;
 }
 
 // There is no line here to drain: the server's own UART sends the bytes. The pause that

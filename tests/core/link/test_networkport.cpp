@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <future>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void openFailuresSayWhy();
     void aServerThatIsNotTelnetIsGivenUpWithinTheWait();
     void aDroppedConnectionClosesThePort();
+    void aServerThatStopsReadingStallsTheWriteWithinTheWait();
     void stoppingTheServerMidPlanClosesThePortWithoutHanging();
     void theComPortOpensWhatTheTableMaps();
 
@@ -225,6 +227,39 @@ void TestNetworkPort::aDroppedConnectionClosesThePort()
     listener.nextPendingConnection()->abort();
     QTest::qWait(50);
     QCOMPARE(send(port, {0xE0}), 0);
+    QVERIFY(!port.IsOpened());
+}
+
+// The server's machine takes no more: a write gives up after the bounded wait as a stalled
+// one, the port stays open, and Close() from another thread cuts a waiting write short.
+void TestNetworkPort::aServerThatStopsReadingStallsTheWriteWithinTheWait()
+{
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    NetworkPort port;
+    QVERIFY(port.Open("socket://127.0.0.1:" + std::to_string(listener.serverPort()), 9600));
+    QVERIFY(listener.waitForNewConnection(3000)); // and never read from
+    const Bytes chunk(256 * 1024, 0xE0);
+    int result = 0;
+    qint64 lastWrite = 0;
+    QElapsedTimer clock;
+    for (int i = 0; i < 1000 && result != Port::kStalled; ++i) {
+        clock.start();
+        result = send(port, chunk);
+        lastWrite = clock.elapsed();
+        QVERIFY(result == int(chunk.size()) || result == Port::kStalled);
+    }
+    QCOMPARE(result, Port::kStalled);
+    QVERIFY2(lastWrite >= NetworkPort::kWriteWaitMs - 50 && lastWrite < NetworkPort::kWriteWaitMs + 1500,
+        qPrintable(QString::number(lastWrite)));
+    QVERIFY(port.IsOpened());
+
+    std::future<int> writer = std::async(std::launch::async, [&] { return send(port, chunk); });
+    QTest::qSleep(200);
+    clock.start();
+    port.Close();
+    QCOMPARE(writer.get(), 0);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!port.IsOpened());
 }
 
