@@ -28,12 +28,16 @@ constexpr std::string_view kRawScheme = "socket://";
 constexpr std::string_view kRfc2217Scheme = "rfc2217://";
 
 // "connection refused": the system's words, as the rest of a sentence.
-std::string reason(int error)
+std::string asClause(std::string text)
 {
-    std::string text = std::strerror(error);
     if (!text.empty())
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
+}
+
+std::string reason(int error)
+{
+    return asClause(std::strerror(error));
 }
 
 } // namespace
@@ -102,7 +106,8 @@ bool NetworkPort::openLocked(const std::string& device, int baud)
         fail("baud rate " + std::to_string(baud) + " refused");
         return false;
     }
-    m_name = address->host + ":" + std::to_string(address->port);
+    const bool ipv6 = address->host.find(':') != std::string::npos;
+    m_name = (ipv6 ? "[" + address->host + "]" : address->host) + ":" + std::to_string(address->port);
     clearWake();
     const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectWaitMs);
     if (!connectTo(*address, deadline))
@@ -134,7 +139,7 @@ bool NetworkPort::connectTo(const NetworkAddress& address, Clock::time_point dea
     addrinfo* found = nullptr;
     if (const int error = ::getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found);
         error != 0) {
-        fail("cannot reach " + m_name + ": " + ::gai_strerror(error));
+        fail("cannot reach " + m_name + ": " + asClause(::gai_strerror(error)));
         return false;
     }
     int error = ETIMEDOUT;
