@@ -1,9 +1,9 @@
 #include "cli/clicommon.h"
 
 #include "core/files/settings.h"
+#include "core/link/comport.h"
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
-#include "core/link/serialport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -156,7 +156,9 @@ void addSendOptions(QCommandLineParser& parser)
     parser.addOptions({
         {kSendOption, QStringLiteral("Send on a port instead of printing.")},
         {kPortOption, QStringLiteral("COM number to send on."), QStringLiteral("N")},
-        {kDeviceOption, QStringLiteral("Device to send on."), QStringLiteral("PATH")},
+        {kDeviceOption,
+            QStringLiteral("Device to send on: a tty, or a device server's socket://HOST:PORT or rfc2217://HOST:PORT."),
+            QStringLiteral("PATH")},
         {kDelayOption, QStringLiteral("Delay index for the pauses (default 0)."), QStringLiteral("D")},
     });
     addDataDirOption(parser);
@@ -208,7 +210,7 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
         table.setExplicitMap(settings.portMap());
         table.setRemembered(settings.rememberedPorts());
     }
-    link::TSerialPort port(table);
+    link::ComPort port(table, nullptr);
     const bool opened = comNumber > 0 ? port.Open(comNumber, kBusBaud)
                                       : port.OpenDevice(parser.value(kDeviceOption).toStdString(), kBusBaud);
     if (!opened) {

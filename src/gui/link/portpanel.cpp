@@ -27,7 +27,12 @@ void fillPortChoice(QComboBox& choice, const link::PortTable& table, int remembe
         if (const std::string description = table.descriptionOf(entry.device); !description.empty())
             about += QStringLiteral(": ") + QString::fromStdString(description);
         const QString name = QString::fromStdString(link::comName(entry.comNumber));
-        choice.addItem(entry.device == link::kVirtualDevice ? name + kVirtualSuffix : name);
+        if (entry.device == link::kVirtualDevice)
+            choice.addItem(name + kVirtualSuffix);
+        else if (link::isNetworkDevice(entry.device))
+            choice.addItem(QStringLiteral("%1 (%2)").arg(name, QString::fromStdString(entry.device)));
+        else
+            choice.addItem(name);
         choice.setItemData(choice.count() - 1, about, Qt::ToolTipRole);
         choice.setItemData(choice.count() - 1, about, Qt::AccessibleDescriptionRole);
     }
