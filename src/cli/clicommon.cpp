@@ -17,6 +17,7 @@ namespace tessara::cli {
 
 namespace {
 const QString kSendOption = QStringLiteral("send");
+const QString kInstanceOption = QStringLiteral("instance");
 const QString kPortOption = QStringLiteral("port");
 const QString kDeviceOption = QStringLiteral("device");
 const QString kDelayOption = QStringLiteral("delay-index");
@@ -157,6 +158,7 @@ void addSendOptions(QCommandLineParser& parser)
         {kSendOption, QStringLiteral("Send on a port instead of printing.")},
         {kPortOption, QStringLiteral("COM number to send on."), QStringLiteral("N")},
         {kDeviceOption, QStringLiteral("Device to send on."), QStringLiteral("PATH")},
+        {kInstanceOption, QStringLiteral("Hand the frames to the running program instead of printing.")},
         {kDelayOption, QStringLiteral("Delay index for the pauses (default 0)."), QStringLiteral("D")},
     });
     addDataDirOption(parser);
@@ -187,6 +189,12 @@ int delayIndexOrThrow(const QCommandLineParser& parser)
 
 int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
 {
+    if (parser.isSet(kInstanceOption)) {
+        if (parser.isSet(kSendOption) || parser.isSet(kPortOption) || parser.isSet(kDeviceOption))
+            throw UsageError(
+                QStringLiteral("--instance sends through the running program: no --send, --port or --device"));
+        return askInstance(instanceRequests(plan));
+    }
     if (!sendRequested(parser)) {
         for (const auto& step : plan.steps) {
             if (!step.bytes.empty())

@@ -28,6 +28,7 @@
 #include "gui/widgets/sendprogress.h"
 #include "gui/widgets/wallgridview.h"
 
+#include "core/app/controlserver.h"
 #include "core/app/wallcommands.h"
 #include "core/files/sources.h"
 #include "core/system/titlelogo.h"
@@ -510,6 +511,19 @@ void TFormMain::ComboBox_INPUT_IDChange(int entry)
 void TFormMain::SpeedButtonSense(int v)
 {
     m_scenes->SpeedButtonSense(v);
+}
+
+void TFormMain::startControl()
+{
+    m_control = new app::ControlProtocol(m_session, this);
+    m_control->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
+    m_controlServer = new app::ControlServer(*m_control, this);
+    if (const QStringList problems = m_controlServer->start(m_session.settings()); !problems.isEmpty()) {
+        const QString message = problems.join(QStringLiteral("; "));
+        m_ui.status[1]->setText(message);
+        m_ui.status[1]->setToolTip(message);
+        qCWarning(lcApp).noquote() << message;
+    }
 }
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
