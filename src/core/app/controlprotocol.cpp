@@ -44,7 +44,8 @@ int numberOrRefuse(const QString& word, int min, int max, const QString& what)
     bool ok = false;
     const int value = word.toInt(&ok, 10);
     if (!ok || value < min || value > max)
-        throw Refused(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"").arg(what).arg(min).arg(max).arg(word));
+        throw Refused(
+            QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"").arg(what).arg(min).arg(max).arg(word));
     return value;
 }
 
@@ -87,7 +88,8 @@ std::uint8_t sourceOrRefuse(const QString& name, int productType)
             return files::sourceCodeOf(entry, productType);
         names << caption;
     }
-    throw Refused(QStringLiteral("this product has no source \"%1\" (it has %2)").arg(name, names.join(QStringLiteral(", "))));
+    throw Refused(
+        QStringLiteral("this product has no source \"%1\" (it has %2)").arg(name, names.join(QStringLiteral(", "))));
 }
 
 void expectWords(const QStringList& words, qsizetype count, const QString& usage)
@@ -134,7 +136,8 @@ QJsonObject ControlProtocol::status() const
         queued.append(QJsonObject{{QStringLiteral("ticket"), qint64(ticket)}, {QStringLiteral("cause"), cause}});
     const files::WallScene& wall = m_session.wall();
     return {{QStringLiteral("ok"), true}, {QStringLiteral("ports"), ports},
-        {QStringLiteral("wall"), QJsonObject{{QStringLiteral("rows"), wall.rows}, {QStringLiteral("columns"), wall.columns}}},
+        {QStringLiteral("wall"),
+            QJsonObject{{QStringLiteral("rows"), wall.rows}, {QStringLiteral("columns"), wall.columns}}},
         {QStringLiteral("scene"), m_session.currentScene()}, {QStringLiteral("productType"), m_session.productType()},
         {QStringLiteral("queued"), queued}, {QStringLiteral("blocked"), m_blocked && m_blocked()}};
 }
@@ -170,7 +173,8 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line)
                 if (const auto bad = scenes::firstBadId(m_session.matrixSettings()))
                     throw Refused(QStringLiteral("the matrix address \"%1\" is not a decimal integer").arg(*bad));
                 QString reason;
-                if (scenes::saveLiveScene(m_session, n, scenes::DelayIndex::Carry, &reason) != scenes::SaveResult::Saved)
+                if (scenes::saveLiveScene(m_session, n, scenes::DelayIndex::Carry, &reason)
+                    != scenes::SaveResult::Saved)
                     throw Refused(QStringLiteral("scene %1 could not be saved: %2").arg(n).arg(reason));
                 scenes::sendSceneStore(plan, n - 1, m_session.selectionRegion());
                 outcome.plan = plan.take();
@@ -180,25 +184,29 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line)
             }
             outcome.answer.insert(QStringLiteral("scene"), n);
         } else if (verb == QLatin1String("power")) {
-            if (words.isEmpty() || words.size() > 2 || (words[0] != QLatin1String("on") && words[0] != QLatin1String("off")))
+            if (words.isEmpty() || words.size() > 2
+                || (words[0] != QLatin1String("on") && words[0] != QLatin1String("off")))
                 throw Refused(QStringLiteral("usage: power on|off [TOP,LEFT,BOTTOM,RIGHT]"));
             const bool on = words[0] == QLatin1String("on");
             if (words.size() == 2) {
                 const files::CellBlock block = blockOrRefuse(words[1], wall);
-                display::sendToBlock(plan, on ? display::kCodePowerOn : display::kCodePowerOff, files::regionOf(block, wall));
+                display::sendToBlock(
+                    plan, on ? display::kCodePowerOn : display::kCodePowerOff, files::regionOf(block, wall));
                 outcome.cause = on ? QStringLiteral("Power on") : QStringLiteral("Power off");
             } else {
                 display::sendWholeWallPower(plan, on, wall.rows, wall.columns);
                 outcome.cause = on ? QStringLiteral("Wall power on") : QStringLiteral("Wall power off");
             }
             outcome.plan = plan.take();
-        } else if (verb == QLatin1String("merge") || verb == QLatin1String("source") || verb == QLatin1String("unmerge")) {
+        } else if (verb == QLatin1String("merge") || verb == QLatin1String("source")
+            || verb == QLatin1String("unmerge")) {
             const QString usage = verb == QLatin1String("unmerge")
                 ? QStringLiteral("unmerge TOP,LEFT,BOTTOM,RIGHT")
                 : QStringLiteral("%1 TOP,LEFT,BOTTOM,RIGHT SOURCE%2")
                       .arg(verb, verb == QLatin1String("merge") ? QStringLiteral(" [--input N]") : QString());
             std::optional<int> input;
-            if (verb == QLatin1String("merge") && words.size() >= 2 && words[words.size() - 2] == QLatin1String("--input")) {
+            if (verb == QLatin1String("merge") && words.size() >= 2
+                && words[words.size() - 2] == QLatin1String("--input")) {
                 input = numberOrRefuse(words.last(), 1, kMatrixInputs, QStringLiteral("the matrix input"));
                 words.resize(words.size() - 2);
             }
@@ -206,8 +214,11 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line)
                 throw Refused(QStringLiteral("usage: ") + usage);
             const files::CellBlock block = blockOrRefuse(words.takeFirst(), wall);
             LayoutChoice choice;
-            if (!words.isEmpty())
-                choice.sourceCode = sourceOrRefuse(words.join(QLatin1Char(' ')), m_session.productType());
+            // Unmerge gives the panels the source the window's signal-type choice shows, as its button does.
+            const int productType = m_session.productType();
+            choice.sourceCode = words.isEmpty()
+                ? files::sourceCodeOf(m_session.settings().integer(files::Setting::SourceSelect), productType)
+                : sourceOrRefuse(words.join(QLatin1Char(' ')), productType);
             choice.mixedMatrix = m_session.matrixSettings().mixedOn;
             choice.inputId = static_cast<std::uint8_t>(m_session.settings().integer(files::Setting::InputId));
             if (verb == QLatin1String("unmerge")) {

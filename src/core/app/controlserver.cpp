@@ -41,7 +41,7 @@ bool privateFolder(const QString& folder, QString* problem)
         *problem = QStringLiteral("cannot create %1: %2").arg(folder, systemError());
         return false;
     }
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
         *problem = QStringLiteral("%1 is not a folder of this user; no control socket").arg(folder);
         return false;
@@ -89,7 +89,7 @@ ControlServer::Listen ControlServer::listenLocal(const QString& path, QString* p
 {
     if (!privateFolder(QFileInfo(path).absolutePath(), problem))
         return Listen::Failed;
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
         if (!S_ISSOCK(info.st_mode)) {
             *problem = QStringLiteral("%1 is there and is no socket; it is left alone").arg(path);
@@ -161,7 +161,8 @@ QStringList ControlServer::start(const files::Settings& settings, const QString&
     const QString addressText = settings.text(files::Setting::ControlTcpAddress).trimmed();
     QHostAddress address;
     if (!address.setAddress(addressText))
-        problems << QStringLiteral("the Control address \"%1\" is no IP address; TCP control stays off").arg(addressText);
+        problems
+            << QStringLiteral("the Control address \"%1\" is no IP address; TCP control stays off").arg(addressText);
     else if (!listenTcp(address, static_cast<quint16>(port), settings.text(files::Setting::ControlToken), &problem))
         problems << problem;
     return problems;
