@@ -79,28 +79,31 @@ void TestControlProtocol::requestsBecomeTheButtonsPlans_data()
     QTest::addColumn<QString>("cause");
     // Bytes 5 ... 10 of a command carry the block (top, left, bottom, right) and the wall size;
     // linkage is off and unmerge takes the window's signal type (HDMI 4K, code 0A).
-    QTest::newRow("scene recall 3") << QByteArray("scene recall 3")
-                                    << QStringList{u"+100ms"_s, u"E0 10 07 02 1C 02 00 00 00 02 02 02 00 00 00 00 +100ms"_s}
+    QTest::newRow("scene recall 3") << QByteArray(
+        "scene recall 3") << QStringList{u"+100ms"_s, u"E0 10 07 02 1C 02 00 00 00 02 02 02 00 00 00 00 +100ms"_s}
                                     << u"Scene 3 recall"_s;
     QTest::newRow("power off to a block")
-        << QByteArray("power off 1,2,2,2")
-        << QStringList{u"E0 10 07 02 1F 00 01 01 01 02 02 00 00 00 00 00 +100ms"_s} << u"Power off"_s;
-    QTest::newRow("power on, whole wall") << QByteArray("power on")
-        << QStringList{u"E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00 +100ms"_s} << u"Wall power on"_s;
+        << QByteArray("power off 1,2,2,2") << QStringList{u"E0 10 07 02 1F 00 01 01 01 02 02 00 00 00 00 00 +100ms"_s}
+        << u"Power off"_s;
+    QTest::newRow("power on, whole wall")
+        << QByteArray("power on") << QStringList{u"E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00 +100ms"_s}
+        << u"Wall power on"_s;
     QTest::newRow("merge") << QByteArray("merge 1,1,2,2 VGA")
-        << QStringList{u"E0 10 07 02 11 00 00 01 01 02 02 06 02 00 00 00"_s} << u"Merge"_s;
+                           << QStringList{u"E0 10 07 02 11 00 00 01 01 02 02 06 02 00 00 00"_s} << u"Merge"_s;
     QTest::newRow("merge, source name any case and spacing")
-        << QByteArray("merge 1,1,2,2 hdmi4k")
-        << QStringList{u"E0 10 07 02 11 00 00 01 01 02 02 0A 02 00 00 00"_s} << u"Merge"_s;
+        << QByteArray("merge 1,1,2,2 hdmi4k") << QStringList{u"E0 10 07 02 11 00 00 01 01 02 02 0A 02 00 00 00"_s}
+        << u"Merge"_s;
     QTest::newRow("merge with linkage input")
-        << QByteArray("merge 1,1,2,2 HDMI 4K --input 7") << QStringList{u"+50ms"_s, u"E0 10 07 02 11 00 00 01 01 02 02 0A 02 00 00 00 +100ms"_s}
+        << QByteArray("merge 1,1,2,2 HDMI 4K --input 7")
+        << QStringList{u"+50ms"_s, u"E0 10 07 02 11 00 00 01 01 02 02 0A 02 00 00 00 +100ms"_s}
         << u"Merge with matrix linkage"_s;
     QTest::newRow("unmerge") << QByteArray("unmerge 1,1,2,2")
-        << QStringList{u"E0 10 07 02 11 00 00 01 01 02 02 0A 01 00 00 00 +100ms"_s} << u"Unmerge"_s;
+                             << QStringList{u"E0 10 07 02 11 00 00 01 01 02 02 0A 01 00 00 00 +100ms"_s}
+                             << u"Unmerge"_s;
     QTest::newRow("source") << QByteArray("source 2,2,2,2 DVI")
-        << QStringList{u"E0 10 07 02 1E 01 01 01 01 02 02 09 00 00 00 00 +100ms"_s} << u"Source"_s;
-    QTest::newRow("send, with a CR line end") << QByteArray("send E0 10 07 02 1C\r")
-                                              << QStringList{u"E0 10 07 02 1C +100ms"_s} << u"Frame from a script"_s;
+                            << QStringList{u"E0 10 07 02 1E 01 01 01 01 02 02 09 00 00 00 00 +100ms"_s} << u"Source"_s;
+    QTest::newRow("send, with a CR line end")
+        << QByteArray("send E0 10 07 02 1C\r") << QStringList{u"E0 10 07 02 1C +100ms"_s} << u"Frame from a script"_s;
 }
 
 void TestControlProtocol::requestsBecomeTheButtonsPlans()
@@ -110,7 +113,8 @@ void TestControlProtocol::requestsBecomeTheButtonsPlans()
     QFETCH(QString, cause);
     Wall wall;
     const app::ControlOutcome outcome = wall.protocol.plan(request);
-    QVERIFY2(outcome.answer.value(QStringLiteral("ok")).toBool(), qPrintable(outcome.answer.value(u"error"_s).toString()));
+    QVERIFY2(
+        outcome.answer.value(QStringLiteral("ok")).toBool(), qPrintable(outcome.answer.value(u"error"_s).toString()));
     QCOMPARE(planText(outcome.plan), plan);
     QCOMPARE(outcome.cause, cause);
     QCOMPARE(outcome.answer.value(QStringLiteral("commands")).toInt(), outcome.plan.commandCount());
@@ -130,9 +134,11 @@ void TestControlProtocol::badRequestsChangeNothing_data()
     QTest::newRow("block from 0") << QByteArray("unmerge 0,1,1,1") << u"the block 0,1,1,1 is not inside"_s;
     QTest::newRow("block upside down") << QByteArray("power on 2,1,1,1") << u"the block 2,1,1,1 is not inside"_s;
     QTest::newRow("block of three") << QByteArray("unmerge 1,1,2") << u"a block is TOP,LEFT,BOTTOM,RIGHT"_s;
-    QTest::newRow("source of another product") << QByteArray("source 1,1,1,1 AV1") << u"this product has no source \"AV1\""_s;
+    QTest::newRow("source of another product")
+        << QByteArray("source 1,1,1,1 AV1") << u"this product has no source \"AV1\""_s;
     QTest::newRow("merge without source") << QByteArray("merge 1,1,2,2") << u"usage: merge"_s;
-    QTest::newRow("matrix input out of range") << QByteArray("merge 1,1,2,2 VGA --input 0") << u"the matrix input must"_s;
+    QTest::newRow("matrix input out of range")
+        << QByteArray("merge 1,1,2,2 VGA --input 0") << u"the matrix input must"_s;
     QTest::newRow("power neither on nor off") << QByteArray("power up") << u"usage: power on|off"_s;
     QTest::newRow("send no hex") << QByteArray("send E0 1") << u"usage: send HEX"_s;
     QTest::newRow("send nothing") << QByteArray("send") << u"usage: send HEX"_s;
