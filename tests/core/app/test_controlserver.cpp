@@ -82,7 +82,7 @@ bool leaveStaleSocket(const QString& path)
 
 int modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     ::lstat(QFile::encodeName(path).constData(), &info);
     return static_cast<int>(info.st_mode & 0777);
 }
