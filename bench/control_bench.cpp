@@ -100,8 +100,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     test::PtyPair bus;
-    const test::TempDataDir dir(
-        "[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n");
+    const test::TempDataDir dir("[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n");
     session::Session session(dir.path());
     session.settings().load();
     session.portTable().setExplicitMap(session.settings().portMap());
