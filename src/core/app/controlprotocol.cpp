@@ -169,6 +169,7 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line)
             if (words[0] == QLatin1String("recall")) {
                 outcome.plan = scenes::recallLiveScene(m_session, n - 1, scenes::DelayIndex::Keep);
                 outcome.cause = QStringLiteral("Scene %1 recall").arg(n);
+                outcome.recalledScene = n;
             } else if (words[0] == QLatin1String("save")) {
                 if (const auto bad = scenes::firstBadId(m_session.matrixSettings()))
                     throw Refused(QStringLiteral("the matrix address \"%1\" is not a decimal integer").arg(*bad));
@@ -256,7 +257,9 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line)
             throw Refused(QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, kRequests));
         }
     } catch (const Refused& refused) {
-        return {errorAnswer(QString::fromStdString(refused.what())), {}, {}, false, false};
+        ControlOutcome refusal;
+        refusal.answer = errorAnswer(QString::fromStdString(refused.what()));
+        return refusal;
     }
     outcome.answer.insert(QStringLiteral("commands"), outcome.plan.commandCount());
     return outcome;
@@ -271,6 +274,8 @@ QByteArray ControlProtocol::run(QByteArrayView line)
         outcome.answer.insert(QStringLiteral("ticket"), qint64(ticket));
     if (outcome.wallChanged)
         m_session.announceWall();
+    if (outcome.recalledScene > 0)
+        Q_EMIT sceneRecalled(outcome.recalledScene - 1);
     return answerLine(outcome.answer);
 }
 

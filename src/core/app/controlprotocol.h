@@ -42,6 +42,7 @@ struct ControlOutcome {
     QString cause;   // names the plan where the sending is followed ("Merge")
     bool stop = false;
     bool wallChanged = false; // the live wall record was changed: grids repaint
+    int recalledScene = 0;    // 1 ... 16 after a recall
 };
 
 class ControlProtocol : public QObject {
@@ -59,6 +60,10 @@ public:
     // plan(), then the plan queued (or the runner stopped) and the wall announced; the answer
     // line, without its line end.
     QByteArray run(QByteArrayView line);
+
+Q_SIGNALS:
+    // A request recalled scene v + 1 (v = 0 ... 15), as a scene button does.
+    void sceneRecalled(int v);
 
 private:
     [[nodiscard]] QJsonObject status() const;

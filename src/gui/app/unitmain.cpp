@@ -517,6 +517,7 @@ void TFormMain::startControl()
 {
     m_control = new app::ControlProtocol(m_session, this);
     m_control->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
+    connect(m_control, &app::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
     m_controlServer = new app::ControlServer(*m_control, this);
     if (const QStringList problems = m_controlServer->start(m_session.settings()); !problems.isEmpty()) {
         const QString message = problems.join(QStringLiteral("; "));

@@ -76,7 +76,7 @@ void TestControlWindow::aRequestShowsInTheWindow()
     QCOMPARE(answer.value(u"ok"_s).toBool(), true);
     QCOMPARE(answer.value(u"commands"_s).toInt(), 1);
     QCOMPARE(repaints, 1);
-    QCOMPARE(main.window.wallScene().cell(1, 1).sourceCode, std::uint8_t(9)); // DVI, shown by the grid
+    QCOMPARE(main.window.wallScene().cell(1, 1).sourceCode, std::uint8_t(9));      // DVI, shown by the grid
     QVERIFY(test::control<QLabel>(main.window, "StatusPanel1")->text().isEmpty()); // nothing kept it from listening
 }
 
