@@ -19,6 +19,14 @@ std::vector<Verb> allVerbs()
     return verbs;
 }
 
+void printInstanceUsage()
+{
+    using tessara::cli::printLine;
+    printLine(QStringLiteral("tessara-ctl --instance REQUEST asks the running program and prints its answer:"));
+    printLine(QStringLiteral("status, scene recall N, scene save N, power on|off [T,L,B,R], stop,"));
+    printLine(QStringLiteral("merge T,L,B,R SOURCE [--input N], unmerge T,L,B,R, source T,L,B,R SOURCE, send HEX."));
+}
+
 void printHelp(const std::vector<Verb>& verbs)
 {
     using tessara::cli::printLine;
@@ -30,9 +38,7 @@ void printHelp(const std::vector<Verb>& verbs)
     printLine(QStringLiteral("subsystem does on stderr; VERB --help prints that verb's usage. With --instance"));
     printLine(QStringLiteral("in place of --send, frames go through the running program's queue."));
     printLine(QString());
-    printLine(QStringLiteral("tessara-ctl --instance REQUEST asks the running program and prints its answer:"));
-    printLine(QStringLiteral("status, scene recall N, scene save N, power on|off [T,L,B,R], stop,"));
-    printLine(QStringLiteral("merge T,L,B,R SOURCE [--input N], unmerge T,L,B,R, source T,L,B,R SOURCE, send HEX."));
+    printInstanceUsage();
     printLine(QString());
     for (const Verb& verb : verbs)
         printLine(QStringLiteral("  tessara-ctl ") + verb.synopsis);
@@ -89,6 +95,11 @@ int main(int argc, char* argv[])
             tessara::cli::printError(
                 QStringLiteral("tessara-ctl --instance: no request given (see tessara-ctl --help)"));
             return tessara::cli::ExitUsage;
+        }
+        if (args == QStringList{QStringLiteral("--help")}) {
+            printInstanceUsage();
+            tessara::cli::flushOutput();
+            return tessara::cli::ExitOk;
         }
         const int exitCode = tessara::cli::askInstance({args.join(QLatin1Char(' '))});
         tessara::cli::flushOutput();
