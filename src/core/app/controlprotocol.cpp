@@ -142,120 +142,138 @@ QJsonObject ControlProtocol::status() const
         {QStringLiteral("queued"), queued}, {QStringLiteral("blocked"), m_blocked && m_blocked()}};
 }
 
+void ControlProtocol::scene(QStringList& words, ControlOutcome& outcome)
+{
+    const QString usage = QStringLiteral("usage: scene recall N | scene save N");
+    if (words.size() != 2 || (words[0] != QLatin1String("recall") && words[0] != QLatin1String("save")))
+        throw Refused(usage);
+    const int n = numberOrRefuse(words[1], 1, scenes::kUserSceneCount, QStringLiteral("the scene"));
+    outcome.answer.insert(QStringLiteral("scene"), n);
+    if (words[0] == QLatin1String("recall")) {
+        outcome.plan = scenes::recallLiveScene(m_session, n - 1, scenes::DelayIndex::Keep);
+        outcome.cause = QStringLiteral("Scene %1 recall").arg(n);
+        outcome.recalledScene = n;
+        return;
+    }
+    if (const auto bad = scenes::firstBadId(m_session.matrixSettings()))
+        throw Refused(QStringLiteral("the matrix address \"%1\" is not a decimal integer").arg(*bad));
+    QString reason;
+    if (scenes::saveLiveScene(m_session, n, scenes::DelayIndex::Carry, &reason) != scenes::SaveResult::Saved)
+        throw Refused(QStringLiteral("scene %1 could not be saved: %2").arg(n).arg(reason));
+    link::PlanBuilder plan = m_session.newPlan();
+    scenes::sendSceneStore(plan, n - 1, m_session.selectionRegion());
+    outcome.plan = plan.take();
+    outcome.cause = QStringLiteral("Scene %1 store").arg(n);
+}
+
+void ControlProtocol::power(QStringList& words, ControlOutcome& outcome)
+{
+    if (words.isEmpty() || words.size() > 2 || (words[0] != QLatin1String("on") && words[0] != QLatin1String("off")))
+        throw Refused(QStringLiteral("usage: power on|off [TOP,LEFT,BOTTOM,RIGHT]"));
+    const bool on = words[0] == QLatin1String("on");
+    const files::WallScene& wall = m_session.wall();
+    link::PlanBuilder plan = m_session.newPlan();
+    if (words.size() == 2) {
+        const files::CellBlock block = blockOrRefuse(words[1], wall);
+        display::sendToBlock(plan, on ? display::kCodePowerOn : display::kCodePowerOff, files::regionOf(block, wall));
+        outcome.cause = on ? QStringLiteral("Power on") : QStringLiteral("Power off");
+    } else {
+        display::sendWholeWallPower(plan, on, wall.rows, wall.columns);
+        outcome.cause = on ? QStringLiteral("Wall power on") : QStringLiteral("Wall power off");
+    }
+    outcome.plan = plan.take();
+}
+
+// merge, unmerge and source: the layout commands of the window's buttons and grid pop-up.
+void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOutcome& outcome)
+{
+    const bool merge = verb == QLatin1String("merge");
+    const bool unmerge = verb == QLatin1String("unmerge");
+    std::optional<int> input;
+    if (merge && words.size() >= 2 && words[words.size() - 2] == QLatin1String("--input")) {
+        input = numberOrRefuse(words.last(), 1, kMatrixInputs, QStringLiteral("the matrix input"));
+        words.resize(words.size() - 2);
+    }
+    if (words.isEmpty() || unmerge != (words.size() == 1)) {
+        throw Refused(unmerge ? QStringLiteral("usage: unmerge TOP,LEFT,BOTTOM,RIGHT")
+                              : QStringLiteral("usage: %1 TOP,LEFT,BOTTOM,RIGHT SOURCE%2")
+                                    .arg(verb, merge ? QStringLiteral(" [--input N]") : QString()));
+    }
+    files::WallScene& wall = m_session.live().scene;
+    const files::CellBlock block = blockOrRefuse(words.takeFirst(), wall);
+    const int productType = m_session.productType();
+    LayoutChoice choice;
+    // Unmerge gives the panels the source the window's signal-type choice shows, as its button does.
+    choice.sourceCode = unmerge
+        ? files::sourceCodeOf(m_session.settings().integer(files::Setting::SourceSelect), productType)
+        : sourceOrRefuse(words.join(QLatin1Char(' ')), productType);
+    choice.mixedMatrix = m_session.matrixSettings().mixedOn;
+    choice.inputId = static_cast<std::uint8_t>(m_session.settings().integer(files::Setting::InputId));
+    link::PlanBuilder plan = m_session.newPlan();
+    if (unmerge) {
+        unmergeBlock(wall, block, choice, plan);
+        outcome.cause = QStringLiteral("Unmerge");
+    } else if (!merge) {
+        selectBlockSource(wall, block, choice.sourceCode, plan);
+        outcome.cause = QStringLiteral("Source");
+    } else if (input) {
+        const matrix::MatrixContext context = m_session.matrixContext();
+        LinkedMerge linked{choice, std::nullopt, static_cast<std::uint16_t>(*input)};
+        if (m_session.matrixSettings().linkageOn)
+            linked.typeNumber = matrix::mergeTypeNumber(context, choice.sourceCode, productType);
+        mergeWithLinkage(wall, block, linked, context, plan);
+        outcome.cause = QStringLiteral("Merge with matrix linkage");
+    } else {
+        mergeBlock(wall, block, choice, plan);
+        outcome.cause = QStringLiteral("Merge");
+    }
+    outcome.plan = plan.take();
+    outcome.wallChanged = true;
+}
+
+void ControlProtocol::send(const QStringList& words, ControlOutcome& outcome)
+{
+    const std::optional<link::Bytes> bytes = link::parseHex(words.join(QLatin1Char(' ')).toStdString());
+    if (!bytes || bytes->empty())
+        throw Refused(QStringLiteral("usage: send HEX (bytes as two hex digits each, \"E0 10 07 ...\")"));
+    link::PlanBuilder plan = m_session.newPlan();
+    if (!plan.sendBytes(link::PortRole::Bus, *bytes))
+        throw Refused(QStringLiteral("the bus port is not open"));
+    plan.regionPause();
+    outcome.plan = plan.take();
+    outcome.cause = QStringLiteral("Frame from a script");
+}
+
 ControlOutcome ControlProtocol::plan(QByteArrayView line)
 {
     static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
-    const QString text = QString::fromUtf8(line).trimmed();
-    QStringList words = text.split(kSpaces, Qt::SkipEmptyParts);
+    QStringList words = QString::fromUtf8(line).trimmed().split(kSpaces, Qt::SkipEmptyParts);
     ControlOutcome outcome;
     outcome.answer = {{QStringLiteral("ok"), true}};
     try {
         if (words.isEmpty())
             throw Refused(QStringLiteral("empty request; requests are ") + kRequests);
         const QString verb = words.takeFirst().toLower();
+        if (verb == QLatin1String("status") || verb == QLatin1String("stop"))
+            expectWords(words, 0, verb);
         if (verb == QLatin1String("status")) {
-            expectWords(words, 0, QStringLiteral("status"));
             outcome.answer = status();
             return outcome;
         }
         if (m_blocked && m_blocked())
             throw Refused(QStringLiteral("the window waits for an answer to a message; try again when it is answered"));
-        files::WallScene& wall = m_session.live().scene;
-        link::PlanBuilder plan = m_session.newPlan();
-        if (verb == QLatin1String("scene")) {
-            const QString usage = QStringLiteral("scene recall N | scene save N");
-            expectWords(words, 2, usage);
-            const int n = numberOrRefuse(words[1], 1, scenes::kUserSceneCount, QStringLiteral("the scene"));
-            if (words[0] == QLatin1String("recall")) {
-                outcome.plan = scenes::recallLiveScene(m_session, n - 1, scenes::DelayIndex::Keep);
-                outcome.cause = QStringLiteral("Scene %1 recall").arg(n);
-                outcome.recalledScene = n;
-            } else if (words[0] == QLatin1String("save")) {
-                if (const auto bad = scenes::firstBadId(m_session.matrixSettings()))
-                    throw Refused(QStringLiteral("the matrix address \"%1\" is not a decimal integer").arg(*bad));
-                QString reason;
-                if (scenes::saveLiveScene(m_session, n, scenes::DelayIndex::Carry, &reason)
-                    != scenes::SaveResult::Saved)
-                    throw Refused(QStringLiteral("scene %1 could not be saved: %2").arg(n).arg(reason));
-                scenes::sendSceneStore(plan, n - 1, m_session.selectionRegion());
-                outcome.plan = plan.take();
-                outcome.cause = QStringLiteral("Scene %1 store").arg(n);
-            } else {
-                throw Refused(QStringLiteral("usage: ") + usage);
-            }
-            outcome.answer.insert(QStringLiteral("scene"), n);
-        } else if (verb == QLatin1String("power")) {
-            if (words.isEmpty() || words.size() > 2
-                || (words[0] != QLatin1String("on") && words[0] != QLatin1String("off")))
-                throw Refused(QStringLiteral("usage: power on|off [TOP,LEFT,BOTTOM,RIGHT]"));
-            const bool on = words[0] == QLatin1String("on");
-            if (words.size() == 2) {
-                const files::CellBlock block = blockOrRefuse(words[1], wall);
-                display::sendToBlock(
-                    plan, on ? display::kCodePowerOn : display::kCodePowerOff, files::regionOf(block, wall));
-                outcome.cause = on ? QStringLiteral("Power on") : QStringLiteral("Power off");
-            } else {
-                display::sendWholeWallPower(plan, on, wall.rows, wall.columns);
-                outcome.cause = on ? QStringLiteral("Wall power on") : QStringLiteral("Wall power off");
-            }
-            outcome.plan = plan.take();
-        } else if (verb == QLatin1String("merge") || verb == QLatin1String("source")
-            || verb == QLatin1String("unmerge")) {
-            const QString usage = verb == QLatin1String("unmerge")
-                ? QStringLiteral("unmerge TOP,LEFT,BOTTOM,RIGHT")
-                : QStringLiteral("%1 TOP,LEFT,BOTTOM,RIGHT SOURCE%2")
-                      .arg(verb, verb == QLatin1String("merge") ? QStringLiteral(" [--input N]") : QString());
-            std::optional<int> input;
-            if (verb == QLatin1String("merge") && words.size() >= 2
-                && words[words.size() - 2] == QLatin1String("--input")) {
-                input = numberOrRefuse(words.last(), 1, kMatrixInputs, QStringLiteral("the matrix input"));
-                words.resize(words.size() - 2);
-            }
-            if (words.isEmpty() || (verb == QLatin1String("unmerge")) != (words.size() == 1))
-                throw Refused(QStringLiteral("usage: ") + usage);
-            const files::CellBlock block = blockOrRefuse(words.takeFirst(), wall);
-            LayoutChoice choice;
-            // Unmerge gives the panels the source the window's signal-type choice shows, as its button does.
-            const int productType = m_session.productType();
-            choice.sourceCode = words.isEmpty()
-                ? files::sourceCodeOf(m_session.settings().integer(files::Setting::SourceSelect), productType)
-                : sourceOrRefuse(words.join(QLatin1Char(' ')), productType);
-            choice.mixedMatrix = m_session.matrixSettings().mixedOn;
-            choice.inputId = static_cast<std::uint8_t>(m_session.settings().integer(files::Setting::InputId));
-            if (verb == QLatin1String("unmerge")) {
-                unmergeBlock(wall, block, choice, plan);
-                outcome.cause = QStringLiteral("Unmerge");
-            } else if (verb == QLatin1String("source")) {
-                selectBlockSource(wall, block, choice.sourceCode, plan);
-                outcome.cause = QStringLiteral("Source");
-            } else if (input) {
-                const matrix::MatrixContext context = m_session.matrixContext();
-                LinkedMerge merge{choice, std::nullopt, static_cast<std::uint16_t>(*input)};
-                if (m_session.matrixSettings().linkageOn)
-                    merge.typeNumber = matrix::mergeTypeNumber(context, choice.sourceCode, m_session.productType());
-                mergeWithLinkage(wall, block, merge, context, plan);
-                outcome.cause = QStringLiteral("Merge with matrix linkage");
-            } else {
-                mergeBlock(wall, block, choice, plan);
-                outcome.cause = QStringLiteral("Merge");
-            }
-            outcome.plan = plan.take();
-            outcome.wallChanged = true;
-        } else if (verb == QLatin1String("send")) {
-            const std::optional<link::Bytes> bytes = link::parseHex(words.join(QLatin1Char(' ')).toStdString());
-            if (!bytes || bytes->empty())
-                throw Refused(QStringLiteral("usage: send HEX (bytes as two hex digits each, \"E0 10 07 ...\")"));
-            if (!plan.sendBytes(link::PortRole::Bus, *bytes))
-                throw Refused(QStringLiteral("the bus port is not open"));
-            plan.regionPause();
-            outcome.plan = plan.take();
-            outcome.cause = QStringLiteral("Frame from a script");
-        } else if (verb == QLatin1String("stop")) {
-            expectWords(words, 0, QStringLiteral("stop"));
+        if (verb == QLatin1String("scene"))
+            scene(words, outcome);
+        else if (verb == QLatin1String("power"))
+            power(words, outcome);
+        else if (verb == QLatin1String("merge") || verb == QLatin1String("unmerge") || verb == QLatin1String("source"))
+            layout(verb, words, outcome);
+        else if (verb == QLatin1String("send"))
+            send(words, outcome);
+        else if (verb == QLatin1String("stop"))
             outcome.stop = true;
-        } else {
+        else
             throw Refused(QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, kRequests));
-        }
     } catch (const Refused& refused) {
         ControlOutcome refusal;
         refusal.answer = errorAnswer(QString::fromStdString(refused.what()));

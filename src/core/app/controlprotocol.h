@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -67,6 +68,11 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QJsonObject status() const;
+    // Each fills the outcome of its verb from the words after it, or throws the refusal.
+    void scene(QStringList& words, ControlOutcome& outcome);
+    void power(QStringList& words, ControlOutcome& outcome);
+    void layout(const QString& verb, QStringList& words, ControlOutcome& outcome);
+    void send(const QStringList& words, ControlOutcome& outcome);
 
     session::Session& m_session;
     std::function<bool()> m_blocked;
