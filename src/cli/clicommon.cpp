@@ -17,6 +17,7 @@ namespace tessara::cli {
 
 namespace {
 const QString kSendOption = QStringLiteral("send");
+const QString kInstanceOption = QStringLiteral("instance");
 const QString kPortOption = QStringLiteral("port");
 const QString kDeviceOption = QStringLiteral("device");
 const QString kDelayOption = QStringLiteral("delay-index");
@@ -159,6 +160,7 @@ void addSendOptions(QCommandLineParser& parser)
         {kDeviceOption,
             QStringLiteral("Device to send on: a tty, or a device server's socket://HOST:PORT or rfc2217://HOST:PORT."),
             QStringLiteral("PATH")},
+        {kInstanceOption, QStringLiteral("Hand the frames to the running program instead of printing.")},
         {kDelayOption, QStringLiteral("Delay index for the pauses (default 0)."), QStringLiteral("D")},
     });
     addDataDirOption(parser);
@@ -189,6 +191,12 @@ int delayIndexOrThrow(const QCommandLineParser& parser)
 
 int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
 {
+    if (parser.isSet(kInstanceOption)) {
+        if (parser.isSet(kSendOption) || parser.isSet(kPortOption) || parser.isSet(kDeviceOption))
+            throw UsageError(
+                QStringLiteral("--instance sends through the running program: no --send, --port or --device"));
+        return askInstance(instanceRequests(plan));
+    }
     if (!sendRequested(parser)) {
         for (const auto& step : plan.steps) {
             if (!step.bytes.empty())

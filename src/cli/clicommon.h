@@ -21,6 +21,7 @@ enum ExitCode : int {
     ExitPortError = 1,
     ExitUsage = 2,
     ExitNothingToSend = 3,
+    ExitRefused = 4, // the running program refused a request
 };
 
 // Thrown by a verb for bad usage; main prints the one-line reason and exits with ExitUsage.
@@ -75,13 +76,20 @@ void flushOutput();
 void addDataDirOption(QCommandLineParser& parser);
 files::DataDir dataDirOrThrow(const QCommandLineParser& parser);
 
-// --send, --port N, --device PATH, --delay-index D, --data-dir DIR (whose Ports section maps
-// COM numbers to devices).
+// Sends each request line to the running program and prints each answer line; stops at the
+// first refusal (ExitRefused). ExitPortError when no program answers on the control socket.
+int askInstance(const QStringList& requests);
+// The plan's frames as "send HEX" requests; switcher commands cannot go this way (UsageError).
+QStringList instanceRequests(const link::Plan& plan);
+
+// --send, --port N, --device PATH, --instance, --delay-index D, --data-dir DIR (whose Ports
+// section maps COM numbers to devices).
 void addSendOptions(QCommandLineParser& parser);
 bool sendRequested(const QCommandLineParser& parser);
 int delayIndexOrThrow(const QCommandLineParser& parser);
 // Prints the plan's commands (one per line) or, with --send, sends them on the chosen port
-// with the plan's pauses, whatever port role each step names. Returns the exit code.
+// with the plan's pauses, whatever port role each step names; with --instance, hands its frames
+// to the running program, which paces them. Returns the exit code.
 int printOrSend(const QCommandLineParser& parser, const link::Plan& plan);
 
 } // namespace tessara::cli

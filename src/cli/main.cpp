@@ -19,6 +19,14 @@ std::vector<Verb> allVerbs()
     return verbs;
 }
 
+void printInstanceUsage()
+{
+    using tessara::cli::printLine;
+    printLine(QStringLiteral("tessara-ctl --instance REQUEST asks the running program and prints its answer:"));
+    printLine(QStringLiteral("status, scene recall N, scene save N, power on|off [T,L,B,R], stop,"));
+    printLine(QStringLiteral("merge T,L,B,R SOURCE [--input N], unmerge T,L,B,R, source T,L,B,R SOURCE, send HEX."));
+}
+
 void printHelp(const std::vector<Verb>& verbs)
 {
     using tessara::cli::printLine;
@@ -27,13 +35,17 @@ void printHelp(const std::vector<Verb>& verbs)
     printLine(QStringLiteral("Numbers are decimal or 0x-prefixed hex. Output is one frame per line."));
     printLine(QStringLiteral("Verbs that build commands take --send with --port N or --device PATH,"));
     printLine(QStringLiteral("and --delay-index D (default 0) for the pauses. --verbose logs what each"));
-    printLine(QStringLiteral("subsystem does on stderr; VERB --help prints that verb's usage."));
+    printLine(QStringLiteral("subsystem does on stderr; VERB --help prints that verb's usage. With --instance"));
+    printLine(QStringLiteral("in place of --send, frames go through the running program's queue."));
+    printLine(QString());
+    printInstanceUsage();
     printLine(QString());
     for (const Verb& verb : verbs)
         printLine(QStringLiteral("  tessara-ctl ") + verb.synopsis);
     printLine(QString());
     printLine(QStringLiteral(
-        "Exit codes: 0 done, 1 a port cannot be opened or a file cannot be read, 2 bad usage, 3 nothing to send."));
+        "Exit codes: 0 done, 1 a port cannot be opened or a file cannot be read (or no program runs), 2 bad usage, "
+        "3 nothing to send, 4 the running program refused the request."));
 }
 
 int runVerb(const Verb& verb, const QStringList& arguments)
@@ -76,6 +88,22 @@ int main(int argc, char* argv[])
         tessara::cli::printLine(QStringLiteral("tessara-ctl ") + QCoreApplication::applicationVersion());
         tessara::cli::flushOutput();
         return tessara::cli::ExitOk;
+    }
+    if (args.front() == QLatin1String("--instance")) {
+        args.removeFirst();
+        if (args.isEmpty()) {
+            tessara::cli::printError(
+                QStringLiteral("tessara-ctl --instance: no request given (see tessara-ctl --help)"));
+            return tessara::cli::ExitUsage;
+        }
+        if (args == QStringList{QStringLiteral("--help")}) {
+            printInstanceUsage();
+            tessara::cli::flushOutput();
+            return tessara::cli::ExitOk;
+        }
+        const int exitCode = tessara::cli::askInstance({args.join(QLatin1Char(' '))});
+        tessara::cli::flushOutput();
+        return exitCode;
     }
     const QString name = args.takeFirst();
     for (const Verb& verb : verbs) {

@@ -1,5 +1,5 @@
 // tessara-ctl set-password: sets the administrator password, which the program itself can
-// only change when one is set already.
+// only change when one is set already. set-token: the token that control over TCP asks for.
 
 #include "cli/clicommon.h"
 
@@ -68,18 +68,18 @@ std::optional<QString> readHidden(const char* prompt)
 }
 
 // Twice without echo from a terminal, once from anything else (a pipe, a file).
-QString passwordOrThrow()
+QString secretOrThrow(const char* prompt, const QString& what)
 {
     if (!::isatty(STDIN_FILENO)) {
         const std::optional<QString> line = readLine();
         if (!line)
-            throw UsageError(QStringLiteral("no password on standard input"));
+            throw UsageError(QStringLiteral("no %1 on standard input").arg(what));
         return *line;
     }
-    const std::optional<QString> first = readHidden("New administrator password: ");
+    const std::optional<QString> first = readHidden(prompt);
     const std::optional<QString> second = readHidden("Again: ");
     if (!first || !second)
-        throw UsageError(QStringLiteral("no password given"));
+        throw UsageError(QStringLiteral("no %1 given").arg(what));
     if (*first != *second)
         throw UsageError(QStringLiteral("the two entries differ; nothing was changed"));
     return *first;
@@ -92,7 +92,7 @@ int runSetPassword(const QStringList& arguments)
     parseOrThrow(parser, QStringLiteral("set-password"), arguments);
     positionals(parser, 0, QStringLiteral("no arguments"));
     const files::DataDir data = dataDirOrThrow(parser);
-    const QString password = passwordOrThrow();
+    const QString password = secretOrThrow("New administrator password: ", QStringLiteral("password"));
     if (!system::isValidPassword(password)) {
         throw UsageError(
             QStringLiteral("the password must be six bytes long: six letters or digits, or three Chinese characters"));
@@ -110,11 +110,41 @@ int runSetPassword(const QStringList& arguments)
     return ExitOk;
 }
 
+// Long enough that guessing it over the network is hopeless; kept as a salted hash only.
+constexpr qsizetype kMinTokenLength = 16;
+
+int runSetToken(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    addDataDirOption(parser);
+    parseOrThrow(parser, QStringLiteral("set-token"), arguments);
+    positionals(parser, 0, QStringLiteral("no arguments"));
+    const files::DataDir data = dataDirOrThrow(parser);
+    const QString token = secretOrThrow("New control token: ", QStringLiteral("token"));
+    if (token.size() < kMinTokenLength || token.trimmed() != token)
+        throw UsageError(QStringLiteral("the token must be at least %1 characters, without spaces at its ends")
+                             .arg(kMinTokenLength));
+    files::Settings settings(data.settingsFile());
+    if (!settings.load()) {
+        printError(QStringLiteral("tessara-ctl set-token: cannot read ") + settings.error());
+        return ExitPortError;
+    }
+    const QString hash = system::hashPassword(token);
+    if (hash.isEmpty() || !settings.edit().set(files::Setting::ControlToken, hash).commit()) {
+        printError(QStringLiteral("tessara-ctl set-token: cannot write ") + settings.error());
+        return ExitPortError;
+    }
+    printLine(
+        QStringLiteral("control token set in %1; the program takes it at its next start").arg(settings.filePath()));
+    return ExitOk;
+}
+
 } // namespace
 
 std::vector<Verb> systemVerbs()
 {
-    return {{QStringLiteral("set-password"), QStringLiteral("set-password [--data-dir DIR]"), runSetPassword}};
+    return {{QStringLiteral("set-password"), QStringLiteral("set-password [--data-dir DIR]"), runSetPassword},
+        {QStringLiteral("set-token"), QStringLiteral("set-token [--data-dir DIR]"), runSetToken}};
 }
 
 } // namespace tessara::cli

@@ -45,6 +45,7 @@ int main(int argc, char* argv[])
     tessara::gui::TFormMain window(session);
     if (shutdownRequested)
         return 0;
+    window.startControl();
     window.show();
     return app.exec();
 }

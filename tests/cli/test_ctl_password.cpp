@@ -1,5 +1,5 @@
 // tessara-ctl set-password with the password on standard input: the six-byte rule, only the
-// hash in the file, the file's mode, and the password never printed.
+// hash in the file, the file's mode, and the password never printed; set-token likewise.
 
 #include "support/ptypair.h"
 
@@ -25,16 +25,20 @@ struct Run {
     QByteArray output; // standard output and standard error
 };
 
-Run setPassword(const QString& dataDir, const QByteArray& input, const QStringList& more = {})
+Run setSecret(const QString& verb, const QString& dataDir, const QByteArray& input, const QStringList& more = {})
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(TESSARA_CTL),
-        QStringList{QStringLiteral("set-password"), QStringLiteral("--data-dir"), dataDir} + more);
+    process.start(QStringLiteral(TESSARA_CTL), QStringList{verb, QStringLiteral("--data-dir"), dataDir} + more);
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(20000);
     return {process.exitCode(), process.readAll()};
+}
+
+Run setPassword(const QString& dataDir, const QByteArray& input, const QStringList& more = {})
+{
+    return setSecret(QStringLiteral("set-password"), dataDir, input, more);
 }
 
 mode_t modeOf(const QString& path)
@@ -86,6 +90,8 @@ private Q_SLOTS:
     void setsThePassword();
     void refusesWithoutChangingTheFile_data();
     void refusesWithoutChangingTheFile();
+    void setsTheControlTokenAsAHash_data();
+    void setsTheControlTokenAsAHash();
     void asksTwiceWithoutEchoOnATerminal_data();
     void asksTwiceWithoutEchoOnATerminal();
 };
@@ -200,6 +206,46 @@ void TestCtlPassword::asksTwiceWithoutEchoOnATerminal()
     QVERIFY(echoes(pty));
     const bool written = QFile::exists(dir.filePath(QStringLiteral("MWS_Cfg.ini")));
     QCOMPARE(written, exitCode == 0);
+}
+
+void TestCtlPassword::setsTheControlTokenAsAHash_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("sixteen characters") << QByteArray("0123456789abcdef\n") << true;
+    QTest::newRow("fifteen") << QByteArray("0123456789abcde\n") << false;
+    QTest::newRow("spaces at the end") << QByteArray("0123456789abcdef \n") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void TestCtlPassword::setsTheControlTokenAsAHash()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("MWS_Cfg.ini"));
+    const QByteArray before("[Normal]\r\nTitle=Lobby\r\n");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(before) == before.size());
+    out.close();
+    const Run run = setSecret(QStringLiteral("set-token"), dir.path(), input);
+    QCOMPARE(run.exitCode, accepted ? 0 : 2);
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray after = in.readAll();
+    if (!accepted) {
+        QCOMPARE(after, before);
+        return;
+    }
+    const QByteArray token = input.trimmed();
+    QVERIFY(!after.contains(token));
+    QVERIFY(!run.output.contains(token));
+    files::Settings settings(file);
+    QVERIFY(settings.load());
+    QVERIFY(system::matchesHash(QString::fromLatin1(token), settings.text(files::Setting::ControlToken)));
+    QVERIFY(!system::matchesHash(
+        QString::fromLatin1(token) + QLatin1Char('x'), settings.text(files::Setting::ControlToken)));
+    QCOMPARE(settings.text(files::Setting::Title), QStringLiteral("Lobby"));
 }
 
 QTEST_GUILESS_MAIN(TestCtlPassword)

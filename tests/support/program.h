@@ -33,6 +33,7 @@ inline bool signalledProgramExitsCleanly(const QString& dataDir, int signalNumbe
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dataDir); // its control socket goes there, not to the user's
     program.setProcessEnvironment(env);
     program.setReadChannel(QProcess::StandardError);
     program.start(

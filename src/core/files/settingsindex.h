@@ -91,6 +91,10 @@ enum class Setting : std::uint16_t {
     SceneRollList,
     SceneRollInterval,
     SceneRollMatrixEnabled,
+    // section Control
+    ControlTcpPort,
+    ControlTcpAddress,
+    ControlToken,
     // section Ports
     PortDevice, // COM1 ... COM256
     // section PortNumbers

@@ -57,6 +57,15 @@ bool CheckAdminPassword(QStringView text, QStringView stored)
     return equalInConstantTime(phrase, storedBytes);
 }
 
+bool matchesHash(QStringView text, QStringView stored)
+{
+    const QByteArray storedBytes = stored.toLatin1();
+    if (!storedBytes.startsWith(kHashPrefix))
+        return false;
+    const QByteArray hashed = cryptWith(files::toGbk(text), storedBytes);
+    return !hashed.isEmpty() && equalInConstantTime(hashed, storedBytes);
+}
+
 QString hashPassword(QStringView password)
 {
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];

@@ -27,6 +27,10 @@ inline constexpr qsizetype kPasswordBytes = 6;
 // cannot make one.
 [[nodiscard]] QString hashPassword(QStringView password);
 
+// True only when stored is a hash hashPassword made and text is what it was made from; the
+// comparison takes the same time whatever byte differs. For secrets that are never kept in clear.
+[[nodiscard]] bool matchesHash(QStringView text, QStringView stored);
+
 enum class PasswordChange {
     Accepted,
     OldPasswordWrong,

@@ -28,6 +28,7 @@
 #include "gui/widgets/sendprogress.h"
 #include "gui/widgets/wallgridview.h"
 
+#include "core/app/controlserver.h"
 #include "core/app/wallcommands.h"
 #include "core/files/sources.h"
 #include "core/system/titlelogo.h"
@@ -511,6 +512,20 @@ void TFormMain::ComboBox_INPUT_IDChange(int entry)
 void TFormMain::SpeedButtonSense(int v)
 {
     m_scenes->SpeedButtonSense(v);
+}
+
+void TFormMain::startControl()
+{
+    m_control = new app::ControlProtocol(m_session, this);
+    m_control->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
+    connect(m_control, &app::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
+    m_controlServer = new app::ControlServer(*m_control, this);
+    if (const QStringList problems = m_controlServer->start(m_session.settings()); !problems.isEmpty()) {
+        const QString message = problems.join(QStringLiteral("; "));
+        m_ui.status[1]->setText(message);
+        m_ui.status[1]->setToolTip(message);
+        qCWarning(lcApp).noquote() << message;
+    }
 }
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)

@@ -23,7 +23,9 @@ class QTimer;
 
 namespace tessara::app {
 struct LayoutChoice;
-}
+class ControlProtocol;
+class ControlServer;
+} // namespace tessara::app
 
 namespace tessara::gui {
 
@@ -54,6 +56,9 @@ public:
     void setTimedPowerEnabled(bool enabled);
     // A scene speed button: recalls scene v + 1 (v = 0 ... 15).
     void SpeedButtonSense(int v);
+    // Takes requests of other programs on the control socket (and TCP when set up); what
+    // keeps it from doing so shows in the status bar and on stderr.
+    void startControl();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,6 +124,8 @@ private:
     TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
+    app::ControlProtocol* m_control = nullptr;
+    app::ControlServer* m_controlServer = nullptr;
     display::TimedPower m_timedPowerRule;
     QSet<QString> m_reportedWrites;
     int m_signalType = 0; // the source-list entry the signal-type choice shows

@@ -5,8 +5,7 @@
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 
-#include "core/link/pacing.h"
-#include "core/matrix/linkage.h"
+#include "core/scenes/livescene.h"
 #include "core/scenes/scenecommands.h"
 #include "core/scenes/scenestore.h"
 
@@ -64,24 +63,7 @@ void SceneController::loadScene(int v)
 quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
 {
     Q_EMIT sceneSelected(v);
-    m_session.setCurrentScene(v + 1);
-    matrix::MatrixSettings settings = m_session.matrixSettings();
-    const scenes::SceneRecall found
-        = scenes::recallSlot(scenes::readSceneSlot(m_session.dataDir(), v + 1), delay, m_session.live(), settings);
-    if (found != scenes::SceneRecall::Unreadable) {
-        if (delay == scenes::DelayIndex::Carry)
-            settings.delayIndex = link::clampDelayIndex(settings.delayIndex);
-        m_session.setMatrixSettings(settings); // the own ports follow the linkage box now
-    }
-    link::PlanBuilder plan = m_session.newPlan(); // paced by the delay index the scene brought
-    if (found == scenes::SceneRecall::Scene && m_session.matrixSettings().linkageOn)
-        matrix::reswitchStoredInputs(m_session.wall(), m_session.matrixContext(), m_session.productType(), plan);
-    if (found != scenes::SceneRecall::Unreadable)
-        m_session.announceWall();
-    plan.setShows(files::wholeWall(m_session.wall())); // the boxes' own copy of every cell
-    scenes::sendSceneRecall(plan, v, m_session.selectionRegion());
-    plan.setShows({});
-    return m_session.submit(plan.take(), QStringLiteral("Scene %1 recall").arg(v + 1));
+    return m_session.submit(scenes::recallLiveScene(m_session, v, delay), QStringLiteral("Scene %1 recall").arg(v + 1));
 }
 
 void SceneController::saveScene(int v)
@@ -106,11 +88,7 @@ void SceneController::saveAs(int n, scenes::DelayIndex delay)
             &m_window, commontexts::kWarning.text(language), commontexts::kNotAnInteger.text(language).arg(*bad));
         return;
     }
-    m_session.setCurrentScene(n);
-    QString reason;
-    const scenes::SaveResult saved
-        = scenes::storeScene(m_session.dataDir(), m_session.settings(), n, m_session.live(), settings, delay, &reason);
-    m_session.checkWritten(saved == scenes::SaveResult::Saved, reason);
+    scenes::saveLiveScene(m_session, n, delay);
 }
 
 void SceneController::setLiveSceneName(const QString& name)

@@ -8,6 +8,24 @@ bool MessageBox::s_auto = false;
 bool MessageBox::s_answer = true;
 QString MessageBox::s_text;
 QStringList MessageBox::s_shown;
+int MessageBox::s_open = 0;
+
+namespace {
+// Counts the boxes that wait for an answer, for as long as it lives.
+class Waiting {
+public:
+    explicit Waiting(int& open)
+        : m_open(++open)
+    {
+    }
+    ~Waiting() { --m_open; }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+private:
+    int& m_open;
+};
+} // namespace
 
 void MessageBox::information(QWidget* parent, const QString& caption, const QString& text)
 {
@@ -15,6 +33,7 @@ void MessageBox::information(QWidget* parent, const QString& caption, const QStr
         s_shown << text;
         return;
     }
+    const Waiting waiting(s_open);
     QMessageBox::information(parent, caption, text);
 }
 
@@ -25,6 +44,7 @@ void MessageBox::plain(QWidget* parent, const QString& caption, const QString& t
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    const Waiting waiting(s_open);
     box.exec();
 }
 
@@ -35,6 +55,7 @@ bool MessageBox::confirm(QWidget* parent, const QString& caption, const QString&
         return s_answer;
     }
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    const Waiting waiting(s_open);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -44,6 +65,7 @@ QString MessageBox::askText(QWidget* parent, const QString& caption, const QStri
         s_shown << prompt;
         return s_text;
     }
+    const Waiting waiting(s_open);
     return QInputDialog::getText(parent, caption, prompt);
 }
 

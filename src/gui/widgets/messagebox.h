@@ -21,6 +21,9 @@ public:
     // A line of text; empty when cancelled.
     static QString askText(QWidget* parent, const QString& caption, const QString& prompt);
 
+    // True while one of these waits for its answer (its own event loop runs meanwhile).
+    static bool isOpen() { return s_open > 0; }
+
     // Test seam: record instead of showing, answering confirmations with `answer` and text
     // questions with `text`.
     static void setAutoAnswer(bool enabled, bool answer = true, const QString& text = {});
@@ -32,6 +35,7 @@ private:
     static bool s_answer;
     static QString s_text;
     static QStringList s_shown;
+    static int s_open;
 };
 
 } // namespace tessara::gui

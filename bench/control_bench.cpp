@@ -1,0 +1,170 @@
+// The control socket's figures: `status` requests a second against a bare echo over the same
+// kind of socket, and the latency from a `send` request to its first byte on the wire against
+// the same frame submitted the way a button submits it.
+
+#include "core/app/controlserver.h"
+#include "core/link/decoder.h"
+#include "core/session/session.h"
+#include "support/ptypair.h"
+#include "support/tempdatadir.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace tessara;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kStatusRequests = 2000;
+constexpr int kLatencySamples = 15;
+// Longer than the frame's region pause, so each frame finds the runner idle.
+constexpr auto kBetweenFrames = std::chrono::milliseconds(150);
+constexpr char kFrame[] = "E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00";
+
+bool roundTrip(QLocalSocket& socket, const QByteArray& line)
+{
+    socket.write(line);
+    if (!socket.waitForBytesWritten(5000))
+        return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(5000))
+            return false;
+    }
+    socket.readLine();
+    return true;
+}
+
+// Runs work on a thread of its own while this thread's event loop serves the sockets.
+void whileServing(const std::function<void()>& work)
+{
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
+}
+
+// Requests a second one client gets answered at path; -1 when it fails.
+double requestsPerSecond(const QString& path, const QByteArray& line)
+{
+    double rate = -1;
+    whileServing([&] {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(5000))
+            return;
+        const auto start = Clock::now();
+        for (int i = 0; i < kStatusRequests; ++i) {
+            if (!roundTrip(socket, line))
+                return;
+        }
+        rate = kStatusRequests / std::chrono::duration<double>(Clock::now() - start).count();
+    });
+    return rate;
+}
+
+// Milliseconds from trigger() to the frame's first byte at the far end, the median of the
+// samples; -1 when a frame did not arrive.
+double firstByteMs(test::PtyPair& bus, const std::function<void()>& trigger)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < kLatencySamples; ++i) {
+        const auto start = Clock::now();
+        trigger();
+        const std::vector<test::PtyPair::Chunk> chunks = bus.readTimed(16, std::chrono::milliseconds(3000));
+        if (chunks.empty())
+            return -1;
+        samples.push_back(std::chrono::duration<double, std::milli>(chunks.front().at - start).count());
+        std::this_thread::sleep_for(kBetweenFrames);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    test::PtyPair bus;
+    const test::TempDataDir dir("[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n");
+    session::Session session(dir.path());
+    session.settings().load();
+    session.portTable().setExplicitMap(session.settings().portMap());
+    if (!bus.isValid() || !session.port(link::PortRole::Bus).Open(3, 9600)) {
+        std::printf("control: no pseudo-terminal for the bus\n");
+        return 1;
+    }
+    app::ControlProtocol protocol(session);
+    app::ControlServer server(protocol);
+    QString problem;
+    const QString path = dir.file(QStringLiteral("tessara/control"));
+    if (server.listenLocal(path, &problem) != app::ControlServer::Listen::Listening) {
+        std::printf("control: %s\n", qPrintable(problem));
+        return 1;
+    }
+    QLocalServer echo;
+    const QString echoPath = dir.file(QStringLiteral("echo"));
+    echo.listen(echoPath);
+    QObject::connect(&echo, &QLocalServer::newConnection, &echo, [&echo] {
+        QLocalSocket* socket = echo.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+            while (socket->canReadLine())
+                socket->write(socket->readLine());
+        });
+    });
+
+    const double bare = requestsPerSecond(echoPath, "status\n");
+    const double status = requestsPerSecond(path, "status\n");
+    if (bare <= 0 || status <= 0) {
+        std::printf("control: the status round trips failed\n");
+        return 1;
+    }
+    std::printf("control status: %.0f requests a second, %.2f x a bare echo on a local socket (%.0f a second)\n",
+        status, status / bare, bare);
+
+    const link::Bytes frame = *link::parseHex(kFrame);
+    double direct = -1;
+    whileServing([&] {
+        direct = firstByteMs(bus, [&session, &frame] {
+            QMetaObject::invokeMethod(&session, [&session, frame] {
+                link::PlanBuilder plan = session.newPlan();
+                plan.sendBytes(link::PortRole::Bus, frame);
+                plan.regionPause();
+                session.submit(plan.take(), QStringLiteral("Bench"));
+            });
+        });
+    });
+    double viaSocket = -1;
+    whileServing([&] {
+        QLocalSocket client;
+        client.connectToServer(path);
+        if (!client.waitForConnected(5000))
+            return;
+        viaSocket = firstByteMs(bus, [&client] {
+            client.write(QByteArray("send ") + kFrame + '\n');
+            client.waitForBytesWritten(5000);
+        });
+    });
+    if (direct < 0 || viaSocket < 0) {
+        std::printf("control: the frames did not all arrive\n");
+        return 1;
+    }
+    std::printf("control send: first byte on the wire %.2f ms after the request, %.2f ms after a button's submit "
+                "(%.2f ms added)\n",
+        viaSocket, direct, viaSocket - direct);
+    return 0;
+}
