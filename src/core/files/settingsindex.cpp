@@ -18,6 +18,7 @@ constexpr std::string_view kRoll = "MatrixRoll";
 constexpr std::string_view kInputNames = "MatrixInput_Name";
 constexpr std::string_view kSceneRoll = "SenceRoll";
 constexpr std::string_view kPorts = "Ports";
+constexpr std::string_view kMonitor = "Monitor";
 
 constexpr int kComMax = link::kMaxComNumber;
 constexpr int kLastInputId = 60;      // the input-ID choice lists 0 ... 60
@@ -96,6 +97,7 @@ constexpr std::array kIndex{
     SettingEntry{.id = SceneRollMatrixEnabled, .section = kSceneRoll, .key = "SenceRollMatrixEnabled", .type = Flag, .fallback = "0"},
     // A device path for a COM number; it wins over the machine's own numbering.
     SettingEntry{.id = PortDevice, .section = kPorts, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
+    SettingEntry{.id = MonitorLogToFile, .section = kMonitor, .key = "Log_To_File", .type = Flag, .fallback = "0"},
 };
 // clang-format on
 

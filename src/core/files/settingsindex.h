@@ -93,6 +93,8 @@ enum class Setting : std::uint16_t {
     SceneRollMatrixEnabled,
     // section Ports
     PortDevice, // COM1 ... COM256
+    // section Monitor
+    MonitorLogToFile, // the command monitor's lines go to monitor.log too
     Count
 };
 

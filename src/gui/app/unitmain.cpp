@@ -9,6 +9,7 @@
 #include "gui/display/formpicture.h"
 #include "gui/display/freemerge.h"
 #include "gui/display/screenaddr.h"
+#include "gui/link/commandmonitorwindow.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
 #include "gui/matrix/matrixroll.h"
@@ -147,6 +148,7 @@ void TFormMain::createWindows()
     opens(new TForm_Product_Select(m_session, this), {m_ui.itemProductSelect});
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
     opens(new VirtualWallWindow(m_session, this), {m_ui.itemVirtualWall});
+    opens(new CommandMonitorWindow(m_session, this), {m_ui.itemCommandMonitor});
 }
 
 // A menu item or a button that opens a window.
