@@ -87,8 +87,7 @@ CommandMonitor::CommandMonitor(Session& session, int capacity, QObject* parent)
         [this](quint64 ticket, int, qint64, const QString& cause) { m_causes[ticket] = cause; });
     connect(&session, &Session::closedWhenPlanned, this, &CommandMonitor::closedWhenPlanned);
     connect(&session.runner(), &link::PlanRunner::commandDone, this, &CommandMonitor::commandDone);
-    connect(&session.runner(), &link::PlanRunner::finished, this,
-        [this](quint64 ticket) { m_causes.erase(ticket); });
+    connect(&session.runner(), &link::PlanRunner::finished, this, [this](quint64 ticket) { m_causes.erase(ticket); });
 }
 
 CommandMonitor::~CommandMonitor()
@@ -145,7 +144,6 @@ std::vector<MonitorEntry> CommandMonitor::shown(std::optional<link::PortRole> po
     }
     return out;
 }
-
 
 void CommandMonitor::clear()
 {

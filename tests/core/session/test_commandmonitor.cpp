@@ -78,10 +78,14 @@ void TestCommandMonitor::aLineSaysWhenWhereWhatWhyAndWhetherSent_data()
     const QString start = QStringLiteral("15:34:58.123\t");
     const QString rest = QStringLiteral("\tE0 01 FF\tmeaning\tMerge\t");
     QTest::newRow("bus, sent") << 0 << -1 << start + QStringLiteral("Bus") + rest + QStringLiteral("sent");
-    QTest::newRow("av, stopped") << 1 << 0 << start + QStringLiteral("AV matrix") + rest + QStringLiteral("not sent: stopped");
-    QTest::newRow("vga, closed") << 2 << 1 << start + QStringLiteral("VGA matrix") + rest + QStringLiteral("not sent: port closed");
+    QTest::newRow("av, stopped") << 1 << 0
+                                 << start + QStringLiteral("AV matrix") + rest + QStringLiteral("not sent: stopped");
+    QTest::newRow("vga, closed") << 2 << 1
+                                 << start + QStringLiteral("VGA matrix") + rest
+            + QStringLiteral("not sent: port closed");
     QTest::newRow("hdmi, stalled") << 3 << 2
-                                   << start + QStringLiteral("HDMI matrix") + rest + QStringLiteral("not sent: line stalled");
+                                   << start + QStringLiteral("HDMI matrix") + rest
+            + QStringLiteral("not sent: line stalled");
 }
 
 void TestCommandMonitor::aLineSaysWhenWhereWhatWhyAndWhetherSent()
@@ -196,7 +200,8 @@ void TestCommandMonitor::savingWritesTheShownPortsLines()
     QCOMPARE(bus.dir.read(QStringLiteral("saved.txt")).count('\n'), 3);
 
     QVERIFY(QDir(bus.dir.path()).mkdir(QStringLiteral("folder")));
-    const files::WriteResult refused = session::saveMonitorText(bus.dir.file(QStringLiteral("folder")), monitor.shown({}));
+    const files::WriteResult refused
+        = session::saveMonitorText(bus.dir.file(QStringLiteral("folder")), monitor.shown({}));
     QVERIFY(!refused);
     QVERIFY2(refused.error.contains(QStringLiteral("folder")), qPrintable(refused.error));
 }
