@@ -427,9 +427,9 @@ void TFormMain::btnMergedClick()
 void TFormMain::ItemSetSourceClick(int entry)
 {
     link::PlanBuilder plan = m_session.newPlan();
-    app::selectBlockSource(
-        m_session.live().scene, m_session.selection(), files::sourceCodeOf(entry, m_session.productType()), plan);
-    send(plan.take(), QStringLiteral("Source"));
+    const std::uint8_t source = files::sourceCodeOf(entry, m_session.productType());
+    app::selectBlockSource(m_session.live().scene, m_session.selection(), source, plan);
+    send(plan.take(), QStringLiteral("Source ") + files::sourceNameOf(source, m_session.productType()));
 }
 
 void TFormMain::ButtonSysResetClick()

@@ -61,7 +61,7 @@ void SceneController::loadScene(int v)
     m_session.store(files::Setting::MatrixDelayTime, m_session.matrixSettings().delayIndex);
 }
 
-quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
+quint64 SceneController::recallScene(int v, scenes::DelayIndex delay, const QString& cause)
 {
     Q_EMIT sceneSelected(v);
     m_session.setCurrentScene(v + 1);
@@ -81,7 +81,7 @@ quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
     plan.setShows(files::wholeWall(m_session.wall())); // the boxes' own copy of every cell
     scenes::sendSceneRecall(plan, v, m_session.selectionRegion());
     plan.setShows({});
-    return m_session.submit(plan.take(), QStringLiteral("Scene %1 recall").arg(v + 1));
+    return m_session.submit(plan.take(), cause.arg(v + 1));
 }
 
 void SceneController::saveScene(int v)
@@ -122,7 +122,9 @@ void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::millisec
 {
     m_poll = std::move(poll);
     m_session.setScenePollingRunning(true);
-    m_polling->start(interval, [this] { return SpeedButtonSense(m_poll->next()); });
+    m_polling->start(interval, [this] {
+        return recallScene(m_poll->next(), scenes::DelayIndex::Keep, QStringLiteral("Scene polling: scene %1 recall"));
+    });
 }
 
 void SceneController::stopPolling()

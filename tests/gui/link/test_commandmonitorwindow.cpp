@@ -106,7 +106,8 @@ void TestCommandMonitorWindow::aPausedViewCatchesUpWhenResumed()
     p.powerOn();
     p.powerOn();
     QTRY_COMPARE(p.monitor->monitor().entries().size(), std::size_t(2));
-    QTRY_COMPARE(control<QLabel>(*p.monitor, "monitorStatus")->text(), QStringLiteral("Paused: 2 new commands not shown yet"));
+    QTRY_COMPARE(
+        control<QLabel>(*p.monitor, "monitorStatus")->text(), QStringLiteral("Paused: 2 new commands not shown yet"));
     QCOMPARE(p.table()->model()->rowCount(), 0);
     pause->setChecked(false);
     QCOMPARE(p.table()->model()->rowCount(), 2);
