@@ -166,6 +166,11 @@ TFormMain::~TFormMain()
     m_scenes->saveLastState();
 }
 
+void TFormMain::offerVirtualWall()
+{
+    m_ports->offerVirtualWall([this] { m_ui.itemVirtualWall->trigger(); });
+}
+
 QString TFormMain::sendingText() const
 {
     return m_sending->shownText();
