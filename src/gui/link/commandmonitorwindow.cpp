@@ -136,7 +136,7 @@ CommandMonitorWindow::CommandMonitorWindow(session::Session& session, QWidget* p
     , m_monitor(session)
 {
     setObjectName(QStringLiteral("CommandMonitorWindow"));
-    resize(980, 520);
+    resize(1240, 520);
     buildControls();
     connect(&m_monitor, &session::CommandMonitor::added, this, &CommandMonitorWindow::refresh);
     connect(&m_session, &session::Session::languageChanged, this, &CommandMonitorWindow::applyTexts);
@@ -188,7 +188,7 @@ void CommandMonitorWindow::buildControls()
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    const std::array widths{100, 90, 300, 280, 130};
+    const std::array widths{95, 85, 345, 440, 150};
     for (std::size_t column = 0; column < widths.size(); ++column)
         m_table->setColumnWidth(int(column), widths[column]);
     m_table->horizontalHeader()->setStretchLastSection(true);
