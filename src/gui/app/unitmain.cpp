@@ -434,7 +434,7 @@ void TFormMain::ItemSetSourceClick(int entry)
     link::PlanBuilder plan = m_session.newPlan();
     const std::uint8_t source = files::sourceCodeOf(entry, m_session.productType());
     app::selectBlockSource(m_session.live().scene, m_session.selection(), source, plan);
-    send(plan.take(), QStringLiteral("Source ") + files::sourceNameOf(source, m_session.productType()));
+    send(plan.take(), QStringLiteral("Source ") + files::sourceCaption(entry, m_session.productType()));
 }
 
 void TFormMain::ButtonSysResetClick()

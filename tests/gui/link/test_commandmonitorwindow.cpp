@@ -59,6 +59,8 @@ private Q_SLOTS:
     void init() { gui::MessageBox::setAutoAnswer(true); }
     void cleanup() { gui::MessageBox::setAutoAnswer(false); }
     void listsWhatTheMainWindowSends();
+    void eachActionNamesItsCause_data();
+    void eachActionNamesItsCause();
     void filtersByPort();
     void aPausedViewCatchesUpWhenResumed();
     void savesTheShownLines();
@@ -83,6 +85,30 @@ void TestCommandMonitorWindow::listsWhatTheMainWindowSends()
     p.main.session.setLanguage(session::Chinese);
     QCOMPARE(p.monitor->windowTitle(), QStringLiteral("命令监视器"));
     QCOMPARE(p.cell(0, 5), QStringLiteral("已发送"));
+}
+
+void TestCommandMonitorWindow::eachActionNamesItsCause_data()
+{
+    QTest::addColumn<QString>("name"); // an action or a button of the main window
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("merge") << QStringLiteral("ToolButtonMerge") << QStringLiteral("Merge");
+    QTest::newRow("power off") << QStringLiteral("ButtonSimPowerOff") << QStringLiteral("Power off");
+    // The third entry of the source menu, by the caption the operator chose.
+    QTest::newRow("a source, by its caption") << QStringLiteral("input_vga") << QStringLiteral("Source HDMI MHL");
+}
+
+void TestCommandMonitorWindow::eachActionNamesItsCause()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cause);
+    Program p;
+    control<gui::WallGridView>(p.main.window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    if (auto* action = p.main.window.findChild<QAction*>(name))
+        action->trigger();
+    else
+        control<QAbstractButton>(p.main.window, name.toLatin1().constData())->click();
+    QTRY_VERIFY(p.table()->model()->rowCount() > 0);
+    QCOMPARE(p.cell(p.table()->model()->rowCount() - 1, 4), cause);
 }
 
 void TestCommandMonitorWindow::filtersByPort()
