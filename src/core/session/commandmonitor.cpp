@@ -88,32 +88,70 @@ CommandMonitor::CommandMonitor(Session& session, int capacity, QObject* parent)
     connect(&session, &Session::closedWhenPlanned, this, &CommandMonitor::closedWhenPlanned);
     connect(&session.runner(), &link::PlanRunner::commandDone, this, &CommandMonitor::commandDone);
     connect(&session.runner(), &link::PlanRunner::finished, this, [this](quint64 ticket) { m_causes.erase(ticket); });
+    m_decoder = std::thread([this] { decodeLoop(); });
 }
 
 CommandMonitor::~CommandMonitor()
 {
+    {
+        std::lock_guard lock(m_decodeMutex);
+        m_quit = true;
+    }
+    m_decodeWake.notify_all();
+    m_decoder.join();
     if (!m_pendingLog.isEmpty())
         writeLog(m_pendingLog);
 }
 
-std::vector<int> CommandMonitor::preferredModels() const
+void CommandMonitor::decodeThenAdd(MonitorEntry entry)
 {
-    return m_session.configuredModels();
+    {
+        std::lock_guard lock(m_decodeMutex);
+        m_toDecode.emplace_back(std::move(entry), m_session.configuredModels());
+    }
+    m_decodeWake.notify_all();
+}
+
+// Takes all that waits at once and hands the decoded entries back to the monitor's thread in
+// one go.
+void CommandMonitor::decodeLoop()
+{
+    std::unique_lock lock(m_decodeMutex);
+    while (true) {
+        m_decodeWake.wait(lock, [this] { return m_quit || !m_toDecode.empty(); });
+        if (m_quit)
+            return;
+        auto batch = std::exchange(m_toDecode, {});
+        lock.unlock();
+        std::vector<MonitorEntry> decoded;
+        decoded.reserve(batch.size());
+        for (auto& [entry, models] : batch) {
+            entry.meaning = meaningOf(entry.port, entry.bytes, models);
+            decoded.push_back(std::move(entry));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, decoded = std::move(decoded)]() mutable {
+                for (MonitorEntry& entry : decoded)
+                    add(std::move(entry));
+            },
+            Qt::QueuedConnection);
+        lock.lock();
+    }
 }
 
 void CommandMonitor::commandDone(quint64 ticket, const link::CommandDone& done)
 {
     const auto cause = m_causes.find(ticket);
-    add({done.atMs, done.port, done.bytes, meaningOf(done.port, done.bytes, preferredModels()),
-        cause == m_causes.end() ? QString() : cause->second, done.notSent});
+    decodeThenAdd(
+        {done.atMs, done.port, done.bytes, {}, cause == m_causes.end() ? QString() : cause->second, done.notSent});
 }
 
 void CommandMonitor::closedWhenPlanned(const std::vector<link::PlanStep>& commands, const QString& cause)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const std::vector<int> models = preferredModels();
     for (const link::PlanStep& step : commands)
-        add({now, step.port, step.bytes, meaningOf(step.port, step.bytes, models), cause, link::NotSent::PortClosed});
+        decodeThenAdd({now, step.port, step.bytes, {}, cause, link::NotSent::PortClosed});
 }
 
 void CommandMonitor::add(MonitorEntry entry)

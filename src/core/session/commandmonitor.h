@@ -6,8 +6,9 @@
 // can go to a log file in the data directory as well (a setting, off by default), which is
 // rotated at a size limit.
 //
-// New commands are gathered and announced in batches (added()), so a plan of hundreds of
-// commands costs a view a few repaints, and the runner never waits for anyone.
+// The commands the runner reports are read back (decoded) on a thread of the monitor's own, so
+// neither the runner nor the window waits for that; they are then gathered and announced in
+// batches (added()), so a plan of hundreds of commands costs a view a few repaints.
 
 #include "core/files/atomicfile.h"
 #include "core/session/session.h"
@@ -17,9 +18,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <condition_variable>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace tessara::session {
@@ -54,7 +58,7 @@ public:
     static constexpr qint64 kLogLimit = 1024 * 1024;
 
     explicit CommandMonitor(Session& session, int capacity = kDefaultCapacity, QObject* parent = nullptr);
-    // Writes what is still waiting for the log.
+    // Writes what is still waiting for the log; commands still being read back are not listed.
     ~CommandMonitor() override;
 
     [[nodiscard]] const std::deque<MonitorEntry>& entries() const { return m_entries; }
@@ -70,7 +74,7 @@ public:
     // Stores the choice in the settings file (a failed write is reported by the session).
     void setLogging(bool on);
 
-    // Adds an entry, as the runner's and the session's signals do.
+    // Adds an entry as it is, its meaning included.
     void add(MonitorEntry entry);
 
 Q_SIGNALS:
@@ -78,12 +82,14 @@ Q_SIGNALS:
     void added();
 
 private:
+    // Queues the entry to be read back, then added: in the order queued.
+    void decodeThenAdd(MonitorEntry entry);
+    void decodeLoop();
     void commandDone(quint64 ticket, const link::CommandDone& done);
     void closedWhenPlanned(const std::vector<link::PlanStep>& commands, const QString& cause);
     void flush();
     void writeLog(const QString& lines);
     void logFailed(const QString& reason);
-    [[nodiscard]] std::vector<int> preferredModels() const;
 
     Session& m_session;
     int m_capacity;
@@ -94,6 +100,12 @@ private:
     QTimer m_batch;
     QFile m_log;
     bool m_logFailureReported = false;
+
+    std::mutex m_decodeMutex;
+    std::condition_variable m_decodeWake;
+    std::vector<std::pair<MonitorEntry, std::vector<int>>> m_toDecode; // with the models configured then
+    bool m_quit = false;
+    std::thread m_decoder;
 };
 
 } // namespace tessara::session

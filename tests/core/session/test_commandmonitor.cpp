@@ -172,7 +172,7 @@ void TestCommandMonitor::commandsForAClosedPortAreListedAsNotSent()
     CommandMonitor monitor(bus.session);
     bus.session.port(link::PortRole::Bus).Close();
     bus.session.submit(bus.merges(2, 1), QStringLiteral("Unmerge"));
-    QCOMPARE(monitor.entries().size(), std::size_t(2));
+    QTRY_COMPARE(monitor.entries().size(), std::size_t(2));
     for (const MonitorEntry& entry : monitor.entries()) {
         QCOMPARE(entry.notSent, link::NotSent::PortClosed);
         QCOMPARE(entry.cause, QStringLiteral("Unmerge"));
