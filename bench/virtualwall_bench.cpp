@@ -52,7 +52,8 @@ double perCommandMs()
     return duration<double, std::milli>(steady_clock::now() - start).count() / double(commands.size());
 }
 
-// What the monitor does on the main thread for each command: decode it and add it to its list.
+// What the monitor does for each command: decode it (on its own thread) and add it to its list
+// (on the main thread).
 double perMonitoredCommandMs(session::Session& session)
 {
     const auto commands = linkedMergeCommands();
