@@ -263,13 +263,14 @@ void TSoft_Configre::nameControls()
 QString TSoft_Configre::causeOf(const system::FunctionCommand& command, int item) const
 {
     auto* control = findChild<QWidget*>(QString::fromLatin1(command.control.data(), qsizetype(command.control.size())));
-    if (auto* button = qobject_cast<QAbstractButton*>(control))
-        return buttonName(*button);
-    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+    QString name;
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        name = buttonName(*button);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
         const QList<QAbstractButton*> items = group->findChildren<QAbstractButton*>();
-        return item >= 0 && item < items.size() ? buttonName(*items[item]) : group->title();
+        name = item >= 0 && item < items.size() ? buttonName(*items[item]) : group->title();
     }
-    return QStringLiteral("Function setting");
+    return name.isEmpty() ? QStringLiteral("Function setting") : name;
 }
 
 void TSoft_Configre::sendFunction(const system::FunctionCommand& command, int item)

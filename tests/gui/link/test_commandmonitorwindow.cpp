@@ -89,12 +89,14 @@ void TestCommandMonitorWindow::listsWhatTheMainWindowSends()
 
 void TestCommandMonitorWindow::eachActionNamesItsCause_data()
 {
-    QTest::addColumn<QString>("name"); // an action or a button of the main window
+    QTest::addColumn<QString>("name"); // an action or a button of the main window, or WINDOW/BUTTON
     QTest::addColumn<QString>("cause");
     QTest::newRow("merge") << QStringLiteral("ToolButtonMerge") << QStringLiteral("Merge");
     QTest::newRow("power off") << QStringLiteral("ButtonSimPowerOff") << QStringLiteral("Power off");
     // The third entry of the source menu, by the caption the operator chose.
     QTest::newRow("a source, by its caption") << QStringLiteral("input_vga") << QStringLiteral("Source HDMI MHL");
+    QTest::newRow("a function setting, by its group and button")
+        << QStringLiteral("Soft_Configre/Button6") << QStringLiteral("HDMI/DVI Signal Strengthen Off");
 }
 
 void TestCommandMonitorWindow::eachActionNamesItsCause()
@@ -103,10 +105,14 @@ void TestCommandMonitorWindow::eachActionNamesItsCause()
     QFETCH(QString, cause);
     Program p;
     control<gui::WallGridView>(p.main.window, "DrawGrid")->setSelection({0, 0, 1, 1});
-    if (auto* action = p.main.window.findChild<QAction*>(name))
+    const QStringList path = name.split(u'/');
+    QWidget* window = path.size() > 1 ? p.main.window.findChild<QWidget*>(path.first()) : &p.main.window;
+    QVERIFY(window);
+    window->show(); // as the operator sees it, its texts applied
+    if (auto* action = window->findChild<QAction*>(path.last()))
         action->trigger();
     else
-        control<QAbstractButton>(p.main.window, name.toLatin1().constData())->click();
+        control<QAbstractButton>(*window, path.last().toLatin1().constData())->click();
     QTRY_VERIFY(p.table()->model()->rowCount() > 0);
     QCOMPARE(p.cell(p.table()->model()->rowCount() - 1, 4), cause);
 }
