@@ -1,10 +1,12 @@
 // The virtual wall under a 16 x 16 merge with matrix linkage: how long decoding and applying
-// one command takes, as a ratio to the shortest pause between commands, and how long the
-// main window's event loop stalls at most while the virtual bus takes the plan and the
-// Virtual Wall window follows it.
+// one command takes, and how long the command monitor takes to decode and list one, each as
+// a ratio to the shortest pause between commands, and how long the main window's event loop
+// stalls at most while the virtual bus takes the plan and the Virtual Wall and Command
+// Monitor windows follow it.
 
 #include "core/matrix/commands.h"
 #include "core/matrix/virtualwall.h"
+#include "core/session/commandmonitor.h"
 #include "gui/app/unitmain.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
@@ -29,18 +31,37 @@ namespace {
 constexpr int kDelayIndex = 0;
 constexpr int kSwitches = 99; // panels 1 to 99 on two-digit outputs
 
-double perCommandMs()
+std::vector<std::pair<link::PortRole, link::Bytes>> linkedMergeCommands()
 {
     std::vector<std::pair<link::PortRole, link::Bytes>> commands;
     for (int output = 1; output <= kSwitches; ++output)
         commands.emplace_back(link::PortRole::Bus, matrix::switchCommand(0, {3, 3, 3}, 3, output).bytes);
     commands.emplace_back(link::PortRole::Bus,
         link::commandFrame(link::code::Layout, link::Region::wholeWall(16, 16), std::array<std::uint8_t, 5>{6, 2}));
+    return commands;
+}
+
+double perCommandMs()
+{
+    const auto commands = linkedMergeCommands();
     matrix::VirtualWall wall;
     wall.setPreferredModels({0}); // as the session tells it: the VGA type configured
     const auto start = steady_clock::now();
     for (const auto& [role, bytes] : commands)
         wall.apply(role, bytes);
+    return duration<double, std::milli>(steady_clock::now() - start).count() / double(commands.size());
+}
+
+// What the monitor does for each command: decode it (on its own thread) and add it to its list
+// (on the main thread).
+double perMonitoredCommandMs(session::Session& session)
+{
+    const auto commands = linkedMergeCommands();
+    session::CommandMonitor monitor(session);
+    const std::vector<int> models = session.configuredModels();
+    const auto start = steady_clock::now();
+    for (const auto& [role, bytes] : commands)
+        monitor.add({0, role, bytes, session::meaningOf(role, bytes, models), QStringLiteral("Merge"), std::nullopt});
     return duration<double, std::milli>(steady_clock::now() - start).count() / double(commands.size());
 }
 
@@ -70,6 +91,8 @@ int main(int argc, char* argv[])
     gui::TFormMain& window = mainWindow.window;
     window.show();
     window.findChild<QAction*>(QStringLiteral("ItemVirtualWall"))->trigger();
+    window.findChild<QAction*>(QStringLiteral("ItemCommandMonitor"))->trigger();
+    const double perMonitored = perMonitoredCommandMs(mainWindow.session);
     window.findChild<QComboBox*>(QStringLiteral("cboxMatrixRow"))->setCurrentIndex(15);
     window.findChild<QComboBox*>(QStringLiteral("cboxMatrixCol"))->setCurrentIndex(15);
     window.findChild<QPushButton*>(QStringLiteral("btnMatrixSet"))->click();
@@ -100,5 +123,8 @@ int main(int argc, char* argv[])
     std::printf("virtual wall 16x16 linked merge: %.3f ms to decode and apply a command, ratio %.3f to the %.0f ms "
                 "matrix pause (goal < 1); longest event-loop stall %lld ms (goal < 50 ms)\n",
         perCommand, perCommand / pause, pause, static_cast<long long>(longestStall));
+    std::printf("command monitor: %.3f ms to decode and list a command, ratio %.3f to the %.0f ms matrix pause "
+                "(goal < 1), with the window open during the merge above\n",
+        perMonitored, perMonitored / pause, pause);
     return 0;
 }

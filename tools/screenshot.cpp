@@ -1,8 +1,9 @@
 // Renders the real main window, as a fresh start shows it, into a PNG for the documentation;
 // with --window NAME one of its windows (found by objectName) instead, shown as its button
 // would show it, and with --tab N the tab N of that window's first tab widget.
-// With --feed HEX the bus is opened on the virtual wall and the bytes sent there first.
-// Usage: tessara-screenshot OUTPUT.png [--chinese] [--window NAME [--tab N]] [--feed HEX]
+// With --feed HEX the bus is opened on the virtual wall and the bytes sent there first, as the
+// action --cause TEXT names; --feed may come several times.
+// Usage: tessara-screenshot OUTPUT.png [--chinese] [--window NAME [--tab N]] [--feed HEX [--cause TEXT]]...
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -43,10 +44,11 @@ int main(int argc, char* argv[])
     tessara::gui::TFormMain window(session);
     window.resize(tessara::gui::kDesignedWindowSize); // as on a screen with room, whatever this one is
     window.show();
-    if (const qsizetype at = args.indexOf(QStringLiteral("--feed")); at > 0 && at + 1 < args.size()) {
+    // Each --feed HEX is one action (named by the --cause TEXT after it), a command per frame.
+    for (qsizetype at = args.indexOf(QStringLiteral("--feed")); at > 0 && at + 1 < args.size();
+         at = args.indexOf(QStringLiteral("--feed"), at + 2)) {
         auto& bus = session.port(tessara::link::PortRole::Bus);
-        const auto& entries = session.portTable().entries();
-        for (const auto& entry : entries) {
+        for (const auto& entry : session.portTable().entries()) {
             if (entry.device == tessara::link::kVirtualDevice)
                 bus.Open(entry.comNumber, 9600);
         }
@@ -55,7 +57,11 @@ int main(int argc, char* argv[])
             QTextStream(stderr) << "tessara-screenshot: cannot feed the virtual wall\n";
             return 1;
         }
-        session.runner().submit(tessara::link::Plan{{tessara::link::PlanStep{tessara::link::PortRole::Bus, *bytes}}});
+        tessara::link::Plan plan;
+        for (tessara::link::Decoded& frame : tessara::link::decodeBus(*bytes))
+            plan.steps.emplace_back(tessara::link::PortRole::Bus, std::move(frame.bytes));
+        const bool named = at + 3 < args.size() && args.at(at + 2) == QStringLiteral("--cause");
+        session.submit(std::move(plan), named ? args.at(at + 3) : QString());
     }
     QWidget* shot = &window;
     if (const qsizetype at = args.indexOf(QStringLiteral("--window")); at > 0 && at + 1 < args.size()) {

@@ -4,6 +4,9 @@
 #include "core/link/comport.h"
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
+#include "core/link/virtualport.h"
+#include "core/matrix/switcherdecode.h"
+#include "core/matrix/virtualwall.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -158,7 +161,8 @@ void addSendOptions(QCommandLineParser& parser)
         {kSendOption, QStringLiteral("Send on a port instead of printing.")},
         {kPortOption, QStringLiteral("COM number to send on."), QStringLiteral("N")},
         {kDeviceOption,
-            QStringLiteral("Device to send on: a tty, or a device server's socket://HOST:PORT or rfc2217://HOST:PORT."),
+            QStringLiteral("Device to send on: a tty, a device server's socket://HOST:PORT or rfc2217://HOST:PORT, "
+                           "or \"virtual\" (a virtual wall: prints what it did)."),
             QStringLiteral("PATH")},
         {kInstanceOption, QStringLiteral("Hand the frames to the running program instead of printing.")},
         {kDelayOption, QStringLiteral("Delay index for the pauses (default 0)."), QStringLiteral("D")},
@@ -189,6 +193,69 @@ int delayIndexOrThrow(const QCommandLineParser& parser)
         numberOrThrow(parser.value(kDelayOption), 0, link::kDelayIndexCount - 1, QStringLiteral("--delay-index")));
 }
 
+namespace {
+
+// "panel 1,2: source 3, merged rows 1-2 columns 1-2, frozen" for each panel a command changed.
+void printVirtualWall(const matrix::VirtualWall& wall)
+{
+    const matrix::VirtualPanel untouched;
+    for (int row = 0; row < wall.rows(); ++row) {
+        for (int column = 0; column < wall.columns(); ++column) {
+            const matrix::VirtualPanel& p = wall.panel(row, column);
+            if (p == untouched)
+                continue;
+            QStringList facts{p.on ? QStringLiteral("source %1").arg(p.source) : QStringLiteral("off")};
+            if (!p.block.empty())
+                facts << QStringLiteral("merged rows %1-%2 columns %3-%4")
+                             .arg(p.block.top + 1)
+                             .arg(p.block.bottom + 1)
+                             .arg(p.block.left + 1)
+                             .arg(p.block.right + 1);
+            if (p.frozen)
+                facts << QStringLiteral("frozen");
+            if (p.showingId)
+                facts << QStringLiteral("showing ID %1").arg(wall.addressOf(row, column));
+            if (!p.lastStep.empty())
+                facts << QString::fromStdString(p.lastStep);
+            printLine(
+                QStringLiteral("panel %1,%2: %3").arg(row + 1).arg(column + 1).arg(facts.join(QStringLiteral(", "))));
+        }
+    }
+    for (const std::string& line : wall.ignored())
+        printLine(QStringLiteral("not applied: ") + QString::fromStdString(line));
+}
+
+// Runs the plan on the port, every role's steps included; a report of what went out.
+link::PlanReport runOn(link::Port& port, const link::Plan& plan, matrix::VirtualWall* wall)
+{
+    link::PlanRunner runner;
+    for (int role = 0; role < link::kPortRoleCount; ++role)
+        runner.setPort(static_cast<link::PortRole>(role), &port);
+    QEventLoop loop;
+    link::PlanReport report;
+    if (wall) {
+        // Queued to this thread: every command's report comes before the plan's end.
+        QObject::connect(&runner, &link::PlanRunner::commandDone, &loop, [wall](quint64, link::CommandDone done) {
+            if (done.notSent)
+                return;
+            for (const link::Decoded& d : matrix::decodeStep(done.port, done.bytes))
+                printLine(QStringLiteral("sent %1: %2  [%3]")
+                              .arg(QString::fromStdString(d.name), QString::fromStdString(d.meaning),
+                                  QString::fromStdString(link::hexText(d.bytes))));
+            wall->apply(done.port, done.bytes);
+        });
+    }
+    QObject::connect(&runner, &link::PlanRunner::finished, &loop, [&](quint64, link::PlanReport r) {
+        report = r;
+        loop.quit();
+    });
+    runner.submit(plan);
+    loop.exec();
+    return report;
+}
+
+} // namespace
+
 int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
 {
     if (parser.isSet(kInstanceOption)) {
@@ -218,26 +285,27 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
         table.setExplicitMap(settings.portMap());
         table.setRemembered(settings.rememberedPorts());
     }
-    link::ComPort port(table, nullptr);
-    const bool opened = comNumber > 0 ? port.Open(comNumber, kBusBaud)
-                                      : port.OpenDevice(parser.value(kDeviceOption).toStdString(), kBusBaud);
-    if (!opened) {
-        const QString target
-            = comNumber > 0 ? QString::fromStdString(link::comName(comNumber)) : parser.value(kDeviceOption);
-        printError(QStringLiteral("cannot open %1: %2").arg(target, QString::fromStdString(port.lastError())));
-        return ExitPortError;
-    }
-    link::PlanRunner runner;
-    for (int role = 0; role < link::kPortRoleCount; ++role)
-        runner.setPort(static_cast<link::PortRole>(role), &port);
-    QEventLoop loop;
+    const std::string device = comNumber > 0 ? table.deviceFor(comNumber) : parser.value(kDeviceOption).toStdString();
     link::PlanReport report;
-    QObject::connect(&runner, &link::PlanRunner::finished, &loop, [&](quint64, link::PlanReport r) {
-        report = r;
-        loop.quit();
-    });
-    runner.submit(plan);
-    loop.exec();
+    if (device == link::kVirtualDevice) {
+        // No hardware: the bytes go to a virtual wall with the same pacing, and what it made of
+        // them is printed.
+        link::VirtualPort port([](const link::Bytes&) {});
+        port.Open(kBusBaud);
+        matrix::VirtualWall wall;
+        report = runOn(port, plan, &wall);
+        printVirtualWall(wall);
+    } else {
+        link::ComPort port(table, nullptr);
+        const bool opened = comNumber > 0 ? port.Open(comNumber, kBusBaud) : port.OpenDevice(device, kBusBaud);
+        if (!opened) {
+            const QString target
+                = comNumber > 0 ? QString::fromStdString(link::comName(comNumber)) : parser.value(kDeviceOption);
+            printError(QStringLiteral("cannot open %1: %2").arg(target, QString::fromStdString(port.lastError())));
+            return ExitPortError;
+        }
+        report = runOn(port, plan, nullptr);
+    }
     if (report.sent != plan.commandCount()) {
         const QString why
             = report.stalled > 0 ? QStringLiteral("the line stalled") : QStringLiteral("the port went away");

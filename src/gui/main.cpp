@@ -8,6 +8,7 @@
 #include "gui/widgets/shutdownsignals.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
@@ -41,11 +42,14 @@ int main(int argc, char* argv[])
     }
 
     const auto dataDir = tessara::files::DataDir::resolve(options.dataDir(), QApplication::applicationDirPath());
+    const bool firstStart = !QFileInfo::exists(dataDir.settingsFile());
     tessara::session::Session session(dataDir.path());
     tessara::gui::TFormMain window(session);
     if (shutdownRequested)
         return 0;
     window.startControl();
     window.show();
+    if (firstStart)
+        window.offerVirtualWall();
     return app.exec();
 }

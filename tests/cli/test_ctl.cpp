@@ -4,6 +4,7 @@
 #include "core/link/serialport.h"
 #include "support/ctl.h"
 #include "support/ptypair.h"
+#include "support/tempdatadir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 
 using tessara::test::ctl;
 using tessara::test::PtyPair;
+using tessara::test::TempDataDir;
 using namespace std::chrono_literals;
 
 namespace {
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void everyVerbPrintsItsUsage();
     void portsListsTheMappedNumbers();
     void sendsOnADevice();
+    void sendsToTheVirtualWall_data();
+    void sendsToTheVirtualWall();
     void anUnusableDeviceExitsWithOne_data();
     void anUnusableDeviceExitsWithOne();
     void aStalledLineExitsWithOneAtTheFirstStall();
@@ -208,6 +212,34 @@ void TestCtl::sendsOnADevice()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QString());
     QCOMPARE(received.toHex(' ').toUpper(), QByteArray("E0 10 07 02 1F 00 00 01 01 02 02 00 00 00 00 00"));
+}
+
+void TestCtl::sendsToTheVirtualWall_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::newRow("--device virtual") << QStringLiteral("--device=virtual") << QByteArray();
+    QTest::newRow("a COM number mapped to it")
+        << QStringLiteral("--port=9") << QByteArray("[Ports]\r\nCOM9=virtual\r\n");
+}
+
+void TestCtl::sendsToTheVirtualWall()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, settings);
+    const TempDataDir dir(settings);
+    const auto run = ctl({QStringLiteral("frame"), QStringLiteral("0x11"), QStringLiteral("--region"),
+        QStringLiteral("0,0,1,1,2,2"), QStringLiteral("--data"), QStringLiteral("3,2,0,0,0"), QStringLiteral("--send"),
+        target, QStringLiteral("--data-dir"), dir.path()});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("sent Layout: rows 1-2, columns 1-2 of 2x2, source 3, merged")),
+        qPrintable(lines[0]));
+    QVERIFY(lines[0].endsWith(QStringLiteral("[E0 10 07 02 11 00 00 01 01 02 02 03 02 00 00 00]")));
+    QCOMPARE(lines[1], QStringLiteral("panel 1,1: source 3, merged rows 1-2 columns 1-2"));
+    QCOMPARE(lines[4], QStringLiteral("panel 2,2: source 3, merged rows 1-2 columns 1-2"));
 }
 
 void TestCtl::anUnusableDeviceExitsWithOne_data()

@@ -20,6 +20,7 @@ constexpr std::string_view kSceneRoll = "SenceRoll";
 constexpr std::string_view kControl = "Control";
 constexpr std::string_view kPorts = "Ports";
 constexpr std::string_view kPortNumbers = "PortNumbers";
+constexpr std::string_view kMonitor = "Monitor";
 
 constexpr int kComMax = link::kMaxComNumber;
 constexpr int kLastInputId = 60;      // the input-ID choice lists 0 ... 60
@@ -96,14 +97,16 @@ constexpr std::array kIndex{
     SettingEntry{.id = SceneRollList, .section = kSceneRoll, .key = "SenceList", .type = Integer, .fallback = "0"},
     SettingEntry{.id = SceneRollInterval, .section = kSceneRoll, .key = "SenceRollInternal", .type = Text, .fallback = "5"},
     SettingEntry{.id = SceneRollMatrixEnabled, .section = kSceneRoll, .key = "SenceRollMatrixEnabled", .type = Flag, .fallback = "0"},
-    // A device path for a COM number; it wins over the machine's own numbering.
     // Control from other programs over TCP: off (0) until a port and a token are set. The token
     // is kept as a salted hash (tessara-ctl set-token writes it).
     SettingEntry{.id = ControlTcpPort, .section = kControl, .key = "TcpPort", .type = Integer, .fallback = "0", .min = 0, .max = 65535},
     SettingEntry{.id = ControlTcpAddress, .section = kControl, .key = "TcpAddress", .type = Text, .fallback = "127.0.0.1"},
     SettingEntry{.id = ControlToken, .section = kControl, .key = "Token", .type = Text, .fallback = "", .secret = true},
+    // A device path for a COM number; it wins over the machine's own numbering.
     SettingEntry{.id = PortDevice, .section = kPorts, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
+    // The number an adapter with a stable name was given, so that it keeps it.
     SettingEntry{.id = RememberedPort, .section = kPortNumbers, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
+    SettingEntry{.id = MonitorLogToFile, .section = kMonitor, .key = "Log_To_File", .type = Flag, .fallback = "0"},
 };
 // clang-format on
 

@@ -99,6 +99,8 @@ enum class Setting : std::uint16_t {
     PortDevice, // COM1 ... COM256
     // section PortNumbers
     RememberedPort, // COM1 ... COM256: the stable name of the adapter given that number
+    // section Monitor
+    MonitorLogToFile, // the command monitor's lines go to monitor.log too
     Count
 };
 

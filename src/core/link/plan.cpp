@@ -1,5 +1,8 @@
 #include "core/link/plan.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tessara::link {
 
 namespace {
@@ -43,6 +46,7 @@ int Plan::commandCount() const
 void Plan::append(Plan other)
 {
     closedWhenPlanned.insert(closedWhenPlanned.end(), other.closedWhenPlanned.begin(), other.closedWhenPlanned.end());
+    std::move(other.closedCommands.begin(), other.closedCommands.end(), std::back_inserter(closedCommands));
     for (auto& step : other.steps) {
         if (step.bytes.empty())
             addPause(step.pauseAfter);
@@ -81,8 +85,6 @@ int PlanBuilder::SendCommand(std::uint8_t code, const Region& region, std::span<
 
 bool PlanBuilder::SendDataFrame(std::uint8_t code, std::uint8_t address, std::span<const std::uint8_t> data)
 {
-    if (!isOpen(PortRole::Bus))
-        return false;
     auto frame = dataFrame(code, address, data);
     return frame && sendBytes(PortRole::Bus, std::move(*frame));
 }
@@ -99,6 +101,7 @@ bool PlanBuilder::sendBytes(PortRole port, Bytes bytes)
         return false;
     if (!isOpen(port)) {
         leftOutAsClosed();
+        m_plan.closedCommands.push_back({port, std::move(bytes), Millis{0}, m_shows});
         return false;
     }
     m_plan.steps.push_back({port, std::move(bytes), Millis{0}, m_shows});

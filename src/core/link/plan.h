@@ -89,6 +89,8 @@ struct Plan {
     // Cells whose commands were left out because their port was closed when the plan was
     // built. No part of the wire either: plans compare by their steps.
     std::vector<Cells> closedWhenPlanned;
+    // The commands themselves that were left out so, for a list of what was not sent.
+    std::vector<PlanStep> closedCommands;
 
     [[nodiscard]] bool empty() const { return steps.empty(); }
     [[nodiscard]] Millis totalPause() const;

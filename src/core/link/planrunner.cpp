@@ -2,6 +2,9 @@
 
 #include "core/link/port.h"
 
+#include <QDateTime>
+#include <QMetaMethod>
+
 #include <sys/prctl.h>
 
 namespace tessara::link {
@@ -116,6 +119,7 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
     const auto notSent = [&](const PlanStep& step, NotSent why) {
         if (!step.shows.empty())
             report.unsent.push_back({step.shows, why});
+        reportCommand(job, step, why, lock);
     };
     for (const PlanStep& step : job.plan.steps) {
         const bool command = !step.bytes.empty();
@@ -129,10 +133,15 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
         // A command that did not go out is dropped with its pause: the pause only paces that
         // port's device. A pause of its own paces whatever comes next, and runs.
         switch (command ? runCommand(job, step, lock) : Outcome::Sent) {
-        case Outcome::Sent:
+        case Outcome::Sent: {
+            // The pause counts from the drain, not from the report.
+            const auto pauseEnd = Clock::now() + step.pauseAfter;
             report.sent += command ? 1 : 0;
-            pauseUntil(Clock::now() + step.pauseAfter, job, lock);
+            if (command)
+                reportCommand(job, step, std::nullopt, lock);
+            pauseUntil(pauseEnd, job, lock);
             break;
+        }
         case Outcome::Skipped:
             ++report.skipped;
             notSent(step, NotSent::PortClosed);
@@ -149,6 +158,18 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
         }
     }
     return report;
+}
+
+// Called with the lock held, like runJob.
+void PlanRunner::reportCommand(
+    const Job& job, const PlanStep& step, std::optional<NotSent> why, std::unique_lock<std::mutex>& lock)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&PlanRunner::commandDone)))
+        return;
+    CommandDone done{step.port, step.bytes, why, QDateTime::currentMSecsSinceEpoch()};
+    lock.unlock();
+    Q_EMIT commandDone(job.ticket, std::move(done));
+    lock.lock();
 }
 
 void PlanRunner::pauseUntil(

@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,14 @@ struct PlanReport {
     // The cells the commands that did not go out would have shown (PlanStep::shows), and why.
     std::vector<UnsentCells> unsent;
     bool operator==(const PlanReport&) const = default;
+};
+
+// One command (step with bytes) the runner came to: sent, or why it was not.
+struct CommandDone {
+    PortRole port = PortRole::Bus;
+    Bytes bytes;
+    std::optional<NotSent> notSent;
+    qint64 atMs = 0; // when it left, or was given up, in ms since the epoch
 };
 
 class PlanRunner : public QObject {
@@ -57,6 +66,9 @@ public:
 Q_SIGNALS:
     // After each command (step with bytes) the plan has come to, sent or not.
     void progress(quint64 ticket, int commandsDone, int commandCount);
+    // The same command with its bytes and fate, for whoever lists what was sent; only built
+    // while something is connected.
+    void commandDone(quint64 ticket, tessara::link::CommandDone command);
     void finished(quint64 ticket, tessara::link::PlanReport report);
     // A port closed while writing to it (its device vanished, or it was closed meanwhile).
     void portLost(tessara::link::PortRole role);
@@ -79,6 +91,8 @@ private:
     {
         return m_stopGeneration != job.generation || m_quit || job.cancelled || job.ticket == m_cancelled;
     }
+    void reportCommand(
+        const Job& job, const PlanStep& step, std::optional<NotSent> why, std::unique_lock<std::mutex>& lock);
     void pauseUntil(std::chrono::steady_clock::time_point end, const Job& job, std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_mutex;

@@ -22,13 +22,7 @@ Session::Session(const QString& dataDir, QObject* parent)
             QMetaObject::invokeMethod(
                 this,
                 [this, role, bytes] {
-                    std::vector<int> configured;
-                    for (const matrix::Family family : matrix::kFamilies) {
-                        const int item = m_matrix.typeNumbers[std::size_t(matrix::indexOf(family))] - 1;
-                        if (const auto type = matrix::typeNumberOf(family, item))
-                            configured.push_back(*type);
-                    }
-                    m_virtualWall.setPreferredModels(std::move(configured));
+                    m_virtualWall.setPreferredModels(configuredModels());
                     m_virtualWall.apply(role, bytes);
                     Q_EMIT virtualWallChanged();
                 },
@@ -115,6 +109,8 @@ quint64 Session::submit(link::Plan plan, const QString& cause)
         mark(cells, link::NotSent::PortClosed);
     if (!plan.closedWhenPlanned.empty())
         Q_EMIT notSentChanged();
+    if (!plan.closedCommands.empty())
+        Q_EMIT closedWhenPlanned(plan.closedCommands, cause);
     if (plan.empty())
         return 0;
     MarksOfPlan marks{{}, plan.closedWhenPlanned};
@@ -181,6 +177,17 @@ void Session::setMatrixSettings(const matrix::MatrixSettings& settings)
 matrix::MatrixContext Session::matrixContext() const
 {
     return matrix::contextOf(m_matrix, openPorts(), m_outputs);
+}
+
+std::vector<int> Session::configuredModels() const
+{
+    std::vector<int> configured;
+    for (const matrix::Family family : matrix::kFamilies) {
+        const int item = m_matrix.typeNumbers[std::size_t(matrix::indexOf(family))] - 1;
+        if (const auto type = matrix::typeNumberOf(family, item))
+            configured.push_back(*type);
+    }
+    return configured;
 }
 
 void Session::setAdministrator(bool administrator)

@@ -94,6 +94,8 @@ public:
     void setOutputs(const matrix::MatrixOutputTable& outputs) { m_outputs = outputs; }
     // What the switch operations read now: the matrix settings, the open ports, the outputs.
     [[nodiscard]] matrix::MatrixContext matrixContext() const;
+    // The switcher models the matrix settings name, for reading their commands back.
+    [[nodiscard]] std::vector<int> configuredModels() const;
 
     [[nodiscard]] int productType() const { return m_productType; }
     void setProductType(int type) { m_productType = type; }
@@ -140,6 +142,8 @@ Q_SIGNALS:
     void writeFailed(const QString& reason);
     // A plan was queued: its ticket, its commands (steps with bytes), its pauses in ms.
     void submitted(quint64 ticket, int commandCount, qint64 pauseMs, const QString& cause);
+    // Commands of a plan being submitted that were left out: their port was closed.
+    void closedWhenPlanned(const std::vector<tessara::link::PlanStep>& commands, const QString& cause);
 
 private:
     // What one queued plan does to the not-sent marks when it has finished.

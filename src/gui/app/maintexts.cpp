@@ -57,6 +57,7 @@ constexpr ControlText kControls[] = {
     {"N2", {"产品选择", "Product select"}},
     {"ItemMatrixRolling", {"矩阵轮询", "Roll Polling"}},
     {"ItemVirtualWall", {"虚拟拼接墙", "Virtual Wall"}},
+    {"ItemCommandMonitor", {"命令监视器", "Command Monitor"}},
     {"SoftConfig", {"功能设置", "Functiog Set"}},
     {"ToolButton2", {"功能设置", "Functiog Set"}},
     {"ItemSetPicture", {"功能设置", "Functiog Set"}},

@@ -90,6 +90,7 @@ void MainWindowUi::setup(QMainWindow* window)
     itemMatrixRolling = addItem(menuSystem, "ItemMatrixRolling");
     itemColorAdjust = addItem(menuSystem, "Color_Adjust");
     itemVirtualWall = addItem(menuSystem, "ItemVirtualWall");
+    itemCommandMonitor = addItem(menuSystem, "ItemCommandMonitor");
     itemExit = addItem(menuSystem, "ItemExit1");
     menuLanguage = named<QMenu>("menu_language_set", window);
     bar->addMenu(menuLanguage);

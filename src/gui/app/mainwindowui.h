@@ -52,6 +52,7 @@ struct MainWindowUi {
     QAction* itemTitleSet = nullptr;
     QAction* itemMatrixRolling = nullptr;
     QAction* itemVirtualWall = nullptr;
+    QAction* itemCommandMonitor = nullptr;
     QAction* itemColorAdjust = nullptr;
     QAction* itemExit = nullptr;
     QMenu* menuLanguage = nullptr;

@@ -9,6 +9,7 @@
 #include "gui/display/formpicture.h"
 #include "gui/display/freemerge.h"
 #include "gui/display/screenaddr.h"
+#include "gui/link/commandmonitorwindow.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
 #include "gui/matrix/matrixroll.h"
@@ -148,6 +149,7 @@ void TFormMain::createWindows()
     opens(new TForm_Product_Select(m_session, this), {m_ui.itemProductSelect});
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
     opens(new VirtualWallWindow(m_session, this), {m_ui.itemVirtualWall});
+    opens(new CommandMonitorWindow(m_session, this), {m_ui.itemCommandMonitor});
 }
 
 // A menu item or a button that opens a window.
@@ -163,6 +165,11 @@ TFormMain::~TFormMain()
 {
     m_session.runner().stop();
     m_scenes->saveLastState();
+}
+
+void TFormMain::offerVirtualWall()
+{
+    m_ports->offerVirtualWall([this] { m_ui.itemVirtualWall->trigger(); });
 }
 
 QString TFormMain::sendingText() const
@@ -427,9 +434,9 @@ void TFormMain::btnMergedClick()
 void TFormMain::ItemSetSourceClick(int entry)
 {
     link::PlanBuilder plan = m_session.newPlan();
-    app::selectBlockSource(
-        m_session.live().scene, m_session.selection(), files::sourceCodeOf(entry, m_session.productType()), plan);
-    send(plan.take(), QStringLiteral("Source"));
+    const std::uint8_t source = files::sourceCodeOf(entry, m_session.productType());
+    app::selectBlockSource(m_session.live().scene, m_session.selection(), source, plan);
+    send(plan.take(), QStringLiteral("Source ") + files::sourceCaption(entry, m_session.productType()));
 }
 
 void TFormMain::ButtonSysResetClick()

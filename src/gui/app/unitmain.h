@@ -52,6 +52,8 @@ public:
     [[nodiscard]] bool matrixLinkageOn() const { return m_session.matrixSettings().linkageOn; }
     // What the status bar shows of the commands being sent (empty when nothing).
     [[nodiscard]] QString sendingText() const;
+    // At a first start without a serial port: offers the virtual wall, and shows it when taken.
+    void offerVirtualWall();
     // Switched by the function settings; off after every start.
     void setTimedPowerEnabled(bool enabled);
     // A scene speed button: recalls scene v + 1 (v = 0 ... 15).

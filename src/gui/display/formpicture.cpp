@@ -499,7 +499,7 @@ void TFormPicture::ButtonSetFanClick()
 void TFormPicture::SetPanelParaClick(const display::PanelChoice& choice, int item)
 {
     if (const std::optional<display::Frame> frame = display::panelFrame(choice, item))
-        send(*frame, QString::fromLatin1(choice.control));
+        send(*frame, findChild<QGroupBox*>(QString::fromLatin1(choice.control))->title());
 }
 
 void TFormPicture::clearPanelChoices()

@@ -4,9 +4,11 @@
 #include "gui/widgets/messagebox.h"
 
 #include <QCheckBox>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace tessara::gui {
 
@@ -16,6 +18,13 @@ const QString kPortClosed = QStringLiteral("Com Closed");
 const QString kPortOpenedSuffix = QStringLiteral("  Opened");
 const QString kVirtualSuffix = QStringLiteral(" (virtual wall)");
 using files::Setting;
+constexpr TextPair kTryVirtualCaption{"虚拟拼接墙", "Virtual wall"};
+constexpr TextPair kTryVirtual{"未找到串口。是否用虚拟拼接墙试用本程序？\n"
+                               "COM%1 将在设置文件中映射到虚拟拼接墙，并在每次启动时打开；"
+                               "“系统 → 虚拟拼接墙”显示拼接盒将显示的画面。",
+    "No serial port was found. Try the program on the virtual wall?\n"
+    "COM%1 is then mapped to it in the settings file and opened at every start; System → Virtual "
+    "Wall shows what the boxes would show."};
 } // namespace
 
 void fillPortChoice(QComboBox& choice, const link::PortTable& table, int rememberedCom)
@@ -60,6 +69,35 @@ void PortPanel::start()
     if (m_ui.autoOpen->isChecked())
         Button8Click();
     UpdateComStateUI();
+}
+
+bool PortPanel::offerVirtualWall(const std::function<void()>& chosen)
+{
+    const auto& entries = m_session.portTable().entries();
+    const auto isVirtual = [](const link::PortTable::Entry& entry) { return entry.device == link::kVirtualDevice; };
+    const auto offered = std::find_if(entries.begin(), entries.end(), isVirtual);
+    if (offered == entries.end() || !std::all_of(entries.begin(), entries.end(), isVirtual))
+        return false;
+    const int com = offered->comNumber;
+    const int language = m_session.language();
+    MessageBox::ask(&m_window, kTryVirtualCaption.text(language), kTryVirtual.text(language).arg(com),
+        [this, com, chosen](bool yes) {
+            if (!yes)
+                return;
+            m_session.checkWritten(
+                m_session.settings()
+                    .edit()
+                    .set({Setting::PortDevice, com}, QString::fromLatin1(link::kVirtualDevice.data()))
+                    .set(Setting::Port, com)
+                    .set(Setting::AutoOpenBusPort, 1)
+                    .commit());
+            m_session.portTable().setExplicitMap(m_session.settings().portMap());
+            m_ui.autoOpen->setChecked(true);
+            Button2Click();
+            Button8Click();
+            chosen();
+        });
+    return true;
 }
 
 void PortPanel::checkPresent()

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -40,6 +42,10 @@ public:
     // Once a second: a pulled adapter shows as a closed port without waiting for a command.
     void checkPresent();
     void UpdateComStateUI();
+    // For a first start on a machine without a serial port: offers the virtual wall as the bus,
+    // without blocking. Yes maps its COM number to it in the settings file, opens it (also at
+    // later starts) and calls chosen. False when there was nothing to offer.
+    bool offerVirtualWall(const std::function<void()>& chosen);
 
 Q_SIGNALS:
     // The port table was read anew: every port choice refills from it.

@@ -60,10 +60,10 @@ void SceneController::loadScene(int v)
     m_session.store(files::Setting::MatrixDelayTime, m_session.matrixSettings().delayIndex);
 }
 
-quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
+quint64 SceneController::recallScene(int v, scenes::DelayIndex delay, const QString& cause)
 {
     Q_EMIT sceneSelected(v);
-    return m_session.submit(scenes::recallLiveScene(m_session, v, delay), QStringLiteral("Scene %1 recall").arg(v + 1));
+    return m_session.submit(scenes::recallLiveScene(m_session, v, delay), cause.arg(v + 1));
 }
 
 void SceneController::saveScene(int v)
@@ -100,7 +100,9 @@ void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::millisec
 {
     m_poll = std::move(poll);
     m_session.setScenePollingRunning(true);
-    m_polling->start(interval, [this] { return SpeedButtonSense(m_poll->next()); });
+    m_polling->start(interval, [this] {
+        return recallScene(m_poll->next(), scenes::DelayIndex::Keep, QStringLiteral("Scene polling: scene %1 recall"));
+    });
 }
 
 void SceneController::stopPolling()

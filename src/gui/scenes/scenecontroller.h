@@ -50,7 +50,8 @@ Q_SIGNALS:
     void sceneSelected(int v);
 
 private:
-    quint64 recallScene(int v, scenes::DelayIndex delay);
+    // cause names the scene with %1.
+    quint64 recallScene(int v, scenes::DelayIndex delay, const QString& cause = QStringLiteral("Scene %1 recall"));
     void saveAs(int n, scenes::DelayIndex delay);
 
     session::Session& m_session;

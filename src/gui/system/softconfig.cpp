@@ -259,11 +259,25 @@ void TSoft_Configre::nameControls()
         findChild<QComboBox*>(QString::fromLatin1(row.control))->setAccessibleName(row.text.text(language));
 }
 
+// The control's own name, and for a radio group the item's: "Screen saver On".
+QString TSoft_Configre::causeOf(const system::FunctionCommand& command, int item) const
+{
+    auto* control = findChild<QWidget*>(QString::fromLatin1(command.control.data(), qsizetype(command.control.size())));
+    QString name;
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        name = buttonName(*button);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        const QList<QAbstractButton*> items = group->findChildren<QAbstractButton*>();
+        name = item >= 0 && item < items.size() ? buttonName(*items[item]) : group->title();
+    }
+    return name.isEmpty() ? QStringLiteral("Function setting") : name;
+}
+
 void TSoft_Configre::sendFunction(const system::FunctionCommand& command, int item)
 {
     link::PlanBuilder plan = m_session.newPlan();
     system::sendFunction(plan, command, m_session.selectionRegion(), item);
-    m_session.submit(plan.take(), QStringLiteral("Function setting"));
+    m_session.submit(plan.take(), causeOf(command, item));
 }
 
 void TSoft_Configre::RadioGroupClick(const system::FunctionCommand& command, int item)

@@ -43,6 +43,7 @@ private:
     void FormShow();
     void nameControls();
 
+    [[nodiscard]] QString causeOf(const system::FunctionCommand& command, int item) const;
     void sendFunction(const system::FunctionCommand& command, int item);
     void RadioGroupClick(const system::FunctionCommand& command, int item);
     void Button10Click();

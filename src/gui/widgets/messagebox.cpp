@@ -59,6 +59,21 @@ bool MessageBox::confirm(QWidget* parent, const QString& caption, const QString&
     return box.exec() == QMessageBox::Ok;
 }
 
+void MessageBox::ask(
+    QWidget* parent, const QString& caption, const QString& text, const std::function<void(bool)>& answered)
+{
+    if (s_auto) {
+        s_shown << text;
+        answered(s_answer);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+        [box, answered](int) { answered(box->clickedButton() == box->button(QMessageBox::Yes)); });
+    box->open();
+}
+
 QString MessageBox::askText(QWidget* parent, const QString& caption, const QString& prompt)
 {
     if (s_auto) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tessara::gui {
 
 class MessageBox {
@@ -17,6 +19,11 @@ public:
     static void plain(QWidget* parent, const QString& caption, const QString& text);
     // OK and Cancel; true for OK.
     static bool confirm(QWidget* parent, const QString& caption, const QString& text);
+
+    // Yes and No without blocking: answered(true) for Yes once the box is closed, or at once
+    // while auto-answering. For questions at start-up, which must not hold the program up.
+    static void ask(
+        QWidget* parent, const QString& caption, const QString& text, const std::function<void(bool)>& answered);
 
     // A line of text; empty when cancelled.
     static QString askText(QWidget* parent, const QString& caption, const QString& prompt);

@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 using tessara::link::Millis;
 
 Q_DECLARE_METATYPE(tessara::link::PlanReport)
+Q_DECLARE_METATYPE(tessara::link::CommandDone)
 
 namespace {
 
@@ -304,6 +305,7 @@ void TestPlanRunner::aClosedPortSkipsItsCommands()
 {
     m_port->Close(); // after the plan was made for an open port
     QSignalSpy finished(m_runner.get(), &PlanRunner::finished);
+    QSignalSpy done(m_runner.get(), &PlanRunner::commandDone);
     QElapsedTimer timer;
     timer.start();
     Plan plan = framesPlan(2, 22);
@@ -311,6 +313,13 @@ void TestPlanRunner::aClosedPortSkipsItsCommands()
     m_runner->submit(plan);
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 3000); // the spy may already hold it
     QCOMPARE(finished.first().at(1).value<PlanReport>(), (counts(0, 2, 0)));
+    // Each command is reported with its bytes as not sent, the pause step not at all.
+    QTRY_COMPARE(done.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto command = done.at(i).at(1).value<CommandDone>();
+        QCOMPARE(command.notSent, NotSent::PortClosed);
+        QCOMPARE(command.bytes, plan.steps[std::size_t(i)].bytes);
+    }
     QVERIFY2(timer.elapsed() >= 150 && timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(m_pty->readAll(50ms).isEmpty());
 }

@@ -1,7 +1,9 @@
 // The program with the virtual wall as its bus: a merge made in the main window reaches the
-// virtual wall and its window shows the merged block.
+// virtual wall, its window shows the merged block, and the Command Monitor lists the frame with
+// its meaning and its cause.
 
 #include "gui/app/unitmain.h"
+#include "gui/link/commandmonitorwindow.h"
 #include "gui/matrix/virtualwallwindow.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace tessara;
@@ -51,6 +54,10 @@ void TestVirtualWallWindow::aMergeShowsOnTheVirtualWall()
     QCOMPARE(control<QLabel>(*wallWindow, "virtualWallStatus")->text(),
         QStringLiteral("Nothing received yet: open the port marked \"virtual wall\"."));
 
+    window.findChild<QAction*>(QStringLiteral("ItemCommandMonitor"))->trigger();
+    auto* monitor = window.findChild<gui::CommandMonitorWindow*>(QStringLiteral("CommandMonitorWindow"));
+    QVERIFY(monitor && monitor->isVisible());
+
     control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
     control<QPushButton>(window, "Button1")->click();
     const matrix::VirtualWall& wall = main.session.virtualWall();
@@ -66,6 +73,22 @@ void TestVirtualWallWindow::aMergeShowsOnTheVirtualWall()
     QVERIFY2(corner.contains(QStringLiteral("Merged 2×2")), qPrintable(corner.join(u'|')));
     QVERIFY2(corner.contains(QStringLiteral("Input 3")), qPrintable(corner.join(u'|')));
     QVERIFY(!grid->cellPainter()->lines(1, 1).contains(QStringLiteral("Merged 2×2")));
+
+    // The monitor: the switcher commands on the bus, then the layout frame, all caused by the
+    // merge and all sent.
+    const QAbstractItemModel* rows = control<QTableView>(*monitor, "monitorTable")->model();
+    QTRY_VERIFY_WITH_TIMEOUT(rows->rowCount() > 0
+            && rows->index(rows->rowCount() - 1, 3).data().toString().startsWith(QStringLiteral("Layout: ")),
+        5000);
+    const auto cell = [rows](int row, int column) { return rows->index(row, column).data().toString(); };
+    const int layout = rows->rowCount() - 1;
+    QVERIFY2(cell(layout, 3).contains(QStringLiteral("rows 1-2")), qPrintable(cell(layout, 3)));
+    QVERIFY(cell(layout, 2).startsWith(QStringLiteral("E0 ")));
+    for (int row = 0; row <= layout; ++row) {
+        QCOMPARE(cell(row, 4), QStringLiteral("Merge with matrix linkage"));
+        QCOMPARE(cell(row, 5), QStringLiteral("sent"));
+    }
+    QVERIFY2(cell(0, 3).contains(QStringLiteral("VGA")), qPrintable(cell(0, 3)));
 }
 
 QTEST_MAIN(TestVirtualWallWindow)

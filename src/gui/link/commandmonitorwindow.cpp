@@ -1,0 +1,262 @@
+#include "gui/link/commandmonitorwindow.h"
+
+#include "core/link/decoder.h"
+#include "gui/widgets/commontexts.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/texttable.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace tessara::gui {
+
+namespace {
+
+using session::MonitorEntry;
+
+constexpr TextPair kTitle{"命令监视器", "Command Monitor"};
+constexpr std::array<TextPair, 6> kColumns{{
+    {"时间", "Time"},
+    {"端口", "Port"},
+    {"字节", "Bytes"},
+    {"含义", "Meaning"},
+    {"操作", "Action"},
+    {"结果", "Result"},
+}};
+constexpr std::array<TextPair, 5> kFilterItems{{
+    {"全部端口", "All ports"},
+    {"拼接总线", "Bus"},
+    {"AV矩阵", "AV matrix"},
+    {"VGA矩阵", "VGA matrix"},
+    {"HDMI矩阵", "HDMI matrix"},
+}};
+constexpr std::array<TextPair, 4> kFates{{
+    {"已发送", "sent"},
+    {"未发送：已停止", "not sent: stopped"},
+    {"未发送：串口关闭", "not sent: port closed"},
+    {"未发送：线路阻塞", "not sent: line stalled"},
+}};
+constexpr TextPair kShown{"显示 %1 条命令（共 %2 条）", "%1 of %2 commands shown"};
+constexpr TextPair kPaused{"已暂停：%1 条新命令未显示", "Paused: %1 new commands not shown yet"};
+constexpr TextPair kSaved{"已保存到 %1", "Saved to %1"};
+constexpr TextPair kSaveCaption{"保存命令列表", "Save the command list"};
+constexpr TextPair kTextFiles{"文本文件 (*.txt);;所有文件 (*)", "Text files (*.txt);;All files (*)"};
+
+constexpr std::array<ControlText, 5> kTexts{{
+    {"monitorPause", {"暂停显示", "Pause view"}},
+    {"monitorSave", {"保存…", "Save…"}},
+    {"monitorClear", {"清空", "Clear"}},
+    {"monitorLogToFile", {"同时记录到文件 monitor.log", "Log to monitor.log as well"}},
+    {"monitorFilterLabel", {"端口：", "Port:"}},
+}};
+constexpr std::array<ControlText, 2> kAccessibleNames{{
+    {"monitorPortFilter", {"按端口筛选", "Port filter"}},
+    {"monitorTable", {"已发送的命令", "Commands sent"}},
+}};
+
+} // namespace
+
+// The shown entries, in a table the view reads lazily: a batch costs one reset, not a row
+// insertion per command.
+class MonitorModel : public QAbstractTableModel {
+public:
+    explicit MonitorModel(QObject* parent)
+        : QAbstractTableModel(parent)
+    {
+    }
+
+    // A copy: the monitor drops its oldest entries while a paused view still shows them.
+    void show(std::vector<MonitorEntry> rows, int language)
+    {
+        beginResetModel();
+        m_language = language;
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    [[nodiscard]] const std::vector<MonitorEntry>& rows() const { return m_rows; }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    }
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(kColumns.size());
+    }
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+            return {};
+        return kColumns[std::size_t(section)].text(m_language);
+    }
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const MonitorEntry& entry = m_rows[std::size_t(index.row())];
+        if (role == Qt::ForegroundRole)
+            return entry.notSent ? QVariant(QColor(170, 0, 0)) : QVariant();
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return {};
+        switch (index.column()) {
+        case 0:
+            return QDateTime::fromMSecsSinceEpoch(entry.atMs).toString(QStringLiteral("HH:mm:ss.zzz"));
+        case 1:
+            return kFilterItems[std::size_t(entry.port) + 1].text(m_language);
+        case 2:
+            return QString::fromStdString(link::hexText(entry.bytes));
+        case 3:
+            return entry.meaning;
+        case 4:
+            return entry.cause;
+        default:
+            return kFates[entry.notSent ? std::size_t(*entry.notSent) + 1 : 0].text(m_language);
+        }
+    }
+
+private:
+    std::vector<MonitorEntry> m_rows;
+    int m_language = session::English;
+};
+
+CommandMonitorWindow::CommandMonitorWindow(session::Session& session, QWidget* parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_monitor(session)
+{
+    setObjectName(QStringLiteral("CommandMonitorWindow"));
+    resize(1240, 520);
+    buildControls();
+    connect(&m_monitor, &session::CommandMonitor::added, this, &CommandMonitorWindow::refresh);
+    connect(&m_session, &session::Session::languageChanged, this, &CommandMonitorWindow::applyTexts);
+    connect(m_filter, &QComboBox::currentIndexChanged, this, &CommandMonitorWindow::refresh);
+    connect(m_pause, &QCheckBox::toggled, this, &CommandMonitorWindow::refresh);
+    connect(m_log, &QCheckBox::clicked, this, [this](bool on) { m_monitor.setLogging(on); });
+    connect(m_save, &QPushButton::clicked, this, &CommandMonitorWindow::saveClick);
+    connect(m_clear, &QPushButton::clicked, &m_monitor, &session::CommandMonitor::clear);
+    applyTexts();
+}
+
+void CommandMonitorWindow::buildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* filterLabel = new QLabel(this);
+    filterLabel->setObjectName(QStringLiteral("monitorFilterLabel"));
+    m_filter = new QComboBox(this);
+    m_filter->setObjectName(QStringLiteral("monitorPortFilter"));
+    for (std::size_t i = 0; i < kFilterItems.size(); ++i)
+        m_filter->addItem(QString());
+    filterLabel->setBuddy(m_filter);
+    m_pause = new QCheckBox(this);
+    m_pause->setObjectName(QStringLiteral("monitorPause"));
+    m_log = new QCheckBox(this);
+    m_log->setObjectName(QStringLiteral("monitorLogToFile"));
+    m_save = new QPushButton(this);
+    m_save->setObjectName(QStringLiteral("monitorSave"));
+    m_clear = new QPushButton(this);
+    m_clear->setObjectName(QStringLiteral("monitorClear"));
+    bar->addWidget(filterLabel);
+    bar->addWidget(m_filter);
+    bar->addWidget(m_pause);
+    bar->addWidget(m_log);
+    bar->addStretch(1);
+    bar->addWidget(m_clear);
+    bar->addWidget(m_save);
+    layout->addLayout(bar);
+
+    m_model = new MonitorModel(this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("monitorTable"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    // Fixed sizes: measuring thousands of rows at each batch would cost the main window.
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    const std::array widths{95, 85, 345, 440, 150};
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        m_table->setColumnWidth(int(column), widths[column]);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_table, 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("monitorStatus"));
+    layout->addWidget(m_status);
+}
+
+void CommandMonitorWindow::showEvent(QShowEvent* event)
+{
+    m_log->setChecked(m_monitor.logging());
+    refresh();
+    QDialog::showEvent(event);
+}
+
+void CommandMonitorWindow::applyTexts()
+{
+    const int language = m_session.language();
+    setWindowTitle(kTitle.text(language));
+    gui::applyTexts(this, kTexts, language);
+    gui::applyAccessibleNames(this, kAccessibleNames, language);
+    for (std::size_t i = 0; i < kFilterItems.size(); ++i)
+        m_filter->setItemText(int(i), kFilterItems[i].text(language));
+    refresh();
+}
+
+std::optional<link::PortRole> CommandMonitorWindow::portFilter() const
+{
+    const int item = m_filter->currentIndex();
+    return item <= 0 ? std::nullopt : std::optional(static_cast<link::PortRole>(item - 1));
+}
+
+// A hidden or paused window leaves the list alone; it catches up when shown or resumed.
+void CommandMonitorWindow::refresh()
+{
+    const int language = m_session.language();
+    if (m_pause->isChecked()) {
+        m_status->setText(kPaused.text(language).arg(m_monitor.addedCount() - m_shownCount));
+        return;
+    }
+    if (!isVisible())
+        return;
+    m_model->show(m_monitor.shown(portFilter()), language);
+    m_shownCount = m_monitor.addedCount();
+    m_table->scrollToBottom();
+    m_status->setText(kShown.text(language).arg(m_model->rowCount()).arg(m_monitor.entries().size()));
+}
+
+QString CommandMonitorWindow::chooseFile()
+{
+    if (m_chooseFile)
+        return m_chooseFile(this);
+    const int language = m_session.language();
+    return QFileDialog::getSaveFileName(
+        this, kSaveCaption.text(language), QStringLiteral("commands.txt"), kTextFiles.text(language));
+}
+
+void CommandMonitorWindow::saveClick()
+{
+    const QString path = chooseFile();
+    if (path.isEmpty())
+        return;
+    const int language = m_session.language();
+    if (const files::WriteResult written = session::saveMonitorText(path, m_model->rows()))
+        m_status->setText(kSaved.text(language).arg(path));
+    else
+        MessageBox::information(this, commontexts::kWarning.text(language), written.error);
+}
+
+} // namespace tessara::gui

@@ -1,0 +1,61 @@
+#pragma once
+
+// The command monitor window: every command the program sent, newest last, with its time,
+// port, bytes, meaning, the action that caused it and whether it went out. A filter by port,
+// a pause of the view (the list goes on filling), "Save..." for the shown lines and the choice
+// to log them to a file. Created once with the main window; it follows the sending in
+// batches, so a long plan never slows the runner or the main window.
+
+#include "core/session/commandmonitor.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace tessara::gui {
+
+class MonitorModel;
+
+class CommandMonitorWindow : public QDialog {
+    Q_OBJECT
+public:
+    CommandMonitorWindow(session::Session& session, QWidget* parent);
+
+    [[nodiscard]] session::CommandMonitor& monitor() { return m_monitor; }
+
+    // Asks where to save; the file dialog unless a test puts its own answer here.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void applyTexts();
+    void refresh();
+    void saveClick();
+    [[nodiscard]] std::optional<link::PortRole> portFilter() const;
+    [[nodiscard]] QString chooseFile();
+
+    session::Session& m_session;
+    session::CommandMonitor m_monitor;
+    FileChooser m_chooseFile;
+    MonitorModel* m_model = nullptr;
+    QTableView* m_table = nullptr;
+    QComboBox* m_filter = nullptr;
+    QCheckBox* m_pause = nullptr;
+    QCheckBox* m_log = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_clear = nullptr;
+    QLabel* m_status = nullptr;
+    quint64 m_shownCount = 0; // the monitor's addedCount() when the view was last filled
+};
+
+} // namespace tessara::gui
