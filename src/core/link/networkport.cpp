@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -75,16 +74,11 @@ std::optional<NetworkAddress> parseNetworkAddress(std::string_view device)
     return address;
 }
 
-NetworkPort::NetworkPort()
-{
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-}
+NetworkPort::NetworkPort() = default;
 
 NetworkPort::~NetworkPort()
 {
     Close();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
 }
 
 bool NetworkPort::Open(const std::string& device, int baud)
@@ -108,7 +102,7 @@ bool NetworkPort::openLocked(const std::string& device, int baud)
     }
     const bool ipv6 = address->host.find(':') != std::string::npos;
     m_name = (ipv6 ? "[" + address->host + "]" : address->host) + ":" + std::to_string(address->port);
-    clearWake();
+    m_wake.clear();
     const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectWaitMs);
     if (!connectTo(*address, deadline))
         return false;
@@ -155,7 +149,7 @@ bool NetworkPort::connectTo(const NetworkAddress& address, Clock::time_point dea
             break;
         error = errno;
         if (error == EINPROGRESS) {
-            const Wait wait = waitFor(POLLOUT, deadline);
+            const Wait wait = m_wake.wait(m_fd, POLLOUT, deadline);
             socklen_t size = sizeof error;
             if (wait == Wait::Woken)
                 error = ECANCELED;
@@ -196,7 +190,7 @@ bool NetworkPort::setUpLine(int baud, Clock::time_point deadline)
             }
             if (done())
                 return true;
-            if (const Wait wait = waitFor(POLLIN, deadline); wait != Wait::Ready) {
+            if (const Wait wait = m_wake.wait(m_fd, POLLIN, deadline); wait != Wait::Ready) {
                 fail(wait == Wait::TimedOut ? m_name + " " + notDone : closed);
                 return false;
             }
@@ -223,7 +217,7 @@ bool NetworkPort::setUpLine(int baud, Clock::time_point deadline)
 
 bool NetworkPort::Close()
 {
-    wakeWriter();
+    m_wake.wake();
     std::lock_guard lock(m_mutex);
     closeLocked();
     return true;
@@ -238,7 +232,7 @@ void NetworkPort::closeLocked()
     m_open = false;
     std::lock_guard info(m_infoMutex);
     m_device.clear();
-    clearWake();
+    m_wake.clear();
 }
 
 bool NetworkPort::CheckPresent()
@@ -318,7 +312,7 @@ NetworkPort::Wait NetworkPort::writeAll(const Bytes& bytes, Clock::time_point de
             continue;
         if (n < 0 && errno != EAGAIN)
             return Wait::Gone;
-        const Wait wait = waitFor(POLLOUT, deadline);
+        const Wait wait = m_wake.wait(m_fd, POLLOUT, deadline);
         if (wait == Wait::TimedOut && written > 0)
             return Wait::Gone;
         if (wait != Wait::Ready)
@@ -368,49 +362,10 @@ NetworkPort::Wait NetworkPort::delivered(Clock::time_point deadline)
             return Wait::Ready;
         if (Clock::now() >= deadline)
             return Wait::TimedOut;
-        const Wait wait = waitFor(0, std::min(deadline, Clock::now() + nap));
+        const Wait wait = m_wake.wait(m_fd, 0, std::min(deadline, Clock::now() + nap));
         if (wait == Wait::Woken || wait == Wait::Gone)
             return wait;
         nap = std::min(nap * 2, std::chrono::microseconds(2000));
-    }
-}
-
-// Waits for the events on the socket, for the connection to fail, or for Close() to wake the
-// writer, until the deadline.
-NetworkPort::Wait NetworkPort::waitFor(short events, Clock::time_point deadline)
-{
-    pollfd fds[2] = {{m_fd, events, 0}, {m_wakeFd, POLLIN, 0}};
-    int ready = 0;
-    do {
-        const auto left = std::max(std::chrono::nanoseconds(0), deadline - Clock::now());
-        const timespec wait{
-            static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
-        ready = ::ppoll(fds, 2, &wait, nullptr);
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0)
-        return Wait::Gone;
-    if (fds[1].revents & POLLIN)
-        return Wait::Woken;
-    if ((fds[0].revents & events) != 0)
-        return Wait::Ready;
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
-        return Wait::Gone;
-    return Wait::TimedOut;
-}
-
-void NetworkPort::wakeWriter()
-{
-    if (m_wakeFd >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(m_wakeFd, &one, sizeof one);
-    }
-}
-
-void NetworkPort::clearWake()
-{
-    if (m_wakeFd >= 0) {
-        std::uint64_t value = 0;
-        [[maybe_unused]] const auto n = ::read(m_wakeFd, &value, sizeof value);
     }
 }
 

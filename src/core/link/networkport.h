@@ -12,6 +12,7 @@
 
 #include "core/link/port.h"
 #include "core/link/telnetcomport.h"
+#include "core/link/wakeablewait.h"
 
 #include <atomic>
 #include <chrono>
@@ -66,23 +67,20 @@ public:
     static constexpr int kWriteWaitMs = 1000;
 
 private:
-    enum class Wait { Ready, TimedOut, Woken, Gone };
+    using Wait = WakeableWait::Result;
 
     bool openLocked(const std::string& device, int baud);
     bool connectTo(const NetworkAddress& address, std::chrono::steady_clock::time_point deadline);
     bool setUpLine(int baud, std::chrono::steady_clock::time_point deadline);
     void closeLocked();
-    Wait waitFor(short events, std::chrono::steady_clock::time_point deadline);
     Wait writeAll(const Bytes& bytes, std::chrono::steady_clock::time_point deadline);
     Wait readWaiting();
     Wait delivered(std::chrono::steady_clock::time_point deadline);
     void fail(const std::string& error);
-    void wakeWriter();
-    void clearWake();
 
     mutable std::mutex m_mutex; // held through open, writes and close
     int m_fd = -1;
-    int m_wakeFd = -1;
+    WakeableWait m_wake;                   // Close() cuts a writer's wait short
     std::optional<TelnetComPort> m_telnet; // set for rfc2217
     std::string m_name;                    // HOST:PORT for the messages
     std::atomic<bool> m_open = false;

@@ -7,7 +7,6 @@
 // termios2 (arbitrary baud rates such as 14400 and 56000) lives in the kernel's headers,
 // which clash with glibc's <termios.h>; this file therefore uses only the kernel's.
 #include <asm/termbits.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -147,14 +146,11 @@ bool isSerialLine(int fd)
 TSerialPort::TSerialPort(const PortTable& table)
     : m_table(table)
 {
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 TSerialPort::~TSerialPort()
 {
     Close();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
 }
 
 bool TSerialPort::Open(int comNumber, int baud)
@@ -221,7 +217,7 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
     qCDebug(lcLink).noquote() << "opened" << QString::fromStdString(path) << "at" << baud << "baud";
     ::ioctl(fd, TIOCEXCL);
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
-    clearWake();
+    m_wake.clear();
     m_fd = fd;
     m_baud = baud;
     setInfo(path, {});
@@ -252,7 +248,7 @@ bool TSerialPort::configure(int fd, int baud)
 
 bool TSerialPort::Close()
 {
-    wakeWriter();
+    m_wake.wake();
     std::lock_guard lock(m_mutex);
     closeLocked();
     return true;
@@ -269,7 +265,7 @@ void TSerialPort::closeLocked()
     m_open = false;
     std::lock_guard info(m_infoMutex);
     m_path.clear();
-    clearWake();
+    m_wake.clear();
 }
 
 bool TSerialPort::IsOpened() const
@@ -345,32 +341,10 @@ int TSerialPort::SendData(const std::uint8_t* bytes, int count)
     return 0; // Close() is waiting for the mutex
 }
 
-// Waits for the events on fd, for the device to go away, or for Close() to wake the writer,
-// for at most `timeout`.
-TSerialPort::Wait TSerialPort::waitFor(int fd, short events, std::chrono::microseconds timeout)
-{
-    pollfd fds[2] = {{fd, events, 0}, {m_wakeFd, POLLIN, 0}};
-    const auto deadline = Clock::now() + timeout;
-    int ready = 0;
-    do {
-        const auto left = std::max(std::chrono::nanoseconds(0), deadline - Clock::now());
-        const timespec wait{
-            static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
-        ready = ::ppoll(fds, 2, &wait, nullptr);
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0)
-        return Wait::Gone;
-    if (fds[1].revents & POLLIN)
-        return Wait::Woken;
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
-        return Wait::Gone;
-    return (fds[0].revents & events) != 0 ? Wait::Ready : Wait::TimedOut;
-}
-
 // Waits for room in the output queue for at most one write wait.
 TSerialPort::Wait TSerialPort::waitWritable(int fd)
 {
-    return waitFor(fd, POLLOUT, std::chrono::milliseconds(kWriteWaitMs));
+    return m_wake.wait(fd, POLLOUT, Clock::now() + std::chrono::milliseconds(kWriteWaitMs));
 }
 
 // Waits until the bytes have left the wire, so that the pause that follows is the gap the
@@ -390,7 +364,7 @@ TSerialPort::Wait TSerialPort::drain(int fd, int count)
         if (Clock::now() >= deadline)
             return Wait::TimedOut;
         const auto nap = std::max(byteTime * std::max(queued, 1), std::chrono::microseconds(100));
-        if (const Wait wait = waitFor(fd, 0, nap); wait == Wait::Woken || wait == Wait::Gone)
+        if (const Wait wait = m_wake.wait(fd, 0, Clock::now() + nap); wait == Wait::Woken || wait == Wait::Gone)
             return wait;
     }
 }
@@ -400,8 +374,7 @@ int TSerialPort::ReadDataWaiting()
     std::lock_guard lock(m_mutex);
     if (m_fd < 0)
         return 0;
-    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    while (::poll(fds, 2, kReadWaitMs) < 0 && errno == EINTR) { }
+    m_wake.waitReadable(m_fd, kReadWaitMs);
     int queued = 0;
     return ::ioctl(m_fd, FIONREAD, &queued) == 0 ? queued : 0;
 }
@@ -417,22 +390,6 @@ int TSerialPort::ReadData(std::uint8_t* buffer, int capacity)
     const ssize_t n = ::read(m_fd, buffer, static_cast<std::size_t>(std::min(queued, capacity)));
     ::ioctl(m_fd, TCFLSH, TCIFLUSH);
     return n > 0 ? static_cast<int>(n) : 0;
-}
-
-void TSerialPort::wakeWriter()
-{
-    if (m_wakeFd >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(m_wakeFd, &one, sizeof one);
-    }
-}
-
-void TSerialPort::clearWake()
-{
-    if (m_wakeFd >= 0) {
-        std::uint64_t value = 0;
-        [[maybe_unused]] const auto n = ::read(m_wakeFd, &value, sizeof value);
-    }
 }
 
 } // namespace tessara::link

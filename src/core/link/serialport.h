@@ -11,6 +11,7 @@
 // stays quick.
 
 #include "core/link/port.h"
+#include "core/link/wakeablewait.h"
 
 #include <atomic>
 #include <chrono>
@@ -63,22 +64,19 @@ public:
     static constexpr int kReadWaitMs = 2000;
 
 private:
-    enum class Wait { Ready, TimedOut, Woken, Gone };
+    using Wait = WakeableWait::Result;
 
     bool openLocked(const std::string& path, int baud);
     void closeLocked();
     bool configure(int fd, int baud);
-    Wait waitFor(int fd, short events, std::chrono::microseconds timeout);
     Wait waitWritable(int fd);
     Wait drain(int fd, int count);
-    void wakeWriter();
-    void clearWake();
     void setInfo(std::string path, std::string error);
 
     const PortTable& m_table;
     mutable std::mutex m_mutex; // held through writes, reads, open and close
     int m_fd = -1;
-    int m_wakeFd = -1;
+    WakeableWait m_wake; // Close() cuts a writer's wait short
     int m_baud = 0;
     std::atomic<bool> m_open = false;
     mutable std::mutex m_infoMutex; // never held while waiting on the device
