@@ -228,8 +228,8 @@ void TestMatrixRolling::pollingSwitchesTheTickedGroupsInTurnOnTheAvPort()
     QCOMPARE(chunks.size(), std::size_t(6));
     for (std::size_t i = 0; i < 5; ++i) {
         const double gap = gapMs(chunks, i);
-        if (i % 2 == 0) // inside a tick: the matrix pause
-            QVERIFY2(gap > 195 && gap < 400, qPrintable(QString::number(gap)));
+        if (i % 2 == 0) // inside a tick: the 200 ms matrix pause, less the reader's own wake-up
+            QVERIFY2(gap > 190 && gap < 400, qPrintable(QString::number(gap)));
         else // the pause, then the interval counted from the end of the tick's plan (a coarse
              // timer may fire up to 5 % early)
             QVERIFY2(gap > 480 && gap < 900, qPrintable(QString::number(gap)));
