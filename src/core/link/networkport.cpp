@@ -114,11 +114,7 @@ bool NetworkPort::openLocked(const std::string& device, int baud)
         }
     }
     qCDebug(lcLink).noquote() << "opened" << QString::fromStdString(device) << "at" << baud << "baud";
-    {
-        std::lock_guard info(m_infoMutex);
-        m_device = device;
-        m_lastError.clear();
-    }
+    m_info.set(device, {});
     m_open = true;
     return true;
 }
@@ -230,8 +226,7 @@ void NetworkPort::closeLocked()
     m_fd = -1;
     m_telnet.reset();
     m_open = false;
-    std::lock_guard info(m_infoMutex);
-    m_device.clear();
+    m_info.clearDevice();
     m_wake.clear();
 }
 
@@ -251,21 +246,18 @@ bool NetworkPort::CheckPresent()
 
 std::string NetworkPort::devicePath() const
 {
-    std::lock_guard lock(m_infoMutex);
-    return m_device;
+    return m_info.device();
 }
 
 std::string NetworkPort::lastError() const
 {
-    std::lock_guard lock(m_infoMutex);
-    return m_lastError;
+    return m_info.lastError();
 }
 
 void NetworkPort::fail(const std::string& error)
 {
     qCDebug(lcLink).noquote() << QString::fromStdString(error);
-    std::lock_guard lock(m_infoMutex);
-    m_lastError = error;
+    m_info.setError(error);
 }
 
 int NetworkPort::SendData(const std::uint8_t* bytes, int count)

@@ -11,6 +11,7 @@
 // CheckPresent(). A POSIX socket guarded by the mutex, so any thread may write.
 
 #include "core/link/port.h"
+#include "core/link/portinfo.h"
 #include "core/link/telnetcomport.h"
 #include "core/link/wakeablewait.h"
 
@@ -84,9 +85,7 @@ private:
     std::optional<TelnetComPort> m_telnet; // set for rfc2217
     std::string m_name;                    // HOST:PORT for the messages
     std::atomic<bool> m_open = false;
-    mutable std::mutex m_infoMutex; // never held while waiting on the connection
-    std::string m_device;
-    std::string m_lastError;
+    PortInfo m_info;
 };
 
 } // namespace tessara::link

@@ -159,7 +159,7 @@ bool TSerialPort::Open(int comNumber, int baud)
         return true;
     const std::string path = m_table.deviceFor(comNumber);
     if (path.empty()) {
-        setInfo({}, "no device for " + comName(comNumber));
+        m_info.set({}, "no device for " + comName(comNumber));
         return false;
     }
     return OpenDevice(path, baud);
@@ -176,18 +176,18 @@ bool TSerialPort::OpenDevice(const std::string& path, int baud)
 bool TSerialPort::openLocked(const std::string& path, int baud)
 {
     if (baud <= 0 || path.empty()) {
-        setInfo({}, path.empty() ? "no device" : "baud rate " + std::to_string(baud) + " refused");
+        m_info.set({}, path.empty() ? "no device" : "baud rate " + std::to_string(baud) + " refused");
         return false;
     }
     // A FIFO or a regular file is refused before it is opened: opening a FIFO could wait for
     // its other end, and neither is a line.
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
-        setInfo({}, openErrorOf(path, errno));
+        m_info.set({}, openErrorOf(path, errno));
         return false;
     }
     if (!S_ISCHR(info.st_mode)) {
-        setInfo({}, kNotASerialLine);
+        m_info.set({}, kNotASerialLine);
         return false;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -195,7 +195,7 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
         const std::string why = openErrorOf(path, errno);
         qCDebug(lcLink).noquote()
             << QStringLiteral("cannot open %1: %2").arg(QString::fromStdString(path), QString::fromStdString(why));
-        setInfo({}, why);
+        m_info.set({}, why);
         return false;
     }
     std::string error;
@@ -211,7 +211,7 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
         ::close(fd);
         qCDebug(lcLink).noquote()
             << QStringLiteral("cannot open %1: %2").arg(QString::fromStdString(path), QString::fromStdString(error));
-        setInfo({}, error);
+        m_info.set({}, error);
         return false;
     }
     qCDebug(lcLink).noquote() << "opened" << QString::fromStdString(path) << "at" << baud << "baud";
@@ -220,7 +220,7 @@ bool TSerialPort::openLocked(const std::string& path, int baud)
     m_wake.clear();
     m_fd = fd;
     m_baud = baud;
-    setInfo(path, {});
+    m_info.set(path, {});
     m_open = true;
     return true;
 }
@@ -263,8 +263,7 @@ void TSerialPort::closeLocked()
     ::close(m_fd);
     m_fd = -1;
     m_open = false;
-    std::lock_guard info(m_infoMutex);
-    m_path.clear();
+    m_info.clearDevice();
     m_wake.clear();
 }
 
@@ -290,21 +289,12 @@ bool TSerialPort::CheckPresent()
 
 std::string TSerialPort::devicePath() const
 {
-    std::lock_guard lock(m_infoMutex);
-    return m_path;
+    return m_info.device();
 }
 
 std::string TSerialPort::lastError() const
 {
-    std::lock_guard lock(m_infoMutex);
-    return m_lastError;
-}
-
-void TSerialPort::setInfo(std::string path, std::string error)
-{
-    std::lock_guard lock(m_infoMutex);
-    m_path = std::move(path);
-    m_lastError = std::move(error);
+    return m_info.lastError();
 }
 
 int TSerialPort::SendData(const std::uint8_t* bytes, int count)

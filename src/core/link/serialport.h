@@ -11,6 +11,7 @@
 // stays quick.
 
 #include "core/link/port.h"
+#include "core/link/portinfo.h"
 #include "core/link/wakeablewait.h"
 
 #include <atomic>
@@ -71,7 +72,6 @@ private:
     bool configure(int fd, int baud);
     Wait waitWritable(int fd);
     Wait drain(int fd, int count);
-    void setInfo(std::string path, std::string error);
 
     const PortTable& m_table;
     mutable std::mutex m_mutex; // held through writes, reads, open and close
@@ -79,9 +79,7 @@ private:
     WakeableWait m_wake; // Close() cuts a writer's wait short
     int m_baud = 0;
     std::atomic<bool> m_open = false;
-    mutable std::mutex m_infoMutex; // never held while waiting on the device
-    std::string m_path;
-    std::string m_lastError;
+    PortInfo m_info;
 };
 
 } // namespace tessara::link
