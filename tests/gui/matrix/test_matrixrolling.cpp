@@ -226,14 +226,21 @@ void TestMatrixRolling::pollingSwitchesTheTickedGroupsInTurnOnTheAvPort()
 
     QCOMPARE(received(chunks), expected);
     QCOMPARE(chunks.size(), std::size_t(6));
+    // Inside a tick the 200 ms matrix pause (150 ms would be the next lower delay index). The
+    // reader may wake up late for one chunk on a loaded machine, which shortens that gap: each
+    // gap is checked coarsely, the three together closely.
+    double inTicks = 0;
     for (std::size_t i = 0; i < 5; ++i) {
         const double gap = gapMs(chunks, i);
-        if (i % 2 == 0) // inside a tick: the 200 ms matrix pause, less the reader's own wake-up
-            QVERIFY2(gap > 190 && gap < 400, qPrintable(QString::number(gap)));
-        else // the pause, then the interval counted from the end of the tick's plan (a coarse
-             // timer may fire up to 5 % early)
+        if (i % 2 == 0) {
+            QVERIFY2(gap > 175 && gap < 400, qPrintable(QString::number(gap)));
+            inTicks += gap;
+        } else { // the pause, then the interval counted from the end of the tick's plan (a
+                 // coarse timer may fire up to 5 % early)
             QVERIFY2(gap > 480 && gap < 900, qPrintable(QString::number(gap)));
+        }
     }
+    QVERIFY2(inTicks > 3 * 195, qPrintable(QString::number(inTicks)));
     for (std::size_t i = 0; i < 6; i += 2)
         QVERIFY2(paints.anyBetween(chunks[i].at, chunks[i + 1].at), qPrintable(QString::number(i / 2)));
     QVERIFY(wall.bus.readAll(50ms).isEmpty()); // the AV switcher has its own port
