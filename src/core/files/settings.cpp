@@ -130,12 +130,12 @@ bool Settings::rememberPorts(const link::PortTable::Remembered& numbers)
     if (numbers == before)
         return true;
     Batch batch = edit();
-    for (const auto& map : {before, numbers}) {
-        for (const auto& [com, name] : map) {
-            const auto now = numbers.find(com);
-            batch.set({Setting::RememberedPort, com}, QString::fromStdString(now == numbers.end() ? "" : now->second));
-        }
+    for (const auto& [com, name] : before) {
+        if (!numbers.contains(com))
+            batch.set({Setting::RememberedPort, com}, QString()); // forgotten: that adapter moved
     }
+    for (const auto& [com, name] : numbers)
+        batch.set({Setting::RememberedPort, com}, QString::fromStdString(name));
     return batch.commit();
 }
 
