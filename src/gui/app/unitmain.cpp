@@ -29,7 +29,7 @@
 #include "gui/widgets/sendprogress.h"
 #include "gui/widgets/wallgridview.h"
 
-#include "core/app/controlserver.h"
+#include "core/control/controlserver.h"
 #include "core/app/wallcommands.h"
 #include "core/files/sources.h"
 #include "core/system/titlelogo.h"
@@ -523,11 +523,11 @@ void TFormMain::SpeedButtonSense(int v)
 
 void TFormMain::startControl()
 {
-    m_control = new app::ControlProtocol(m_session, this);
-    m_control->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
-    connect(m_control, &app::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
-    m_controlServer = new app::ControlServer(*m_control, this);
-    if (const QStringList problems = m_controlServer->start(m_session.settings()); !problems.isEmpty()) {
+    auto* protocol = new control::ControlProtocol(m_session, this);
+    protocol->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
+    connect(protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
+    auto* server = new control::ControlServer(*protocol, this);
+    if (const QStringList problems = server->start(m_session.settings()); !problems.isEmpty()) {
         const QString message = problems.join(QStringLiteral("; "));
         m_ui.status[1]->setText(message);
         m_ui.status[1]->setToolTip(message);

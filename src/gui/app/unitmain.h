@@ -23,8 +23,6 @@ class QTimer;
 
 namespace tessara::app {
 struct LayoutChoice;
-class ControlProtocol;
-class ControlServer;
 } // namespace tessara::app
 
 namespace tessara::gui {
@@ -126,8 +124,6 @@ private:
     TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
     QTimer* m_timedPower = nullptr;
-    app::ControlProtocol* m_control = nullptr;
-    app::ControlServer* m_controlServer = nullptr;
     display::TimedPower m_timedPowerRule;
     QSet<QString> m_reportedWrites;
     int m_signalType = 0; // the source-list entry the signal-type choice shows

@@ -1,4 +1,4 @@
-#include "core/app/controlprotocol.h"
+#include "core/control/controlprotocol.h"
 
 #include "core/app/wallcommands.h"
 #include "core/display/blockcommands.h"
@@ -16,7 +16,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace tessara::app {
+namespace tessara::control {
 
 namespace {
 
@@ -202,7 +202,7 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
     files::WallScene& wall = m_session.live().scene;
     const files::CellBlock block = blockOrRefuse(words.takeFirst(), wall);
     const int productType = m_session.productType();
-    LayoutChoice choice;
+    app::LayoutChoice choice;
     // Unmerge gives the panels the source the window's signal-type choice shows, as its button does.
     choice.sourceCode = unmerge
         ? files::sourceCodeOf(m_session.settings().integer(files::Setting::SourceSelect), productType)
@@ -211,20 +211,20 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
     choice.inputId = static_cast<std::uint8_t>(m_session.settings().integer(files::Setting::InputId));
     link::PlanBuilder plan = m_session.newPlan();
     if (unmerge) {
-        unmergeBlock(wall, block, choice, plan);
+        app::unmergeBlock(wall, block, choice, plan);
         outcome.cause = QStringLiteral("Unmerge");
     } else if (!merge) {
-        selectBlockSource(wall, block, choice.sourceCode, plan);
+        app::selectBlockSource(wall, block, choice.sourceCode, plan);
         outcome.cause = QStringLiteral("Source");
     } else if (input) {
         const matrix::MatrixContext context = m_session.matrixContext();
-        LinkedMerge linked{choice, std::nullopt, static_cast<std::uint16_t>(*input)};
+        app::LinkedMerge linked{choice, std::nullopt, static_cast<std::uint16_t>(*input)};
         if (m_session.matrixSettings().linkageOn)
             linked.typeNumber = matrix::mergeTypeNumber(context, choice.sourceCode, productType);
-        mergeWithLinkage(wall, block, linked, context, plan);
+        app::mergeWithLinkage(wall, block, linked, context, plan);
         outcome.cause = QStringLiteral("Merge with matrix linkage");
     } else {
-        mergeBlock(wall, block, choice, plan);
+        app::mergeBlock(wall, block, choice, plan);
         outcome.cause = QStringLiteral("Merge");
     }
     outcome.plan = plan.take();
@@ -297,4 +297,4 @@ QByteArray ControlProtocol::run(QByteArrayView line)
     return answerLine(outcome.answer);
 }
 
-} // namespace tessara::app
+} // namespace tessara::control

@@ -31,7 +31,7 @@
 #include <functional>
 #include <map>
 
-namespace tessara::app {
+namespace tessara::control {
 
 // The longest request line, its line end not counted.
 inline constexpr qsizetype kMaxRequestBytes = 1024;
@@ -83,4 +83,4 @@ private:
 QByteArray answerLine(const QJsonObject& answer);
 QJsonObject errorAnswer(const QString& reason);
 
-} // namespace tessara::app
+} // namespace tessara::control
