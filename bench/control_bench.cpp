@@ -102,9 +102,8 @@ int main(int argc, char* argv[])
     test::PtyPair bus;
     const test::TempDataDir dir("[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n");
     session::Session session(dir.path());
-    session.settings().load();
-    session.portTable().setExplicitMap(session.settings().portMap());
-    if (!bus.isValid() || !session.port(link::PortRole::Bus).Open(3, 9600)) {
+    session.load();
+    if (!bus.isValid() || !session.openPort(link::PortRole::Bus, 3, 9600)) {
         std::printf("control: no pseudo-terminal for the bus\n");
         return 1;
     }

@@ -7,6 +7,7 @@
 #include "core/link/virtualport.h"
 #include "core/matrix/switcherdecode.h"
 #include "core/matrix/virtualwall.h"
+#include "core/session/storedstate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -282,8 +283,7 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
             printError(QStringLiteral("cannot read ") + settings.error());
             return ExitPortError;
         }
-        table.setExplicitMap(settings.portMap());
-        table.setRemembered(settings.rememberedPorts());
+        session::readStoredState(settings).setUpPorts(table);
     }
     const std::string device = comNumber > 0 ? table.deviceFor(comNumber) : parser.value(kDeviceOption).toStdString();
     link::PlanReport report;

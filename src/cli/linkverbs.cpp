@@ -7,6 +7,7 @@
 #include "core/link/frames.h"
 #include "core/link/porttable.h"
 #include "core/matrix/switcherdecode.h"
+#include "core/session/storedstate.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -93,8 +94,7 @@ int runPorts(const QStringList& arguments)
         return ExitPortError;
     }
     link::PortTable table;
-    table.setExplicitMap(settings.portMap());
-    table.setRemembered(settings.rememberedPorts());
+    session::readStoredState(settings).setUpPorts(table);
     table.refresh();
     QJsonArray list;
     for (const auto& entry : table.entries()) {

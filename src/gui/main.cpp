@@ -44,6 +44,7 @@ int main(int argc, char* argv[])
     const auto dataDir = tessara::files::DataDir::resolve(options.dataDir(), QApplication::applicationDirPath());
     const bool firstStart = !QFileInfo::exists(dataDir.settingsFile());
     tessara::session::Session session(dataDir.path());
+    session.load();
     tessara::gui::TFormMain window(session);
     if (shutdownRequested)
         return 0;

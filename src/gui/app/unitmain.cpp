@@ -29,8 +29,8 @@
 #include "gui/widgets/sendprogress.h"
 #include "gui/widgets/wallgridview.h"
 
-#include "core/control/controlserver.h"
 #include "core/app/wallcommands.h"
+#include "core/control/controlserver.h"
 #include "core/files/sources.h"
 #include "core/system/titlelogo.h"
 
@@ -99,7 +99,8 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     m_clock->setInterval(1000);
     buildConnections();
 
-    readSettings();
+    m_matrix->showStored();
+    m_ui.company->setText(m_session.company());
     if (const QStringList problems = m_session.dataDir().writeProblems(); !problems.isEmpty())
         reportWriteFailure(maintexts::kCannotWrite, problems.join(QStringLiteral("; ")));
     provideDefaultLogo(m_session.dataDir());
@@ -196,7 +197,6 @@ void TFormMain::buildConnections()
     connect(&m_session, &session::Session::powerTimerChanged, this, &TFormMain::setTimedPowerEnabled);
     connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
-    connect(&m_session.runner(), &link::PlanRunner::portLost, &m_session, &session::Session::announcePorts);
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);
     connect(m_ui.grid, &WallGridView::selectionChanged, this, [this] {
         const GridSelection s = m_ui.grid->selection();
@@ -243,27 +243,6 @@ void TFormMain::buildConnections()
     connect(m_ui.signalType, &QComboBox::currentIndexChanged, this, &TFormMain::RadioGroupMergeSourceChange);
     connect(m_ui.signalType, &QComboBox::activated, this, &TFormMain::RadioGroupMergeSourceClick);
     connect(m_ui.inputId, &QComboBox::currentIndexChanged, this, &TFormMain::ComboBox_INPUT_IDChange);
-}
-
-// Start-up reading: the settings file once, then each unit takes what it shows.
-void TFormMain::readSettings()
-{
-    files::Settings& settings = m_session.settings();
-    settings.load();
-    m_session.portTable().setExplicitMap(settings.portMap());
-    m_session.portTable().setRemembered(settings.rememberedPorts());
-    m_session.setProductType(settings.integer(Setting::ProductType));
-    m_session.setMergeMode(settings.integer(Setting::MergeModeSelect));
-    m_session.setMatrixRate(settings.integer(Setting::BaudRateIndex), settings.integer(Setting::BaudRate));
-    m_session.setPowerTimer(
-        {false, settings.integer(Setting::TimerPowerOnHour), settings.integer(Setting::TimerPowerOnMinute),
-            settings.integer(Setting::TimerPowerOffHour), settings.integer(Setting::TimerPowerOffMinute)});
-    m_session.setCurrentScene(settings.integer(Setting::SceneId));
-    m_session.setLanguage(settings.integer(Setting::LanguageSelect));
-    m_signalType = settings.integer(Setting::SourceSelect);
-    m_inputId = settings.integer(Setting::InputId);
-    m_matrix->readSettings();
-    m_ui.company->setText(settings.text(Setting::Company));
 }
 
 void TFormMain::loadLogo()
@@ -318,7 +297,6 @@ void TFormMain::ToolButton5Click()
 void TFormMain::setLanguage(int language)
 {
     m_session.setLanguage(language);
-    m_session.store(Setting::LanguageSelect, language);
 }
 
 void TFormMain::UpdateUnitMainUI()
@@ -336,8 +314,8 @@ void TFormMain::UpdateUnitMainUI()
         m_ui.popupSourceItems[static_cast<std::size_t>(entry)]->setText(caption);
         m_ui.signalType->addItem(caption);
     }
-    m_ui.signalType->setCurrentIndex(m_signalType);
-    m_ui.inputId->setCurrentIndex(m_inputId);
+    m_ui.signalType->setCurrentIndex(m_session.signalType());
+    m_ui.inputId->setCurrentIndex(m_session.inputId());
     m_matrix->applyTexts();
     applyAccessRules();
     showRole();
@@ -353,10 +331,10 @@ void TFormMain::btnMatrixSetClick()
             this, commontexts::kWarning.text(language), commontexts::kStopRollPolling.text(language));
         return;
     }
-    files::WallScene& scene = m_session.live().scene;
-    scene.rows = static_cast<std::uint8_t>(m_ui.wallRows->currentIndex() + 1);
-    scene.columns = static_cast<std::uint8_t>(m_ui.wallColumns->currentIndex() + 1);
-    m_session.announceWall();
+    m_session.editWall([this](files::SceneSlot& live) {
+        live.scene.rows = static_cast<std::uint8_t>(m_ui.wallRows->currentIndex() + 1);
+        live.scene.columns = static_cast<std::uint8_t>(m_ui.wallColumns->currentIndex() + 1);
+    });
 }
 
 // The live wall's size in the size choices and the grid, the selection kept inside it.
@@ -406,14 +384,16 @@ void TFormMain::sendBlockCommand(std::uint8_t code, const QString& cause)
 void TFormMain::MergeClick()
 {
     link::PlanBuilder plan = m_session.newPlan();
-    app::mergeBlock(m_session.live().scene, m_session.selection(), layoutChoice(), plan);
+    m_session.editWall(
+        [&](files::SceneSlot& live) { app::mergeBlock(live.scene, m_session.selection(), layoutChoice(), plan); });
     send(plan.take(), QStringLiteral("Merge"));
 }
 
 void TFormMain::btnUnmergeClick()
 {
     link::PlanBuilder plan = m_session.newPlan();
-    app::unmergeBlock(m_session.live().scene, m_session.selection(), layoutChoice(), plan);
+    m_session.editWall(
+        [&](files::SceneSlot& live) { app::unmergeBlock(live.scene, m_session.selection(), layoutChoice(), plan); });
     send(plan.take(), QStringLiteral("Unmerge"));
 }
 
@@ -427,7 +407,9 @@ void TFormMain::btnMergedClick()
         merge.typeNumber = matrix::mergeTypeNumber(context, merge.layout.sourceCode, m_session.productType());
     merge.matrixInput = static_cast<std::uint16_t>(settings.matrixInput);
     link::PlanBuilder plan = m_session.newPlan();
-    app::mergeWithLinkage(m_session.live().scene, m_session.selection(), merge, context, plan);
+    m_session.editWall([&](files::SceneSlot& live) {
+        app::mergeWithLinkage(live.scene, m_session.selection(), merge, context, plan);
+    });
     send(plan.take(), QStringLiteral("Merge with matrix linkage"));
 }
 
@@ -435,7 +417,8 @@ void TFormMain::ItemSetSourceClick(int entry)
 {
     link::PlanBuilder plan = m_session.newPlan();
     const std::uint8_t source = files::sourceCodeOf(entry, m_session.productType());
-    app::selectBlockSource(m_session.live().scene, m_session.selection(), source, plan);
+    m_session.editWall(
+        [&](files::SceneSlot& live) { app::selectBlockSource(live.scene, m_session.selection(), source, plan); });
     send(plan.take(), QStringLiteral("Source ") + files::sourceCaption(entry, m_session.productType()));
 }
 
@@ -498,8 +481,7 @@ void TFormMain::Tim_Power()
 
 void TFormMain::RadioGroupMergeSourceChange(int entry)
 {
-    m_signalType = entry;
-    m_session.store(Setting::SourceSelect, entry);
+    m_session.setSignalType(entry);
 }
 
 void TFormMain::RadioGroupMergeSourceClick(int entry)
@@ -510,8 +492,7 @@ void TFormMain::RadioGroupMergeSourceClick(int entry)
 
 void TFormMain::ComboBox_INPUT_IDChange(int entry)
 {
-    m_inputId = entry;
-    m_session.store(Setting::InputId, entry);
+    m_session.setInputId(entry);
 }
 
 // ---- Scenes, clock, closing ----
@@ -560,7 +541,7 @@ void TFormMain::TimerTimer()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
-    m_session.port(link::PortRole::Bus).Close();
+    m_session.closePort(link::PortRole::Bus);
     // The program ends with this window: polling and the other windows end with it.
     m_scenes->stopPolling();
     m_roll->stopPolling();

@@ -69,7 +69,6 @@ private:
     void buildConnections();
     void createWindows();
     void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
-    void readSettings();
     void loadLogo();
     void showRole();
     void applyAccessRules();
@@ -126,8 +125,6 @@ private:
     QTimer* m_timedPower = nullptr;
     display::TimedPower m_timedPowerRule;
     QSet<QString> m_reportedWrites;
-    int m_signalType = 0; // the source-list entry the signal-type choice shows
-    int m_inputId = 0;
 };
 
 } // namespace tessara::gui

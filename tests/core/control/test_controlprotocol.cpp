@@ -26,12 +26,8 @@ struct Wall {
         , session(dir.path())
         , protocol(session)
     {
-        session.settings().load();
-        session.portTable().setExplicitMap(session.settings().portMap());
-        session.port(link::PortRole::Bus).Open(3, 9600);
-        matrix::MatrixSettings matrix = session.matrixSettings();
-        matrix.idTexts.fill(u"3"_s); // as the window's address boxes hold them
-        session.setMatrixSettings(matrix);
+        session.load();
+        session.openPort(link::PortRole::Bus, 3, 9600);
     }
     test::PtyPair bus;
     test::TempDataDir dir;

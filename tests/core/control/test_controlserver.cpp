@@ -225,7 +225,7 @@ void TestControlServer::tcpStaysOffWithoutAHashedToken()
     QFETCH(QString, problem);
     Server s;
     QVERIFY(s.dir.writeSettings("[Control]\r\n" + control));
-    QVERIFY(s.session.settings().load());
+    QVERIFY(s.session.load());
     const QStringList problems = s.server.start(s.session.settings(), s.socketPath());
     QCOMPARE(s.server.tcpPort(), quint16(0));
     if (problem.isEmpty()) {
