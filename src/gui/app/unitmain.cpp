@@ -5,6 +5,7 @@
 #include "gui/app/defaultlogo.h"
 #include "gui/app/maintexts.h"
 #include "gui/app/wallcellpainter.h"
+#include "gui/app/wallcommandpanel.h"
 #include "gui/display/coloradjust.h"
 #include "gui/display/formpicture.h"
 #include "gui/display/freemerge.h"
@@ -29,13 +30,11 @@
 #include "gui/widgets/sendprogress.h"
 #include "gui/widgets/wallgridview.h"
 
-#include "core/app/wallcommands.h"
 #include "core/control/controlserver.h"
 #include "core/files/sources.h"
 #include "core/system/titlelogo.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -45,7 +44,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -91,9 +89,8 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
         m_ui.matrixTypeLabel, m_ui.signalType};
     m_matrix = new MatrixPage(m_session, matrixUi, *this);
     m_scenes = new SceneController(m_session, *this);
+    new WallCommandPanel(m_session, m_ui, *m_matrix, *this);
     m_sending = new SendProgress(m_session.runner(), *statusBar(), [this] { return m_session.language(); });
-    m_timedPower = new QTimer(this);
-    m_timedPower->setObjectName(QStringLiteral("Timer_Power"));
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("Timer"));
     m_clock->setInterval(1000);
@@ -194,7 +191,6 @@ void TFormMain::buildConnections()
         UpdateUnitMainUI();
         m_ui.grid->update();
     });
-    connect(&m_session, &session::Session::powerTimerChanged, this, &TFormMain::setTimedPowerEnabled);
     connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);
@@ -217,32 +213,7 @@ void TFormMain::buildConnections()
     m_ui.logo->setFocusPolicy(Qt::TabFocus);
     m_ui.logo->installEventFilter(this);
 
-    connect(m_ui.toolMerge, &QToolButton::clicked, this, &TFormMain::MergeClick);
-    connect(m_ui.toolUnmerge, &QToolButton::clicked, this, &TFormMain::btnUnmergeClick);
-    connect(m_ui.buttonExecute, &QPushButton::clicked, this, &TFormMain::btnMergedClick);
-    for (QAction* item : m_ui.popupSourceItems)
-        connect(item, &QAction::triggered, this, [this, item] { ItemSetSourceClick(item->data().toInt()); });
-    // The buttons that send one command to the selection.
-    const std::initializer_list<std::tuple<QAbstractButton*, std::uint8_t, const char*>> blockCommands = {
-        {m_ui.buttonPowerOn, display::kCodePowerOn, "Power on"},
-        {m_ui.buttonPowerOff, display::kCodePowerOff, "Power off"},
-        {m_ui.toolFreeze, display::kCodeFreeze, "Freeze"},
-        {m_ui.buttonVgaAdjust, display::kCodeVgaAdjust, "VGA adjust"},
-    };
-    for (const auto& [button, code, cause] : blockCommands) {
-        connect(button, &QAbstractButton::clicked, this,
-            [this, code = code, cause = cause] { sendBlockCommand(code, QString::fromLatin1(cause)); });
-    }
-    connect(m_ui.buttonUserReset, &QPushButton::clicked, this, &TFormMain::ButtonSysResetClick);
-    connect(m_ui.checkBorder, &QCheckBox::clicked, this, &TFormMain::CheckBoxBorderClick);
-    connect(m_ui.buttonBorderApply, &QPushButton::clicked, this, &TFormMain::ButtonBorderApplyClick);
-    connect(m_ui.toolScreenOn, &QToolButton::clicked, this, [this] { wholeWallPower(true); });
-    connect(m_ui.toolScreenOff, &QToolButton::clicked, this, [this] { wholeWallPower(false); });
-    connect(m_timedPower, &QTimer::timeout, this, &TFormMain::Tim_Power);
     connect(m_clock, &QTimer::timeout, this, &TFormMain::TimerTimer);
-    connect(m_ui.signalType, &QComboBox::currentIndexChanged, this, &TFormMain::RadioGroupMergeSourceChange);
-    connect(m_ui.signalType, &QComboBox::activated, this, &TFormMain::RadioGroupMergeSourceClick);
-    connect(m_ui.inputId, &QComboBox::currentIndexChanged, this, &TFormMain::ComboBox_INPUT_IDChange);
 }
 
 void TFormMain::loadLogo()
@@ -353,146 +324,6 @@ void TFormMain::PopupMenuPopup(const QPoint& position)
 {
     m_ui.popupFreeMerge->setVisible(m_session.mergeMode() != 0);
     m_ui.popup->popup(m_ui.grid->mapToGlobal(position));
-}
-
-// ---- Wall commands ----
-
-void TFormMain::send(link::Plan plan, const QString& cause)
-{
-    m_ui.grid->update();
-    m_session.submit(std::move(plan), cause);
-}
-
-app::LayoutChoice TFormMain::layoutChoice() const
-{
-    app::LayoutChoice choice;
-    choice.sourceCode = files::sourceCodeOf(m_ui.signalType->currentIndex(), m_session.productType());
-    choice.mixedMatrix = m_session.matrixSettings().mixedOn;
-    if (m_ui.checkBorder->isChecked())
-        choice.bezels = {display::bezelValue(m_ui.borderV->text()), display::bezelValue(m_ui.borderH->text())};
-    choice.inputId = static_cast<std::uint8_t>(std::max(0, m_ui.inputId->currentIndex()));
-    return choice;
-}
-
-void TFormMain::sendBlockCommand(std::uint8_t code, const QString& cause)
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    display::sendToBlock(plan, code, m_session.selectionRegion());
-    send(plan.take(), cause);
-}
-
-void TFormMain::MergeClick()
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    m_session.editWall(
-        [&](files::SceneSlot& live) { app::mergeBlock(live.scene, m_session.selection(), layoutChoice(), plan); });
-    send(plan.take(), QStringLiteral("Merge"));
-}
-
-void TFormMain::btnUnmergeClick()
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    m_session.editWall(
-        [&](files::SceneSlot& live) { app::unmergeBlock(live.scene, m_session.selection(), layoutChoice(), plan); });
-    send(plan.take(), QStringLiteral("Unmerge"));
-}
-
-void TFormMain::btnMergedClick()
-{
-    const matrix::MatrixContext context = m_session.matrixContext();
-    const matrix::MatrixSettings& settings = m_session.matrixSettings();
-    app::LinkedMerge merge;
-    merge.layout = layoutChoice();
-    if (settings.linkageOn)
-        merge.typeNumber = matrix::mergeTypeNumber(context, merge.layout.sourceCode, m_session.productType());
-    merge.matrixInput = static_cast<std::uint16_t>(settings.matrixInput);
-    link::PlanBuilder plan = m_session.newPlan();
-    m_session.editWall([&](files::SceneSlot& live) {
-        app::mergeWithLinkage(live.scene, m_session.selection(), merge, context, plan);
-    });
-    send(plan.take(), QStringLiteral("Merge with matrix linkage"));
-}
-
-void TFormMain::ItemSetSourceClick(int entry)
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    const std::uint8_t source = files::sourceCodeOf(entry, m_session.productType());
-    m_session.editWall(
-        [&](files::SceneSlot& live) { app::selectBlockSource(live.scene, m_session.selection(), source, plan); });
-    send(plan.take(), QStringLiteral("Source ") + files::sourceCaption(entry, m_session.productType()));
-}
-
-void TFormMain::ButtonSysResetClick()
-{
-    const int language = m_session.language();
-    if (MessageBox::confirm(this, commontexts::kWarning.text(language), maintexts::kUserResetQuestion.text(language)))
-        sendBlockCommand(display::kCodeUserReset, QStringLiteral("User reset"));
-}
-
-void TFormMain::CheckBoxBorderClick()
-{
-    const bool on = m_ui.checkBorder->isChecked();
-    m_ui.borderH->setEnabled(on);
-    m_ui.borderV->setEnabled(on);
-    m_ui.buttonBorderApply->setEnabled(on);
-    if (on)
-        return;
-    m_ui.borderH->setText(QStringLiteral("0"));
-    m_ui.borderV->setText(QStringLiteral("0"));
-    link::PlanBuilder plan = m_session.newPlan();
-    display::sendBezels(plan, m_session.selectionRegion(), {});
-    send(plan.take(), QStringLiteral("Bezels"));
-}
-
-void TFormMain::ButtonBorderApplyClick()
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    display::sendBezels(plan, m_session.selectionRegion(),
-        {display::bezelValue(m_ui.borderV->text()), display::bezelValue(m_ui.borderH->text())});
-    send(plan.take(), QStringLiteral("Bezels"));
-}
-
-void TFormMain::wholeWallPower(bool on)
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    display::sendWholeWallPower(plan, on, m_ui.grid->rowCount(), m_ui.grid->columnCount());
-    send(plan.take(), on ? QStringLiteral("Wall power on") : QStringLiteral("Wall power off"));
-}
-
-void TFormMain::setTimedPowerEnabled(bool enabled)
-{
-    // Asked four times a minute so that a minute is never skipped; each fires once.
-    if (enabled)
-        m_timedPower->start(15000);
-    else
-        m_timedPower->stop();
-}
-
-void TFormMain::Tim_Power()
-{
-    const session::PowerTimer& timer = m_session.powerTimer();
-    const display::TimedPower::Times times{timer.onHour, timer.onMinute, timer.offHour, timer.offMinute};
-    if (const auto code = m_timedPowerRule.due(QDateTime::currentDateTime(), times)) {
-        link::PlanBuilder plan = m_session.newPlan();
-        display::TimedPower::send(plan, *code);
-        send(plan.take(), QStringLiteral("Timed power"));
-    }
-}
-
-void TFormMain::RadioGroupMergeSourceChange(int entry)
-{
-    m_session.setSignalType(entry);
-}
-
-void TFormMain::RadioGroupMergeSourceClick(int entry)
-{
-    m_session.store(Setting::MergeSource, entry);
-    m_matrix->UpdateMatrixType();
-}
-
-void TFormMain::ComboBox_INPUT_IDChange(int entry)
-{
-    m_session.setInputId(entry);
 }
 
 // ---- Scenes, clock, closing ----
