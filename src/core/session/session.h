@@ -64,7 +64,7 @@ public:
     // (portsChanged). False when it cannot be opened: port(role).lastError() says why.
     bool openPort(link::PortRole role, int comNumber, int baud);
     void closePort(link::PortRole role);
-    // An open port whose device has gone is closed and announced.
+    // An open port whose device has gone is announced (portsChanged).
     void checkPortPresent(link::PortRole role);
     // What the ports opened on the virtual wall have sent to it (virtualWallChanged).
     [[nodiscard]] const matrix::VirtualWall& virtualWall() const { return m_virtualWall; }
@@ -81,7 +81,7 @@ public:
     [[nodiscard]] const files::SceneSlot& live() const { return m_live; }
     [[nodiscard]] const files::WallScene& wall() const { return m_live.scene; }
     // Makes the change to the live wall (cells or size) and announces it (wallChanged) so that
-    // grids repaint. A change that throws is announced no more than it is finished.
+    // grids repaint. A change that throws is not announced.
     void editWall(const std::function<void(files::SceneSlot&)>& change);
     // The matrix part a scene save captured in the live state; no grid shows it, so it is not
     // announced.

@@ -31,8 +31,8 @@ struct PowerTimer {
     bool operator==(const PowerTimer&) const = default;
 };
 
-// Every value has the default the settings index gives its key when the key is missing, not a
-// decimal number or outside its range.
+// readStoredState() fills every member; a key that is missing, not a decimal number or outside
+// its range gives the default the settings index has for it.
 struct StoredState {
     link::PortTable::ExplicitMap portMap;
     link::PortTable::Remembered rememberedPorts;
