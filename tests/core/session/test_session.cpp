@@ -1,5 +1,5 @@
 // The session's one loading call against settings files, and its setters: each stores what
-// the file keeps (a second session loaded from the same file gets it back) and announces.
+// the file keeps (a second session loaded from the same file gets it back) and announces once.
 
 #include "core/session/session.h"
 
@@ -18,7 +18,9 @@ using namespace tessara;
 using namespace Qt::StringLiterals;
 using session::Session;
 
-Q_DECLARE_METATYPE(std::function<void(tessara::session::Session&)>)
+// The action may do to the bus line what the outside world does to it.
+using Action = std::function<void(tessara::session::Session&, tessara::test::PtyPair&)>;
+Q_DECLARE_METATYPE(Action)
 
 namespace {
 
@@ -196,52 +198,79 @@ void TestSession::anUnreadableFileLeavesTheDefaults()
 
 void TestSession::settersStoreAndAnnounce_data()
 {
-    using Action = std::function<void(Session&)>;
     QTest::addColumn<Action>("action");
-    QTest::addColumn<QMetaMethod>("signal");
+    QTest::addColumn<QMetaMethod>("signal"); // invalid: none to count
+    QTest::addColumn<int>("announced");
     QTest::addColumn<QString>("value");    // read back from a session loaded anew; empty: not stored
-    QTest::addColumn<QString>("expected"); // ... or from this session
+    QTest::addColumn<QString>("expected"); // ... and from this session
 
-    const auto none = QMetaMethod();
-    QTest::newRow("open a port") << Action([](Session& s) { s.openPort(link::PortRole::Bus, 3, 9600); })
-                                 << QMetaMethod::fromSignal(&Session::portsChanged) << QString() << QString();
-    QTest::newRow("close a port") << Action([](Session& s) { s.closePort(link::PortRole::AvMatrix); })
-                                  << QMetaMethod::fromSignal(&Session::portsChanged) << QString() << QString();
-    QTest::newRow("edit the wall") << Action(
-        [](Session& s) { s.editWall([](files::SceneSlot& l) { l.scene.rows = 3; }); })
-                                   << QMetaMethod::fromSignal(&Session::wallChanged) << QString() << QString();
-    QTest::newRow("product type") << Action([](Session& s) { s.setProductType(2); })
-                                  << QMetaMethod::fromSignal(&Session::productTypeChanged) << u"product type"_s
-                                  << u"2"_s;
-    QTest::newRow("language") << Action([](Session& s) { s.setLanguage(session::Chinese); })
-                              << QMetaMethod::fromSignal(&Session::languageChanged) << u"language"_s << u"0"_s;
-    QTest::newRow("role") << Action([](Session& s) { s.setAdministrator(true); })
-                          << QMetaMethod::fromSignal(&Session::roleChanged) << QString() << QString();
-    QTest::newRow("power timer") << Action([](Session& s) {
-        s.setPowerTimer({true, 6, 0, 23, 0});
-    }) << QMetaMethod::fromSignal(&Session::powerTimerChanged)
-                                 << QString() << QString();
-    QTest::newRow("matrix settings") << Action([](Session& s) {
-        matrix::MatrixSettings m = s.matrixSettings();
-        m.mixedOn = !m.mixedOn;
-        s.setMatrixSettings(m);
-    }) << QMetaMethod::fromSignal(&Session::matrixSettingsChanged)
-                                     << QString() << QString();
-    QTest::newRow("merge mode") << Action([](Session& s) { s.setMergeMode(1); }) << none << u"merge mode"_s << u"1"_s;
-    QTest::newRow("matrix rate") << Action([](Session& s) { s.setMatrixRate(9, 115200); }) << none << u"matrix rate"_s
-                                 << u"9 115200"_s;
-    QTest::newRow("signal type") << Action([](Session& s) { s.setSignalType(5); }) << none << u"signal type"_s
-                                 << u"5"_s;
-    QTest::newRow("input id") << Action([](Session& s) { s.setInputId(42); }) << none << u"input id"_s << u"42"_s;
-    QTest::newRow("matrix input name") << Action([](Session& s) { s.setMatrixInputName(9, u"Camera 10"_s); }) << none
-                                       << u"input names"_s << u"9=Camera 10"_s;
+    const auto row = [](const char* name, const Action& action, const QMetaMethod& signal, int announced,
+                         const QString& value = {}, const QString& expected = {}) {
+        QTest::newRow(name) << action << signal << announced << value << expected;
+    };
+    const QMetaMethod ports = QMetaMethod::fromSignal(&Session::portsChanged);
+    const QMetaMethod none;
+    using PtyPair = test::PtyPair;
+
+    row(
+        "open a port", [](Session& s, PtyPair&) { QVERIFY(s.openPort(link::PortRole::Bus, 3, 9600)); }, ports, 1);
+    row(
+        "close a port", [](Session& s, PtyPair&) { s.closePort(link::PortRole::AvMatrix); }, ports, 1);
+    const auto openThenCheck = [](bool pulled) {
+        return [pulled](Session& s, PtyPair& bus) {
+            QVERIFY(s.openPort(link::PortRole::Bus, 3, 9600));
+            if (pulled)
+                bus.closeMaster(); // the adapter is pulled
+            s.checkPortPresent(link::PortRole::Bus);
+        };
+    };
+    row("a port found gone", openThenCheck(true), ports, 2);
+    row("a port still there", openThenCheck(false), ports, 1);
+    row(
+        "edit the wall", [](Session& s, PtyPair&) { s.editWall([](files::SceneSlot& l) { l.scene.rows = 3; }); },
+        QMetaMethod::fromSignal(&Session::wallChanged), 1);
+    row(
+        "product type", [](Session& s, PtyPair&) { s.setProductType(2); },
+        QMetaMethod::fromSignal(&Session::productTypeChanged), 1, u"product type"_s, u"2"_s);
+    row(
+        "language", [](Session& s, PtyPair&) { s.setLanguage(session::Chinese); },
+        QMetaMethod::fromSignal(&Session::languageChanged), 1, u"language"_s, u"0"_s);
+    row(
+        "role", [](Session& s, PtyPair&) { s.setAdministrator(true); }, QMetaMethod::fromSignal(&Session::roleChanged),
+        1);
+    row(
+        "power timer",
+        [](Session& s, PtyPair&) {
+            s.setPowerTimer({true, 6, 0, 23, 0});
+        },
+        QMetaMethod::fromSignal(&Session::powerTimerChanged), 1);
+    row(
+        "matrix settings",
+        [](Session& s, PtyPair&) {
+            matrix::MatrixSettings m = s.matrixSettings();
+            m.mixedOn = !m.mixedOn;
+            s.setMatrixSettings(m);
+        },
+        QMetaMethod::fromSignal(&Session::matrixSettingsChanged), 1);
+    row(
+        "merge mode", [](Session& s, PtyPair&) { s.setMergeMode(1); }, none, 0, u"merge mode"_s, u"1"_s);
+    row(
+        "matrix rate", [](Session& s, PtyPair&) { s.setMatrixRate(9, 115200); }, none, 0, u"matrix rate"_s,
+        u"9 115200"_s);
+    row(
+        "signal type", [](Session& s, PtyPair&) { s.setSignalType(5); }, none, 0, u"signal type"_s, u"5"_s);
+    row(
+        "input id", [](Session& s, PtyPair&) { s.setInputId(42); }, none, 0, u"input id"_s, u"42"_s);
+    row(
+        "matrix input name", [](Session& s, PtyPair&) { s.setMatrixInputName(9, u"Camera 10"_s); }, none, 0,
+        u"input names"_s, u"9=Camera 10"_s);
 }
 
 void TestSession::settersStoreAndAnnounce()
 {
-    using Action = std::function<void(Session&)>;
     QFETCH(Action, action);
     QFETCH(QMetaMethod, signal);
+    QFETCH(int, announced);
     QFETCH(QString, value);
     QFETCH(QString, expected);
     test::PtyPair bus;
@@ -250,14 +279,14 @@ void TestSession::settersStoreAndAnnounce()
     Session session(dir.path());
     QVERIFY(session.load());
     QSignalSpy failures(&session, &Session::writeFailed);
-    std::unique_ptr<QSignalSpy> announced;
+    std::unique_ptr<QSignalSpy> spy;
     if (signal.isValid())
-        announced = std::make_unique<QSignalSpy>(&session, signal);
+        spy = std::make_unique<QSignalSpy>(&session, signal);
 
-    action(session);
+    action(session, bus);
 
-    if (announced)
-        QCOMPARE(announced->size(), 1);
+    if (spy)
+        QCOMPARE(spy->size(), announced);
     QCOMPARE(failures.size(), 0);
     if (value.isEmpty())
         return;
