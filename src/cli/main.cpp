@@ -75,6 +75,9 @@ int main(int argc, char* argv[])
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.removeAll(QStringLiteral("--verbose")) > 0)
         tessara::enableVerboseLogging();
+    // What Qt and the core log on stderr names the program, as every error line does.
+    if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
+        qSetMessagePattern(QStringLiteral("tessara-ctl: %{if-category}%{category}: %{endif}%{message}"));
     if (args.isEmpty()) {
         tessara::cli::printError(QStringLiteral("tessara-ctl: no verb given (see tessara-ctl --help)"));
         return tessara::cli::ExitUsage;
