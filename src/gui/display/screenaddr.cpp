@@ -3,6 +3,7 @@
 #include "gui/display/screenaddrtexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/named.h"
 
 #include "core/display/screenaddr.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSpinBox>
 
 namespace tessara::gui {
@@ -19,18 +19,10 @@ namespace {
 
 using files::Setting;
 
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 } // namespace
 
 TFormScreenAddr::TFormScreenAddr(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("FormScreenAddr"));
     setModal(false);
@@ -63,18 +55,10 @@ TFormScreenAddr::TFormScreenAddr(session::Session& session, QWidget* parent)
     connect(m_code, &QSpinBox::valueChanged, this, &TFormScreenAddr::EditAddrCodeChange);
 }
 
-void TFormScreenAddr::showEvent(QShowEvent* event)
+void TFormScreenAddr::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
-void TFormScreenAddr::FormShow()
-{
-    const int language = m_session.language();
     setWindowTitle(screenaddrtexts::kCaption.text(language));
-    applyTexts(this, screenaddrtexts::controls(), language);
+    applyTexts(this, screenaddrtexts::kControls, language);
     m_code->setSpecialValueText(screenaddrtexts::kNoCodeYet.text(language));
     for (const char* name : {"Label36", "LabelAddrCode"}) {
         const auto* label = findChild<QLabel*>(QString::fromLatin1(name));

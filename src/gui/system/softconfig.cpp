@@ -3,6 +3,7 @@
 #include "gui/system/softconfigtexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/named.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -12,24 +13,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
 
 namespace {
-
-template <typename T> T* named(const QString& name)
-{
-    auto* object = new T;
-    object->setObjectName(name);
-    return object;
-}
-
-template <typename T> T* named(const char* name)
-{
-    return named<T>(QString::fromLatin1(name));
-}
 
 QComboBox* numberBox(const char* name, int count, bool twoDigits)
 {
@@ -54,8 +42,7 @@ QString buttonName(const QAbstractButton& button)
 } // namespace
 
 TSoft_Configre::TSoft_Configre(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("Soft_Configre"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -67,7 +54,7 @@ void TSoft_Configre::buildControls()
 {
     auto* functions = new QGridLayout;
     int slot = 0;
-    for (const softconfigtexts::RadioItems& group : softconfigtexts::radioItems()) {
+    for (const softconfigtexts::RadioItems& group : softconfigtexts::kRadioItems) {
         functions->addWidget(radioGroup(group.group.data(), static_cast<int>(group.items.size())), slot / 3, slot % 3);
         ++slot;
     }
@@ -132,6 +119,8 @@ QGroupBox* TSoft_Configre::buildClockTimer()
         auto* group = named<QGroupBox>(name("GroupBox_Power_%1"));
         auto* grid = new QGridLayout(group);
         auto* mode = named<QComboBox>(name("ComboBox_%1_Mode"));
+        for (std::size_t i = 0; i < std::size(softconfigtexts::kClockModes); ++i)
+            mode->addItem(QString()); // the texts follow the language
         auto* hour = numberBox(name("ComboBox_%1_H").toLatin1().constData(), 24, true);
         auto* minute = numberBox(name("ComboBox_%1_M").toLatin1().constData(), 60, true);
         grid->addWidget(named<QLabel>(name("Label_%1_Mode")), 0, 0);
@@ -202,48 +191,43 @@ QGroupBox* TSoft_Configre::buildPcTimer()
     return group;
 }
 
-void TSoft_Configre::showEvent(QShowEvent* event)
+// Captions and the items of the radio groups and mode boxes; a mode box keeps its choice.
+void TSoft_Configre::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
-// Captions in the current language, no radio choice, the mode boxes on "Off", and what the
-// program holds for the rate and the PC timer.
-void TSoft_Configre::FormShow()
-{
-    const int language = m_session.language();
     setWindowTitle(softconfigtexts::kCaption.text(language));
-    applyTexts(this, softconfigtexts::controls(), language);
-    for (const softconfigtexts::RadioItems& group : softconfigtexts::radioItems()) {
+    applyTexts(this, softconfigtexts::kControls, language);
+    for (const softconfigtexts::RadioItems& group : softconfigtexts::kRadioItems) {
         for (std::size_t i = 0; i < group.items.size(); ++i) {
             const QString name = QStringLiteral("%1_%2").arg(QLatin1String(group.group.data())).arg(i);
             findChild<QRadioButton*>(name)->setText(group.items[i].text(language));
         }
     }
+    for (QComboBox* mode : {m_clockBoxes[0], m_clockBoxes[3]}) {
+        for (std::size_t i = 0; i < std::size(softconfigtexts::kClockModes); ++i)
+            mode->setItemText(int(i), softconfigtexts::kClockModes[i].text(language));
+    }
+    showTimerState();
+    nameControls();
+}
+
+// No radio choice, the mode boxes on "Off", and what the program holds for the rate and the
+// PC timer.
+void TSoft_Configre::FormShow()
+{
     for (QButtonGroup* group : m_radioGroups) {
         group->setExclusive(false);
         for (QAbstractButton* item : group->buttons())
             item->setChecked(false);
         group->setExclusive(true);
     }
-    for (QComboBox* mode : {m_clockBoxes[0], m_clockBoxes[3]}) {
-        mode->clear();
-        for (const TextPair& item : softconfigtexts::clockModes())
-            mode->addItem(item.text(language));
+    for (QComboBox* mode : {m_clockBoxes[0], m_clockBoxes[3]})
         mode->setCurrentIndex(0);
-    }
     m_rate->setCurrentIndex(m_session.matrixRateIndex());
     const session::PowerTimer& timer = m_session.powerTimer();
     const std::array<int, 4> times{timer.onHour, timer.onMinute, timer.offHour, timer.offMinute};
     for (std::size_t i = 0; i < times.size(); ++i)
         m_pcTimes.at(i)->setCurrentIndex(times.at(i));
-    showTimerState();
-    nameControls();
     adjustSize();
-    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
-        - QRect(QPoint(), frameGeometry().size()).center());
 }
 
 void TSoft_Configre::nameControls()
@@ -255,7 +239,7 @@ void TSoft_Configre::nameControls()
         ->setAccessibleName(softconfigtexts::kLayoutGroup.text(language));
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->setAccessibleName(buttonName(*button));
-    for (const ControlText& row : softconfigtexts::boxNames())
+    for (const ControlText& row : softconfigtexts::kBoxNames)
         findChild<QComboBox*>(QString::fromLatin1(row.control))->setAccessibleName(row.text.text(language));
 }
 

@@ -217,12 +217,15 @@ void TestDisplayWindows::texts_data()
     QTest::addColumn<QString>("caption");
     for (const int language : {session::English, session::Chinese}) {
         const char* tag = language == session::English ? "English" : "Chinese";
-        QTest::addRow("colour correction, %s", tag) << u"ColorAdjustForm"_s << gui::coloradjusttexts::controls()
-                                                    << language << gui::coloradjusttexts::kCaption.text(language);
-        QTest::addRow("irregular merge, %s", tag) << u"Form_Free_Merge"_s << gui::freemergetexts::controls() << language
-                                                  << gui::freemergetexts::kCaption.text(language);
-        QTest::addRow("screen address, %s", tag) << u"FormScreenAddr"_s << gui::screenaddrtexts::controls() << language
-                                                 << gui::screenaddrtexts::kCaption.text(language);
+        QTest::addRow("colour correction, %s", tag)
+            << u"ColorAdjustForm"_s << std::span<const gui::ControlText>(gui::coloradjusttexts::kControls) << language
+            << gui::coloradjusttexts::kCaption.text(language);
+        QTest::addRow("irregular merge, %s", tag)
+            << u"Form_Free_Merge"_s << std::span<const gui::ControlText>(gui::freemergetexts::kControls) << language
+            << gui::freemergetexts::kCaption.text(language);
+        QTest::addRow("screen address, %s", tag)
+            << u"FormScreenAddr"_s << std::span<const gui::ControlText>(gui::screenaddrtexts::kControls) << language
+            << gui::screenaddrtexts::kCaption.text(language);
     }
 }
 

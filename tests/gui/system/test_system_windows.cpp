@@ -187,10 +187,10 @@ void TestSystemWindows::everyControlIsNamedInBothLanguages()
             window->hide();
         }
         // Every row of the text tables names a control.
-        QCOMPARE(gui::applyTexts(windows[0], gui::softconfigtexts::controls(), language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[0], gui::softconfigtexts::kControls, language), QStringList());
         QCOMPARE(gui::applyTexts(windows[1], gui::remotetexts::controls(), language), QStringList());
-        QCOMPARE(gui::applyTexts(windows[2], gui::producttexts::controls(), language), QStringList());
-        QCOMPARE(gui::applyTexts(windows[3], gui::abouttexts::controls(), language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[2], gui::producttexts::kControls, language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[3], gui::abouttexts::kControls, language), QStringList());
     }
     auto& settings = wall.window<gui::TSoft_Configre>();
     settings.show();
