@@ -112,12 +112,16 @@ inline constexpr TextPair kMissingFile{"找不到文件：", "can't find the fil
 inline constexpr TextPair kUserResetQuestion{"确定要用户复位吗?", "User Reset?"};
 inline constexpr TextPair kOperator{"操作员", "Operator"};
 inline constexpr TextPair kAdministrator{"管理员", "Administrator"};
-inline constexpr TextPair kConnect{"打开", "Open"};
-inline constexpr TextPair kDisconnect{"关闭", "Close"};
 // Followed by the file and the reason.
 inline constexpr TextPair kWriteFailed{
     "文件保存失败，原文件保持不变：", "A file could not be saved; it is as it was: "};
 inline constexpr TextPair kCannotWrite{
     "数据文件夹不能写入，更改不会被保存：", "The data folder cannot be written; changes will not be kept: "};
+
+// What the grid's cells say to a screen reader: the panel, and why its last command was not sent.
+inline constexpr TextPair kPanel{"面板 ", "Panel "};
+inline constexpr TextPair kNotSentStopped{"未发送：已停止", "Not sent: stopped"};
+inline constexpr TextPair kNotSentPortClosed{"未发送：串口已关闭", "Not sent: port closed"};
+inline constexpr TextPair kNotSentPortStalled{"未发送：串口阻塞", "Not sent: port stalled"};
 
 } // namespace tessara::gui::maintexts
