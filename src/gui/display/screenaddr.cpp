@@ -52,7 +52,7 @@ TFormScreenAddr::TFormScreenAddr(session::Session& session, QWidget* parent)
 
     connect(change, &QPushButton::clicked, this, &TFormScreenAddr::ButtonNoClick);
     connect(show, &QPushButton::clicked, this, &TFormScreenAddr::Button5Click);
-    connect(m_code, &QSpinBox::valueChanged, this, &TFormScreenAddr::EditAddrCodeChange);
+    connect(m_code, &QSpinBox::valueChanged, this, &TFormScreenAddr::storeAddressCode);
 }
 
 void TFormScreenAddr::applyLanguage(int language)
@@ -90,7 +90,7 @@ void TFormScreenAddr::Button5Click()
     m_session.submit(plan.take(), QStringLiteral("Display panel ID"));
 }
 
-void TFormScreenAddr::EditAddrCodeChange(int code)
+void TFormScreenAddr::storeAddressCode(int code)
 {
     m_session.store(Setting::ScreenAddrCode, code);
 }

@@ -22,7 +22,7 @@ private:
     void applyLanguage(int language) override;
     void ButtonNoClick();
     void Button5Click();
-    void EditAddrCodeChange(int code);
+    void storeAddressCode(int code);
 
     QLineEdit* m_address = nullptr;
     QSpinBox* m_code = nullptr;

@@ -36,7 +36,7 @@ TModePreset::TModePreset(session::Session& session, SceneController& scenes, QWi
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     buildControls();
-    FormCreate();
+    readPresets();
 }
 
 void TModePreset::buildControls()
@@ -97,7 +97,8 @@ void TModePreset::buildControls()
     connect(m_exit, &QPushButton::clicked, this, &TModePreset::Button1Click);
 }
 
-void TModePreset::FormCreate()
+// The scenes' names, the polling ticks and interval, and the current scene, as stored.
+void TModePreset::readPresets()
 {
     const scenes::PresetSettings preset = scenes::readPresetSettings(m_session.settings());
     m_session.setCurrentScene(preset.sceneNumber);

@@ -36,7 +36,7 @@ protected:
 
 private:
     void buildControls();
-    void FormCreate();
+    void readPresets();
     void applyLanguage(int language) override;
     void FormShow() override;
     void fitPollList();

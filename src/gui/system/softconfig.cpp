@@ -91,7 +91,7 @@ QGroupBox* TSoft_Configre::radioGroup(const char* name, int items)
         layout->addWidget(item);
     }
     const system::FunctionCommand& command = *system::functionCommand(name);
-    connect(buttons, &QButtonGroup::idClicked, this, [this, &command](int item) { RadioGroupClick(command, item); });
+    connect(buttons, &QButtonGroup::idClicked, this, [this, &command](int item) { radioGroupClick(command, item); });
     m_radioGroups.push_back(buttons);
     return group;
 }
@@ -264,7 +264,7 @@ void TSoft_Configre::sendFunction(const system::FunctionCommand& command, int it
     m_session.submit(plan.take(), causeOf(command, item));
 }
 
-void TSoft_Configre::RadioGroupClick(const system::FunctionCommand& command, int item)
+void TSoft_Configre::radioGroupClick(const system::FunctionCommand& command, int item)
 {
     if (command.code == system::kCodeIrregularMerge)
         system::switchIrregularMerge(m_session, item);

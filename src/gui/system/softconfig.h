@@ -42,7 +42,7 @@ private:
 
     [[nodiscard]] QString causeOf(const system::FunctionCommand& command, int item) const;
     void sendFunction(const system::FunctionCommand& command, int item);
-    void RadioGroupClick(const system::FunctionCommand& command, int item);
+    void radioGroupClick(const system::FunctionCommand& command, int item);
     void Button10Click();
     void Button_Time_UpdateClick();
     void Button3Click();
