@@ -27,14 +27,14 @@ TFormScreenAddr::TFormScreenAddr(session::Session& session, QWidget* parent)
     setObjectName(QStringLiteral("FormScreenAddr"));
     setModal(false);
     m_address = named<QLineEdit>("EditNo");
-    m_code = named<QSpinBox>("EditAddrCode");
+    m_code = named<QSpinBox>("addressCode");
     // 0 stands for a code not entered yet; the boxes take 1 ... 65535.
     m_code->setRange(0, display::kMaxAddressCode);
     m_code->setValue(m_session.settings().integer(Setting::ScreenAddrCode));
     m_code->setKeyboardTracking(false);
     auto* addressLabel = named<QLabel>("Label36");
     addressLabel->setBuddy(m_address);
-    auto* codeLabel = named<QLabel>("LabelAddrCode");
+    auto* codeLabel = named<QLabel>("addressCodeLabel");
     codeLabel->setBuddy(m_code);
     auto* change = named<QPushButton>("ButtonNo");
     auto* show = named<QPushButton>("Button5");
@@ -60,7 +60,7 @@ void TFormScreenAddr::applyLanguage(int language)
     setWindowTitle(screenaddrtexts::kCaption.text(language));
     applyTexts(this, screenaddrtexts::kControls, language);
     m_code->setSpecialValueText(screenaddrtexts::kNoCodeYet.text(language));
-    for (const char* name : {"Label36", "LabelAddrCode"}) {
+    for (const char* name : {"Label36", "addressCodeLabel"}) {
         const auto* label = findChild<QLabel*>(QString::fromLatin1(name));
         label->buddy()->setAccessibleName(label->text());
     }

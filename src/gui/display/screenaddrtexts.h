@@ -8,7 +8,7 @@ namespace tessara::gui::screenaddrtexts {
 
 inline constexpr ControlText kControls[] = {
     {"Label36", {"幕墙地址", "Panel Unit ID"}},
-    {"LabelAddrCode", {"地址码（1-65535）", "Address code (1-65535)"}},
+    {"addressCodeLabel", {"地址码（1-65535）", "Address code (1-65535)"}},
     {"ButtonNo", {"修改", "Change"}},
     {"Button5", {"显示幕墙地址", "Display Panel ID"}},
 };

@@ -58,13 +58,13 @@ void TSoft_Configre::buildControls()
         functions->addWidget(radioGroup(group.group.data(), static_cast<int>(group.items.size())), slot / 3, slot % 3);
         ++slot;
     }
-    functions->addWidget(buttonGroup("GroupBox_Strengthen", {"Button6", "Button7"}), 2, 0);
-    functions->addWidget(buttonGroup("GroupBox_Extend", {"Button8", "Button9"}), 2, 1);
+    functions->addWidget(buttonGroup("strengthenGroup", {"Button6", "Button7"}), 2, 0);
+    functions->addWidget(buttonGroup("extendGroup", {"Button8", "Button9"}), 2, 1);
     auto* version = named<QPushButton>("Button2");
     connect(version, &QPushButton::clicked, this, [this] { sendFunction(*system::functionCommand("Button2"), 0); });
     functions->addWidget(version, 2, 2, Qt::AlignCenter);
     functions->addWidget(
-        buttonGroup("GroupBox_Layout", {"Button11", "Button12", "Button13", "Button14", "Button15"}), 3, 0, 1, 3);
+        buttonGroup("layoutGroup", {"Button11", "Button12", "Button13", "Button14", "Button15"}), 3, 0, 1, 3);
 
     auto* timers = new QHBoxLayout;
     timers->addWidget(buildClockTimer());
@@ -114,22 +114,22 @@ QGroupBox* TSoft_Configre::buildClockTimer()
     auto* clock = named<QGroupBox>("GroupBox_Clock_Timer");
     auto* layout = new QVBoxLayout(clock);
     std::size_t box = 0;
-    for (const char* part : {"Off", "On"}) {
+    for (const char* part : {"off", "on"}) {
         const auto name = [part](const char* pattern) { return QString::fromLatin1(pattern).arg(QLatin1String(part)); };
-        auto* group = named<QGroupBox>(name("GroupBox_Power_%1"));
+        auto* group = named<QGroupBox>(name("%1TimerGroup"));
         auto* grid = new QGridLayout(group);
-        auto* mode = named<QComboBox>(name("ComboBox_%1_Mode"));
+        auto* mode = named<QComboBox>(name("%1ModeBox"));
         for (std::size_t i = 0; i < std::size(softconfigtexts::kClockModes); ++i)
             mode->addItem(QString()); // the texts follow the language
-        auto* hour = numberBox(name("ComboBox_%1_H").toLatin1().constData(), 24, true);
-        auto* minute = numberBox(name("ComboBox_%1_M").toLatin1().constData(), 60, true);
-        grid->addWidget(named<QLabel>(name("Label_%1_Mode")), 0, 0);
+        auto* hour = numberBox(name("%1HourBox").toLatin1().constData(), 24, true);
+        auto* minute = numberBox(name("%1MinuteBox").toLatin1().constData(), 60, true);
+        grid->addWidget(named<QLabel>(name("%1ModeLabel")), 0, 0);
         grid->addWidget(mode, 0, 1, 1, 4);
-        grid->addWidget(named<QLabel>(name("Label_%1_Time")), 1, 0);
+        grid->addWidget(named<QLabel>(name("%1TimeLabel")), 1, 0);
         grid->addWidget(hour, 1, 1);
-        grid->addWidget(named<QLabel>(name("Label_%1_H")), 1, 2);
+        grid->addWidget(named<QLabel>(name("%1HourLabel")), 1, 2);
         grid->addWidget(minute, 1, 3);
-        grid->addWidget(named<QLabel>(name("Label_%1_M")), 1, 4);
+        grid->addWidget(named<QLabel>(name("%1MinuteLabel")), 1, 4);
         layout->addWidget(group);
         for (QComboBox* each : {mode, hour, minute})
             m_clockBoxes.at(box++) = each;
@@ -147,7 +147,7 @@ QGroupBox* TSoft_Configre::buildClockTimer()
 
 QGroupBox* TSoft_Configre::buildRate()
 {
-    auto* group = named<QGroupBox>("GroupBox_Rate");
+    auto* group = named<QGroupBox>("rateGroup");
     auto* layout = new QHBoxLayout(group);
     m_rate = named<QComboBox>("ComboBox1");
     m_rate->setEditable(true);
@@ -155,22 +155,22 @@ QGroupBox* TSoft_Configre::buildRate()
     for (const int rate : system::kMatrixRates)
         m_rate->addItem(QString::number(rate));
     auto* set = named<QPushButton>("Button3");
-    layout->addWidget(named<QLabel>("Label_Rate"));
+    layout->addWidget(named<QLabel>("rateLabel"));
     layout->addWidget(m_rate);
     layout->addWidget(set);
-    layout->addWidget(named<QLabel>("Label_Rate_Note"));
+    layout->addWidget(named<QLabel>("rateNote"));
     connect(set, &QPushButton::clicked, this, &TSoft_Configre::Button3Click);
     return group;
 }
 
 QGroupBox* TSoft_Configre::buildPcTimer()
 {
-    auto* group = named<QGroupBox>("GroupBox_PC_Timer");
+    auto* group = named<QGroupBox>("pcTimerGroup");
     auto* grid = new QGridLayout(group);
     m_pcTimes = {numberBox("Combo_PowerOn_H", 24, false), numberBox("ComboBox_PowerOn_M", 60, false),
         numberBox("ComboBox_PowerOff_H", 24, false), numberBox("ComboBox_PowerOff_M", 60, false)};
-    const std::array<const char*, 6> labels{"Label_PowerOn", "Label_PowerOn_H", "Label_PowerOn_M", "Label_PowerOff",
-        "Label_PowerOff_H", "Label_PowerOff_M"};
+    const std::array<const char*, 6> labels{
+        "pcOnLabel", "pcOnHourLabel", "pcOnMinuteLabel", "pcOffLabel", "pcOffHourLabel", "pcOffMinuteLabel"};
     for (int row = 0; row < 2; ++row) {
         const auto label = [&](int i) { return named<QLabel>(labels.at(static_cast<std::size_t>(row * 3 + i))); };
         grid->addWidget(label(0), row, 0);
@@ -233,9 +233,9 @@ void TSoft_Configre::FormShow()
 void TSoft_Configre::nameControls()
 {
     const int language = m_session.language();
-    findChild<QGroupBox*>(QStringLiteral("GroupBox_PC_Timer"))
+    findChild<QGroupBox*>(QStringLiteral("pcTimerGroup"))
         ->setAccessibleName(softconfigtexts::kPcTimerName.text(language));
-    findChild<QGroupBox*>(QStringLiteral("GroupBox_Layout"))
+    findChild<QGroupBox*>(QStringLiteral("layoutGroup"))
         ->setAccessibleName(softconfigtexts::kLayoutGroup.text(language));
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->setAccessibleName(buttonName(*button));

@@ -40,7 +40,7 @@ constexpr WindowText kWindows[] = {
     {"FormIR", "btnClose", "虚拟遥控器", "Remote", "关闭", "Close"},
     {"Soft_Configre", "Button_Time_Update", "功能设置", "Functiog Set", "更新时间", "Update Time"},
     {"Soft_Configre", "RadioGroup1_1", "功能设置", "Functiog Set", "开", "On"},
-    {"Soft_Configre", "ComboBox_Off_Mode", "功能设置", "Functiog Set", "关", "Off"},
+    {"Soft_Configre", "offModeBox", "功能设置", "Functiog Set", "关", "Off"},
     {"FormTitlSet", "logo_load", "标题设置", "Title Set", "打开", "Open"},
     {"ModePreset", "btnLoadMode", "场景预设", "Scene Preset", "场景调入", "Load Scene"},
     {"FormScreenAddr", "Button5", "幕墙地址", "Panel ID set", "显示幕墙地址", "Display Panel ID"},
@@ -170,7 +170,7 @@ void TestWindowLanguages::languageChangeKeepsWhatWasEntered()
     session::Session& session = m_main->session;
     session.setLanguage(session::English);
     QDialog* settings = window(m_main->window, "Soft_Configre");
-    auto* mode = control<QComboBox>(*settings, "ComboBox_On_Mode");
+    auto* mode = control<QComboBox>(*settings, "onModeBox");
     mode->setCurrentIndex(2);
     QDialog* merge = window(m_main->window, "Form_Free_Merge");
     auto* length = control<QLineEdit>(*merge, "screen_lenth");
