@@ -34,7 +34,7 @@ constexpr std::array<BoxNames, display::kFreeMergeBoxes> kBoxes{{
 constexpr std::array<const char*, 4> kNudgeRows{"Label7", "Label8", "Label9", "Label10"};
 
 // The refusal as the operator reads it; the range names the box by its Chinese label.
-QString refusalText(const display::FreeMergeReading& reading)
+QString refusalText(const display::FreeMergeReading& reading, int language)
 {
     using enum display::FreeMergeRefusal;
     switch (reading.refusal) {
@@ -43,23 +43,23 @@ QString refusalText(const display::FreeMergeReading& reading)
         const auto row = std::find_if(std::begin(rows), std::end(rows), [&](const ControlText& text) {
             return qstrcmp(text.control, kBoxes[std::size_t(reading.box)].label) == 0;
         });
-        return QString::fromUtf8(freemergetexts::kOutOfRange)
+        return freemergetexts::kOutOfRange.text(language)
             .arg(QString::fromUtf8(row->text.chinese))
             .arg(display::kFreeMergeMin)
             .arg(display::kFreeMergeMax);
     }
     case NoLength:
-        return QString::fromUtf8(freemergetexts::kNoLength);
+        return freemergetexts::kNoLength.text(language);
     case NoHeight:
-        return QString::fromUtf8(freemergetexts::kNoHeight);
+        return freemergetexts::kNoHeight.text(language);
     case NoHSize:
-        return QString::fromUtf8(freemergetexts::kNoHSize);
+        return freemergetexts::kNoHSize.text(language);
     case NoVSize:
-        return QString::fromUtf8(freemergetexts::kNoVSize);
+        return freemergetexts::kNoVSize.text(language);
     case CellWiderThanWall:
-        return QString::fromUtf8(freemergetexts::kCellWider);
+        return freemergetexts::kCellWider.text(language);
     case CellHigherThanWall:
-        return QString::fromUtf8(freemergetexts::kCellHigher);
+        return freemergetexts::kCellHigher.text(language);
     }
     return {};
 }
@@ -136,7 +136,8 @@ void TForm_Free_Merge::Click_Free_Merge()
         texts[i] = m_boxes[i]->text();
     const display::FreeMergeReading reading = display::readFreeMerge(texts);
     if (!reading.values) {
-        MessageBox::information(this, QString::fromUtf8(freemergetexts::kWarning), refusalText(reading));
+        const int language = m_session.language();
+        MessageBox::information(this, freemergetexts::kWarning.text(language), refusalText(reading, language));
         return;
     }
     link::PlanBuilder plan = m_session.newPlan();
