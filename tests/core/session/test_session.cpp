@@ -7,6 +7,7 @@
 #include "support/tempdatadir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
@@ -166,6 +167,26 @@ void TestSession::loadTakesWhatTheFileHolds_data()
                              << u"outputs"_s << u"12 1 1"_s;
     QTest::newRow("ports") << QByteArray("[Ports]\r\nCOM7=/dev/pts/9\r\n[PortNumbers]\r\nCOM5=usb-FTDI-1\r\n")
                            << u"ports"_s << u"COM7=/dev/pts/9;#5=usb-FTDI-1"_s;
+
+    // A file edited by hand, in GBK, with blanks, hex, signs and values past their ranges.
+    QFile fixture(QStringLiteral(TESSARA_TEST_DATA "/MWS_Cfg.ini"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray edited = fixture.readAll();
+    const auto editedRow = [&edited](const char* value, const QString& expected) {
+        QTest::addRow("hand-edited file: %s", value) << edited << QString::fromLatin1(value) << expected;
+    };
+    editedRow("product type", u"1"_s);
+    editedRow("merge mode", u"2"_s); // a flag: any number but 0 is on
+    editedRow("matrix rate", u"3 0"_s);
+    editedRow("power timer", u"off 7:0-0:0"_s);
+    editedRow("current scene", u"16"_s);
+    editedRow("language", u"0"_s);
+    editedRow("signal type", u"2"_s);
+    editedRow("input id", u"3"_s);
+    editedRow("matrix", u"link 0 mix 0 input 3 delay 4 types 3,3,3 ids 300,3,3 own 000"_s);
+    editedRow("input names", u"0=摄像机1;1023=最后一路"_s);
+    editedRow("outputs", u"7 1 1"_s);
+    editedRow("ports", u"COM3=/dev/ttyUSB0;COM7=/tmp/tessara-test-pty"_s);
 }
 
 void TestSession::loadTakesWhatTheFileHolds()
