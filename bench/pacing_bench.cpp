@@ -104,7 +104,7 @@ bool runOnce(int delayIndex)
     const double configured = static_cast<double>(plan.totalPause().count());
     const double ratio = duration<double, std::milli>(elapsed).count() / configured;
     std::printf("pacing d=%d: %d commands, configured pauses %.0f ms, run %.1f ms, ratio %.4f (goal <= 1.01), "
-                "gap error p99 %.3f ms, max %.3f ms (goal p99 <= 2 ms)\n",
+                "gap error p99 %.3f ms, max %.3f ms (goal p99 <= 1 ms)\n",
         delayIndex, plan.commandCount(), configured, duration<double, std::milli>(elapsed).count(), ratio, p99,
         errors.back());
     return true;
