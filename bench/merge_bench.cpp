@@ -4,6 +4,7 @@
 // and at the 1 ms matrix pause with the command monitor open while busy threads load every core.
 
 #include "core/link/pacing.h"
+#include "core/link/threadpriority.h"
 #include "gui/app/unitmain.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
@@ -101,6 +102,10 @@ bool runMerge(QApplication& app, const Run& run)
     std::vector<PtyPair::Chunk> chunks;
     std::atomic<bool> done = false;
     std::thread reader([&] {
+        // The far end stamps arrivals as a serial line's would be timed: the load must not
+        // delay the stamps more than the runner's writes.
+        if (run.loaded)
+            tessara::link::raiseCurrentThread("The bench's reader");
         chunks = bus.readTimed(expected, seconds(60));
         done = true;
     });

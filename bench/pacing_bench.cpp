@@ -6,6 +6,7 @@
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
 #include "core/link/serialport.h"
+#include "core/link/threadpriority.h"
 #include "support/ptypair.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,12 @@ bool runOnce(int delayIndex)
         wireBytes += static_cast<int>(step.bytes.size());
 
     std::vector<tessara::test::PtyPair::Chunk> chunks;
-    std::thread reader([&] { chunks = pty.readTimed(wireBytes, seconds(60)); });
+    std::thread reader([&] {
+        // Stamped as a serial line's far end would time it: the machine's other work must not
+        // delay the stamps more than the runner's writes.
+        raiseCurrentThread("The bench's reader");
+        chunks = pty.readTimed(wireBytes, seconds(60));
+    });
     PlanRunner runner;
     runner.setPort(PortRole::Bus, &port);
     QEventLoop loop;
