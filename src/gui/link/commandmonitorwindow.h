@@ -9,6 +9,7 @@
 #include "core/session/commandmonitor.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <functional>
 
@@ -39,7 +40,11 @@ protected:
 private:
     void buildControls();
     void applyTexts();
+    // Fills the list anew, or only shows the count of new entries while paused.
     void refresh();
+    // Adds what the monitor added since; at most once a frame.
+    void follow();
+    void showFollowed();
     void saveClick();
     [[nodiscard]] std::optional<link::PortRole> portFilter() const;
     [[nodiscard]] QString chooseFile();
@@ -56,6 +61,7 @@ private:
     QPushButton* m_clear = nullptr;
     QLabel* m_status = nullptr;
     quint64 m_shownCount = 0; // the monitor's addedCount() when the view was last filled
+    QTimer m_frame;
 };
 
 } // namespace tessara::gui
