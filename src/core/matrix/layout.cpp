@@ -179,7 +179,7 @@ const Form* chooseForm(const Layout& layout, const Values& values)
     return nullptr;
 }
 
-// Whether the fields from `field` on can fill `remaining` bytes, whatever their values.
+// Whether the fields can fill `remaining` bytes, whatever their values.
 bool restFits(std::span<const Field> fields, std::size_t remaining)
 {
     std::size_t shortest = 0;

@@ -75,8 +75,6 @@ std::optional<SwitcherMatch> matchMultiOutput(std::span<const std::uint8_t> byte
     if (bytes.back() != '.')
         return std::nullopt;
     const QString text = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    if (!text.endsWith(QLatin1Char('.')))
-        return std::nullopt;
     const QStringList parts = text.chopped(1).split(QLatin1Char('V'));
     if (parts.size() != 2)
         return std::nullopt;
@@ -162,15 +160,9 @@ const std::array<std::vector<int>, 256>& modelsByFirstByte()
     return index;
 }
 
-struct Reading {
-    int address = 0;
-    int input = 0;
-    int output = 0;
-};
-
 // The first address, input and output among the candidates, in their order, for which the
 // model sends these bytes. A value settled early that the bytes rule out is not tried further.
-std::optional<Reading> firstReading(int type, std::span<const std::uint8_t> bytes, const Candidates& values)
+std::optional<ReadValues> firstReading(int type, std::span<const std::uint8_t> bytes, const Candidates& values)
 {
     ReadValues read;
     if (!commandMayBe(type, read, Settled::Nothing, bytes))
@@ -186,7 +178,7 @@ std::optional<Reading> firstReading(int type, std::span<const std::uint8_t> byte
             for (const int output : values.all()) {
                 read.output = output;
                 if (commandMayBe(type, read, Settled::All, bytes))
-                    return Reading{address, input, output};
+                    return read;
             }
         }
     }
