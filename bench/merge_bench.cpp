@@ -20,9 +20,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono;
@@ -35,6 +37,7 @@ constexpr double kBeforeLayoutMs = 50;
 // "PV03SW03" + two-digit output + "NT"; outputs 100 and up take three digits and build nothing.
 constexpr int kSwitchBytes = 12;
 constexpr int kLayoutBytes = 16;
+constexpr std::size_t kLoadedRuns = 5;
 
 struct Run {
     int delayIndex;
@@ -70,13 +73,14 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-bool runMerge(QApplication& app, const Run& run)
+// The wire time as a ratio to the configured pauses; nothing when it could not be measured.
+std::optional<double> runMerge(QApplication& app, const Run& run)
 {
     PtyPair bus;
     QTemporaryDir dir;
     QFile settings(dir.filePath(QStringLiteral("MWS_Cfg.ini")));
     if (!bus.isValid() || !settings.open(QIODevice::WriteOnly))
-        return false;
+        return std::nullopt;
     QByteArray text = "[Normal]\r\nSSCOM=1\r\nProduct_Type=1\r\nSource_Select=2\r\nVGA_MATRIX_TYPE_NO=1\r\n"
                       "MATRIX_ENABLED=1\r\nMatrix_delay_time="
         + QByteArray::number(run.delayIndex) + "\r\n[Matrix out]\r\n";
@@ -139,7 +143,7 @@ bool runMerge(QApplication& app, const Run& run)
     if (wire.size() != expected || chunks.size() < 2) {
         std::printf("merge 16x16 with linkage, d=%d: not measured (expected %d bytes, saw %lld in %zu reads)\n",
             run.delayIndex, expected, static_cast<long long>(wire.size()), chunks.size());
-        return false;
+        return std::nullopt;
     }
     const double onWire = duration<double, std::milli>(chunks.back().at - chunks.front().at).count();
     // From the first command to the layout frame: the matrix pause of every cell, then 50 ms.
@@ -150,7 +154,7 @@ bool runMerge(QApplication& app, const Run& run)
                 "(goal < 50 ms)\n",
         run.delayIndex, run.monitorOpen ? ", command monitor open" : "", loadThreads, kSwitches, onWire, configured,
         onWire / configured, run.goal, static_cast<long long>(longestStall));
-    return true;
+    return onWire / configured;
 }
 
 } // namespace
@@ -159,7 +163,18 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     tessara::gui::MessageBox::setAutoAnswer(true);
-    bool measured = runMerge(app, {3, false, false, 1.01});
-    measured = runMerge(app, {1, true, true, 1.02}) && measured; // each figure, whatever became of the other
+    bool measured = runMerge(app, {3, false, false, 1.01}).has_value();
+    // A short run on a loaded machine: the median of several says more than any one of them.
+    std::vector<double> loaded;
+    for (std::size_t i = 0; i < kLoadedRuns; ++i) {
+        if (const auto ratio = runMerge(app, {1, true, true, 1.02}))
+            loaded.push_back(*ratio);
+    }
+    if (loaded.size() != kLoadedRuns)
+        return 1;
+    std::sort(loaded.begin(), loaded.end());
+    std::printf("merge 16x16 with linkage, d=1, command monitor open, under load: median ratio %.4f of %d runs "
+                "(goal <= 1.02)\n",
+        loaded[loaded.size() / 2], static_cast<int>(kLoadedRuns));
     return measured ? 0 : 1;
 }
