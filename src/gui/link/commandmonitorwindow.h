@@ -8,7 +8,8 @@
 
 #include "core/session/commandmonitor.h"
 
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
+
 #include <QTimer>
 
 #include <functional>
@@ -23,7 +24,7 @@ namespace tessara::gui {
 
 class MonitorModel;
 
-class CommandMonitorWindow : public QDialog {
+class CommandMonitorWindow : public SessionDialog {
     Q_OBJECT
 public:
     CommandMonitorWindow(session::Session& session, QWidget* parent);
@@ -34,12 +35,10 @@ public:
     using FileChooser = std::function<QString(QWidget* parent)>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildControls();
-    void applyTexts();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     // Fills the list anew, or only shows the count of new entries while paused.
     void refresh();
     // Adds what the monitor added since; at most once a frame.
@@ -49,7 +48,6 @@ private:
     [[nodiscard]] std::optional<link::PortRole> portFilter() const;
     [[nodiscard]] QString chooseFile();
 
-    session::Session& m_session;
     session::CommandMonitor m_monitor;
     FileChooser m_chooseFile;
     MonitorModel* m_model = nullptr;
