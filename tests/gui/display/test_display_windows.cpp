@@ -47,9 +47,10 @@ QByteArray busSettings(const PtyPair& bus, const QByteArray& extra = {})
 
 void setWall(session::Session& session, int rows, int columns)
 {
-    session.live().scene.rows = std::uint8_t(rows);
-    session.live().scene.columns = std::uint8_t(columns);
-    session.announceWall();
+    session.editWall([&](files::SceneSlot& live) {
+        live.scene.rows = std::uint8_t(rows);
+        live.scene.columns = std::uint8_t(columns);
+    });
 }
 
 WallGridView& mirrorGrid(const TFormMain& main)

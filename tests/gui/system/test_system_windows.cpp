@@ -61,9 +61,10 @@ struct Wall {
         : dir(busSettings(bus))
         , main(std::make_unique<test::MainWindow>(dir.path()))
     {
-        main->session.live().scene.rows = 2;
-        main->session.live().scene.columns = 3;
-        main->session.announceWall();
+        main->session.editWall([&](files::SceneSlot& live) {
+            live.scene.rows = 2;
+            live.scene.columns = 3;
+        });
         select({0, 0, 2, 1});
         MessageBox::takeShown(); // what start-up says (the logo) is not these windows' business
     }
@@ -362,8 +363,7 @@ void TestSystemWindows::pcTimerSwitchesTheMainWindowsTimer()
 void TestSystemWindows::remoteKeysQueueWithTheRegionPause()
 {
     Wall wall;
-    wall.main->session.live().scene.columns = 2;
-    wall.main->session.announceWall();
+    wall.main->session.editWall([&](files::SceneSlot& live) { live.scene.columns = 2; });
     wall.select({0, 1, 0, 1}); // panel (1, 0) of a 2 x 2 wall
     auto& remote = wall.window<gui::TFormIR>();
     remote.show();
