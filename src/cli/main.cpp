@@ -14,7 +14,7 @@ std::vector<Verb> allVerbs()
 {
     std::vector<Verb> verbs;
     for (auto&& group : {tessara::cli::linkVerbs(), tessara::cli::fileVerbs(), tessara::cli::matrixVerbs(),
-             tessara::cli::systemVerbs()})
+             tessara::cli::systemVerbs(), tessara::cli::scheduleVerbs()})
         verbs.insert(verbs.end(), group.begin(), group.end());
     return verbs;
 }

@@ -5,6 +5,7 @@
 
 #include <libical/ical.h>
 
+#include <QDir>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -591,6 +592,11 @@ std::vector<Firing> Schedule::catchUp(const QDateTime& lastRun, const QDateTime&
 QString LoadResult::message() const
 {
     return line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(reason) : reason;
+}
+
+QString scheduleFile(const files::DataDir& data)
+{
+    return QDir(data.path()).filePath(QStringLiteral("schedule.ics"));
 }
 
 LoadResult load(const QByteArray& bytes, const ActionCheck& check)

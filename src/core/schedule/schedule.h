@@ -18,6 +18,7 @@
 // and CatchUpHours (see catchUp). The time zones are libical's, which is not thread-safe:
 // use one thread for all schedules.
 
+#include "core/files/datadir.h"
 #include "core/schedule/action.h"
 
 #include <QByteArray>
@@ -74,6 +75,9 @@ struct LoadResult {
     // "line 12: ..." (or the reason alone for line 0).
     [[nodiscard]] QString message() const;
 };
+
+// schedule.ics in the data directory.
+QString scheduleFile(const files::DataDir& data);
 
 // Reads and checks a whole file; the first fault refuses it. Each action passes `check`.
 LoadResult load(const QByteArray& bytes, const ActionCheck& check = checkActionWords);
