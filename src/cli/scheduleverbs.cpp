@@ -144,8 +144,11 @@ int runSchedule(const QStringList& arguments)
         = {{"next", runNext}, {"check", runCheck}, {"import", runImport}};
     if (arguments.isEmpty())
         throw UsageError(QStringLiteral("expected next, check or import"));
-    if (arguments.front() == QLatin1String("--help") || arguments.front() == QLatin1String("-h"))
-        throw HelpRequested(QString());
+    if (arguments.front().startsWith(u'-')) { // --help, or an option before the form
+        QCommandLineParser parser;
+        parseOrThrow(parser, QStringLiteral("schedule"), arguments);
+        throw UsageError(QStringLiteral("expected next, check or import"));
+    }
     for (const auto& [name, run] : kSubverbs) {
         if (arguments.front() == QLatin1String(name))
             return run(arguments.mid(1));
@@ -157,11 +160,11 @@ int runSchedule(const QStringList& arguments)
 
 std::vector<Verb> scheduleVerbs()
 {
-    // One verb with three forms; each form is a usage line of its own in --help.
+    // One verb with three forms, each on a line of its own under the first.
     return {{QStringLiteral("schedule"),
         QStringLiteral("schedule next [--days N] [--from YYYY-MM-DDTHH:MM:SS] [--json] [--data-dir DIR]\n"
-                       "  tessara-ctl schedule check FILE\n"
-                       "  tessara-ctl schedule import FILE [--data-dir DIR]"),
+                       "              schedule check FILE\n"
+                       "              schedule import FILE [--data-dir DIR]"),
         runSchedule}};
 }
 

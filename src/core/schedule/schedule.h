@@ -14,8 +14,8 @@
 //         report(loaded.message()); // "line 12: ..."; the schedule in force stays
 //     for (const schedule::Firing& f : loaded.schedule->firings(now, now.addDays(7))) ...
 //
-// Whoever fires the requests also honours the [Schedule] settings Paused (no firing at all)
-// and CatchUpHours (see catchUp). The time zones are libical's, which is not thread-safe:
+// Whoever fires the requests also honours the settings SchedulePaused (no firing at all) and
+// ScheduleCatchUpHours (default 12, for catchUp). The time zones are libical's, which is not thread-safe:
 // use one thread for all schedules.
 
 #include "core/files/datadir.h"
@@ -30,9 +30,6 @@
 #include <vector>
 
 namespace tessara::schedule {
-
-// The hours of missed firings a start catches up on when the settings say nothing.
-inline constexpr int kDefaultCatchUpHours = 12;
 
 struct Firing {
     QDateTime utc;
