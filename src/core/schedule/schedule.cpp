@@ -152,6 +152,32 @@ struct Event {
             || std::find(exdays.begin(), exdays.end(), localDate(u, zone)) != exdays.end();
     }
 
+    // Where to walk the rule from: DTSTART moved on by whole periods to shortly before `from`,
+    // which gives the same repetitions after it without walking through years of them.
+    // libical's own icalrecur_iterator_set_start loses the phase of an hourly INTERVAL. Not
+    // for COUNT, which counts from DTSTART, nor for months and years, whose lengths differ.
+    [[nodiscard]] icaltimetype iterationStart(const icalrecurrencetype& recurrence, Seconds from) const
+    {
+        icaltimetype wall = start;
+        wall.zone = nullptr;
+        const Seconds unit = recurrence.freq == ICAL_HOURLY_RECURRENCE ? 3600
+            : recurrence.freq == ICAL_DAILY_RECURRENCE                 ? kDay
+            : recurrence.freq == ICAL_WEEKLY_RECURRENCE                ? 7 * kDay
+                                                                       : 0;
+        const Seconds period = unit * std::max<Seconds>(recurrence.interval, 1);
+        const Seconds ahead = from - 2 * kDay - wallSeconds(start); // a day for any zone's offset, and one more
+        if (period == 0 || recurrence.count > 0 || ahead < period)
+            return wall;
+        const QDateTime moved = QDateTime::fromSecsSinceEpoch(wallSeconds(start) + ahead / period * period, Qt::UTC);
+        wall.year = moved.date().year();
+        wall.month = moved.date().month();
+        wall.day = moved.date().day();
+        wall.hour = moved.time().hour();
+        wall.minute = moved.time().minute();
+        wall.second = moved.time().second();
+        return wall;
+    }
+
     // Its firings at or after `from` and before `to`.
     [[nodiscard]] std::vector<Seconds> occurrences(Seconds from, Seconds to) const
     {
@@ -163,10 +189,9 @@ struct Event {
         // DTSTART is the first firing even when it does not fall on the rule, as calendars show it.
         take(toUtc(start, zone));
         if (!rule.isEmpty()) {
-            icaltimetype wall = start;
-            wall.zone = nullptr;
+            const icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule.constData());
             const std::unique_ptr<icalrecur_iterator, IteratorFree> it(
-                icalrecur_iterator_new(icalrecurrencetype_from_string(rule.constData()), wall));
+                icalrecur_iterator_new(recurrence, iterationStart(recurrence, from)));
             for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t);
                  t = icalrecur_iterator_next(it.get())) {
                 const Seconds u = toUtc(t, zone);

@@ -151,6 +151,10 @@ void TestSchedule::expansion_data()
         << vevent("DTSTART;TZID=Europe/Berlin:19900105T220000\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=FR")
         << QStringLiteral("2027-03-01T00:00:00Z") << QStringLiteral("2027-04-01T00:00:00Z")
         << QStringList{u"2027-03-12T21:00:00Z"_s, u"2027-03-26T21:00:00Z"_s};
+    QTest::newRow("an hourly rule begun long ago keeps its step")
+        << vevent("DTSTART;TZID=Europe/Berlin:20000101T000500\nRRULE:FREQ=HOURLY;INTERVAL=5")
+        << QStringLiteral("2027-03-01T00:00:00Z") << QStringLiteral("2027-03-01T12:00:00Z")
+        << QStringList{u"2027-03-01T00:05:00Z"_s, u"2027-03-01T05:05:00Z"_s, u"2027-03-01T10:05:00Z"_s};
     QTest::newRow("two events in time order")
         << vevent("DTSTART:20270301T120000Z", "scene recall 2") + vevent("DTSTART:20270301T080000Z") << y2027 << y2028
         << QStringList{u"2027-03-01T08:00:00Z"_s, u"2027-03-01T12:00:00Z"_s};
