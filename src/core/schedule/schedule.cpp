@@ -280,8 +280,10 @@ public:
 private:
     const icaltimezone* zoneNamed(const ContentLine& line, const char* tzid) const
     {
-        if (const icaltimezone* own = icalcomponent_get_timezone(m_calendar, tzid))
-            return own;
+        if (m_calendar != nullptr) {
+            if (const icaltimezone* own = icalcomponent_get_timezone(m_calendar, tzid))
+                return own;
+        }
         if (const icaltimezone* system = icaltimezone_get_builtin_timezone(tzid))
             return system;
         if (const icaltimezone* prefixed = icaltimezone_get_builtin_timezone_from_tzid(tzid))
@@ -462,6 +464,10 @@ struct Loader {
                 static_cast<int>(bytes.left(nul).count('\n')) + 1, QStringLiteral("the file holds a NUL byte")};
         auto data = std::make_shared<Schedule::Data>();
         data->calendar.reset(icalparser_parse_string(bytes.constData()));
+        // A file that is no whole calendar (no END:VCALENDAR, several of them) is refused by the
+        // scan below; until then its zones are not looked up, which libical cannot do on it.
+        if (data->calendar && icalcomponent_isa(data->calendar.get()) != ICAL_VCALENDAR_COMPONENT)
+            data->calendar.reset();
         std::vector<QByteArray> open;
         std::vector<int> openedAt;
         bool calendarSeen = false;

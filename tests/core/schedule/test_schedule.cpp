@@ -248,6 +248,9 @@ void TestSchedule::refused_data()
     QTest::newRow("END that does not match")
         << calendar("BEGIN:VEVENT\nDTSTART:20270301T073000Z\nEND:VTODO\n") << 6 << u"END:VTODO where END:VEVENT"_s;
     QTest::newRow("no END:VCALENDAR") << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") << 1 << u"no END:VCALENDAR"_s;
+    QTest::newRow("no END:VCALENDAR, an event with a zone") << QByteArray(
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;TZID=America/New_York:20270313T023000\r\n"
+        "X-TESSARA-ACTION:power on\r\nEND:VEVENT\r\n") << 1 << u"no END:VCALENDAR"_s;
     QTest::newRow("text before the calendar")
         << QByteArray("hello\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n") << 1 << u"NAME:VALUE"_s;
     QTest::newRow("an empty file") << QByteArray() << 0 << u"no BEGIN:VCALENDAR"_s;
