@@ -63,6 +63,8 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void actionsPassTheGivenCheck();
+    void defaultActionCheck_data();
+    void defaultActionCheck();
     void conflicts_data();
     void conflicts();
     void catchUp_data();
@@ -285,6 +287,37 @@ void TestSchedule::actionsPassTheGivenCheck()
     QVERIFY(refused.reason.contains(QLatin1String("not allowed here")));
     // Escaped as calendar programs escape text.
     QCOMPARE(seen, (QStringList{u"scene recall 3"_s, u"power on 1,1,2,2"_s}));
+}
+
+void TestSchedule::defaultActionCheck_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("fault"); // empty: taken
+    QTest::newRow("scene") << u"scene recall 16"_s << QString();
+    QTest::newRow("power on the whole wall") << u"power on"_s << QString();
+    QTest::newRow("power off a block") << u"power off 1,1,16,16"_s << QString();
+    QTest::newRow("merge with a matrix input") << u"merge 1,1,2,2 HDMI --input 7"_s << QString();
+    QTest::newRow("source") << u"source 2,2,2,2 VGA"_s << QString();
+    QTest::newRow("unmerge") << u"unmerge 1,1,2,2"_s << QString();
+    QTest::newRow("scene polling") << u"scene-polling off"_s << QString();
+    QTest::newRow("roll polling") << u"roll-polling on"_s << QString();
+    QTest::newRow("scene save is no schedule's") << u"scene save 3"_s << u"scene recall N"_s;
+    QTest::newRow("scene 0") << u"scene recall 0"_s << u"scene number"_s;
+    QTest::newRow("power sideways") << u"power sideways"_s << u"power on|off"_s;
+    QTest::newRow("a block outside the wall") << u"power on 0,1,2,2"_s << u"no block"_s;
+    QTest::newRow("a block of three numbers") << u"unmerge 1,1,2"_s << u"no block"_s;
+    QTest::newRow("merge without a source") << u"merge 1,1,2,2"_s << u"merge BLOCK SOURCE"_s;
+    QTest::newRow("a matrix input too high") << u"merge 1,1,2,2 HDMI --input 1024"_s << u"matrix input"_s;
+    QTest::newRow("polling maybe") << u"roll-polling maybe"_s << u"roll-polling on|off"_s;
+    QTest::newRow("a raw frame") << u"send E0 10"_s << u"\"send\""_s;
+}
+
+void TestSchedule::defaultActionCheck()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, fault);
+    const QString found = checkActionWords(action);
+    QVERIFY2(fault.isEmpty() ? found.isEmpty() : found.contains(fault), qPrintable(found));
 }
 
 void TestSchedule::conflicts_data()
