@@ -447,8 +447,18 @@ struct Schedule::Data {
 // Reads the whole file: the nesting of its components, then each line through libical on its
 // own, so that any fault has its line.
 struct Loader {
+    explicit Loader(const ActionCheck& actionCheck)
+        : check(actionCheck)
+    {
+    }
+
     const ActionCheck& check;
     std::vector<Event> events;
+    icalcomponent* calendar = nullptr;
+    std::vector<QByteArray> open; // the components around the current line, outermost first
+    std::vector<int> openedAt;
+    bool calendarSeen = false;
+    std::optional<EventReader> event;
 
     Schedule build(const QByteArray& bytes)
     {
@@ -466,59 +476,71 @@ struct Loader {
         data->calendar.reset(icalparser_parse_string(bytes.constData()));
         // A file that is no whole calendar (no END:VCALENDAR, several of them) is refused by the
         // scan below; until then its zones are not looked up, which libical cannot do on it.
-        if (data->calendar && icalcomponent_isa(data->calendar.get()) != ICAL_VCALENDAR_COMPONENT)
-            data->calendar.reset();
-        std::vector<QByteArray> open;
-        std::vector<int> openedAt;
-        bool calendarSeen = false;
-        std::optional<EventReader> event;
+        if (data->calendar && icalcomponent_isa(data->calendar.get()) == ICAL_VCALENDAR_COMPONENT)
+            calendar = data->calendar.get();
         for (const ContentLine& line : contentLines(bytes)) {
             if (!hasColon(line))
                 throw Refusal{line.line, QStringLiteral("not a property line (NAME:VALUE)")};
-            const QByteArray value = line.rawValue().trimmed().toUpper();
-            if (line.name == "BEGIN") {
-                if (open.empty() && (value != "VCALENDAR" || calendarSeen))
-                    throw Refusal{line.line, QStringLiteral("only one VCALENDAR, and nothing outside it")};
-                calendarSeen = true;
-                if (open.size() == 1 && value == "VEVENT")
-                    event.emplace(data->calendar.get(), check, line.line);
-                open.push_back(value);
-                openedAt.push_back(line.line);
-                continue;
-            }
-            if (open.empty())
+            if (line.name == "BEGIN")
+                begin(line);
+            else if (open.empty())
                 throw Refusal{line.line, QStringLiteral("content outside BEGIN:VCALENDAR ... END:VCALENDAR")};
-            if (line.name == "END") {
-                if (value != open.back())
-                    throw Refusal{line.line,
-                        QStringLiteral("END:%1 where END:%2 belongs")
-                            .arg(QString::fromUtf8(value), QString::fromUtf8(open.back()))};
-                if (open.size() == 2 && event) {
-                    events.push_back(event->finish());
-                    event.reset();
-                }
-                open.pop_back();
-                openedAt.pop_back();
-                continue;
-            }
-            const Component parsed(icalparser_parse_string(wrapped(open, line.text).constData()));
-            icalcomponent* holder = parsed ? innermost(parsed.get(), open.size()) : nullptr;
-            if (!holder)
-                throw Refusal{line.line, QStringLiteral("cannot be read")};
-            if (icalproperty* error = firstError(parsed.get());
-                error && !(isEmptyText(error) && !isReadThroughLibical(line)))
-                throw Refusal{line.line, errorNote(error)};
-            if (event && open.size() == 2)
-                event->take(line, holder);
+            else if (line.name == "END")
+                end(line);
+            else
+                property(line);
         }
         if (!open.empty())
             throw Refusal{
                 openedAt.back(), QStringLiteral("BEGIN:%1 has no END:%1").arg(QString::fromUtf8(open.back()))};
-        if (!calendarSeen || !data->calendar)
+        if (!calendarSeen || calendar == nullptr)
             throw Refusal{0, QStringLiteral("not an iCalendar file: no BEGIN:VCALENDAR")};
         inheritActions();
         data->events = std::move(events);
         return data;
+    }
+
+    static QByteArray componentName(const ContentLine& line) { return line.rawValue().trimmed().toUpper(); }
+
+    void begin(const ContentLine& line)
+    {
+        const QByteArray name = componentName(line);
+        if (open.empty() && (name != "VCALENDAR" || calendarSeen))
+            throw Refusal{line.line, QStringLiteral("only one VCALENDAR, and nothing outside it")};
+        calendarSeen = true;
+        if (open.size() == 1 && name == "VEVENT")
+            event.emplace(calendar, check, line.line);
+        open.push_back(name);
+        openedAt.push_back(line.line);
+    }
+
+    void end(const ContentLine& line)
+    {
+        const QByteArray name = componentName(line);
+        if (name != open.back())
+            throw Refusal{line.line,
+                QStringLiteral("END:%1 where END:%2 belongs")
+                    .arg(QString::fromUtf8(name), QString::fromUtf8(open.back()))};
+        if (open.size() == 2 && event) {
+            events.push_back(event->finish());
+            event.reset();
+        }
+        open.pop_back();
+        openedAt.pop_back();
+    }
+
+    // Read by libical on its own, inside the components around it, so that a fault has its line.
+    void property(const ContentLine& line)
+    {
+        const Component parsed(icalparser_parse_string(wrapped(open, line.text).constData()));
+        icalcomponent* holder = parsed ? innermost(parsed.get(), open.size()) : nullptr;
+        if (!holder)
+            throw Refusal{line.line, QStringLiteral("cannot be read")};
+        if (icalproperty* error = firstError(parsed.get());
+            error && !(isEmptyText(error) && !isReadThroughLibical(line)))
+            throw Refusal{line.line, errorNote(error)};
+        if (event && open.size() == 2)
+            event->take(line, holder);
     }
 
     // A moved repetition that calendar programs wrote without the property they do not know
@@ -632,7 +654,7 @@ QString scheduleFile(const files::DataDir& data)
 
 LoadResult load(const QByteArray& bytes, const ActionCheck& check)
 {
-    Loader loader{check, {}};
+    Loader loader(check);
     try {
         return {loader.build(bytes), 0, {}};
     } catch (const Refusal& refusal) {
