@@ -54,11 +54,22 @@ int offsetAt(const icaltimezone* zone, Seconds utc)
     return icaltimezone_get_utc_offset_of_utc_time(const_cast<icaltimezone*>(zone), &t, &daylight);
 }
 
+// The machine's own zone as libical knows it, so that its local times follow the same rules as
+// a TZID's; nullptr where libical does not know its name, and Qt converts them instead.
+const icaltimezone* machineZone()
+{
+    static const icaltimezone* const zone
+        = icaltimezone_get_builtin_timezone(QTimeZone::systemTimeZoneId().constData());
+    return zone;
+}
+
 // The instant of a local time in `zone` (nullptr: the machine's local time). libical's own
 // conversion takes a skipped time with the later offset and a repeated one at its second
 // occurrence; RFC 5545 asks for the offset before the change and the first occurrence.
 Seconds toUtc(const icaltimetype& t, const icaltimezone* zone)
 {
+    if (zone == nullptr && machineZone() != nullptr)
+        return toUtc(t, machineZone());
     if (zone == nullptr) {
         const QDateTime local(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, std::min(t.second, 59)));
         return local.toSecsSinceEpoch();
@@ -81,6 +92,8 @@ Seconds toUtc(const icaltimetype& t, const icaltimezone* zone)
 
 QDate localDate(Seconds utc, const icaltimezone* zone)
 {
+    if (zone == nullptr)
+        zone = machineZone();
     if (zone == nullptr)
         return QDateTime::fromSecsSinceEpoch(utc).date();
     return QDateTime::fromSecsSinceEpoch(utc + offsetAt(zone, utc), Qt::UTC).date();

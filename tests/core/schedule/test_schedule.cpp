@@ -146,6 +146,9 @@ void TestSchedule::expansion_data()
                                   << QStringList{u"2027-06-15T18:00:00Z"_s};
     QTest::newRow("floating time is the machine's")
         << vevent("DTSTART:20270329T073000") << y2027 << y2028 << QStringList{u"2027-03-29T05:30:00Z"_s};
+    QTest::newRow("floating times across the machine's changes")
+        << vevent("DTSTART:20270327T023000\nRRULE:FREQ=DAILY;COUNT=2") + vevent("DTSTART:20271031T023000") << y2027
+        << y2028 << QStringList{u"2027-03-27T01:30:00Z"_s, u"2027-03-28T01:30:00Z"_s, u"2027-10-31T00:30:00Z"_s};
     QTest::newRow("the window: from included, to excluded")
         << vevent("DTSTART:20270101T100000Z\nRRULE:FREQ=DAILY") << QStringLiteral("2027-05-02T10:00:00Z")
         << QStringLiteral("2027-05-04T10:00:00Z") << QStringList{u"2027-05-02T10:00:00Z"_s, u"2027-05-03T10:00:00Z"_s};
