@@ -7,7 +7,8 @@
 // Times with a TZID are converted with that zone (the file's VTIMEZONE, else the system's zone
 // database), times without one are the machine's local time, and a time that a daylight-saving
 // change skips or repeats is read as RFC 5545 says: the skipped one with the offset before the
-// change, the repeated one at its first occurrence.
+// change, the repeated one at its first occurrence. An event fires at a time of day (no all-day
+// events) and repeats at most hourly.
 //
 //     const schedule::LoadResult loaded = schedule::loadFile(path);
 //     if (!loaded)
@@ -15,8 +16,8 @@
 //     for (const schedule::Firing& f : loaded.schedule->firings(now, now.addDays(7))) ...
 //
 // Whoever fires the requests also honours the settings SchedulePaused (no firing at all) and
-// ScheduleCatchUpHours (default 12, for catchUp). The time zones are libical's, which is not thread-safe:
-// use one thread for all schedules.
+// ScheduleCatchUpHours (default 12, for catchUp). The time zones are libical's, which is not
+// thread-safe: use one thread for all schedules.
 
 #include "core/files/datadir.h"
 #include "core/schedule/action.h"
