@@ -14,6 +14,7 @@
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
+#include "support/hexbytes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -79,11 +80,6 @@ struct Wall {
     TempDataDir dir;
     std::unique_ptr<test::MainWindow> main;
 };
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
 {
@@ -206,8 +202,9 @@ void TestSystemWindows::functionControlsSend_data()
     // The whole 2 x 3 wall is selected.
     const auto row = [](const char* control, const char* codeAndValue) {
         QTest::newRow(control) << QString::fromLatin1(control)
-                               << hex("E0 10 07 02") + hex(codeAndValue).left(1) + hex("00 00 01 02 02 03")
-                + hex(codeAndValue).mid(1) + hex("00 00 00 00");
+                               << test::hexArray("E0 10 07 02") + test::hexArray(codeAndValue).left(1)
+                + test::hexArray("00 00 01 02 02 03") + test::hexArray(codeAndValue).mid(1)
+                + test::hexArray("00 00 00 00");
     };
     row("RadioGroup1_0", "48 00");
     row("RadioGroup1_1", "48 01");
@@ -267,7 +264,7 @@ void TestSystemWindows::irregularMergeIsKeptAndOffered()
     window.show();
     QSignalSpy queued(&wall.main->session, &session::Session::submitted);
     control<QRadioButton>(window, "RadioGroup_Merge_Mode_1")->click();
-    QCOMPARE(wall.sent(16), hex("E0 10 07 02 61 00 00 01 02 02 03 01 00 00 00 00"));
+    QCOMPARE(wall.sent(16), test::hexArray("E0 10 07 02 61 00 00 01 02 02 03 01 00 00 00 00"));
     QCOMPARE(queued.size(), 1);
     QCOMPARE(queued.at(0).at(2).toLongLong(), 0); // no pause after it
     QCOMPARE(storedInteger(wall.dir, Setting::MergeModeSelect), 1);
@@ -298,7 +295,7 @@ void TestSystemWindows::clockTimerRefusesAConflict()
     wall.select({1, 0, 1, 0});
     setTimes(0, 2);
     QCOMPARE(MessageBox::takeShown(), QStringList());
-    QCOMPARE(wall.sent(19), hex("E0 13 07 02 53 00 01 00 01 02 03 00 16 1E 02 16 1E 00 00"));
+    QCOMPARE(wall.sent(19), test::hexArray("E0 13 07 02 53 00 01 00 01 02 03 00 16 1E 02 16 1E 00 00"));
 }
 
 void TestSystemWindows::updateTimeSetsTheWholeWallsClock()
@@ -309,7 +306,7 @@ void TestSystemWindows::updateTimeSetsTheWholeWallsClock()
     window.setClock([] { return QDateTime(QDate(2026, 12, 19), QTime(13, 5, 59)); });
     window.show();
     control<QPushButton>(window, "Button_Time_Update")->click();
-    QCOMPARE(wall.sent(19), hex("E0 13 07 02 52 00 00 01 02 02 03 14 1A 0C 13 0D 05 00 00"));
+    QCOMPARE(wall.sent(19), test::hexArray("E0 13 07 02 52 00 00 01 02 02 03 14 1A 0C 13 0D 05 00 00"));
 }
 
 void TestSystemWindows::matrixRateTakesOnlyListedRates()
@@ -367,8 +364,8 @@ void TestSystemWindows::remoteKeysQueueWithTheRegionPause()
     wall.select({0, 1, 0, 1}); // panel (1, 0) of a 2 x 2 wall
     auto& remote = wall.window<gui::TFormIR>();
     remote.show();
-    const QByteArray ok = hex("E0 10 07 02 21 01 00 01 00 02 02 62 00 00 00 00");
-    const QByteArray up = hex("E0 10 07 02 21 01 00 01 00 02 02 16 00 00 00 00");
+    const QByteArray ok = test::hexArray("E0 10 07 02 21 01 00 01 00 02 02 62 00 00 00 00");
+    const QByteArray up = test::hexArray("E0 10 07 02 21 01 00 01 00 02 02 16 00 00 00 00");
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = wall.bus.readTimed(int(ok.size() + up.size()), 3s); });
     control<QPushButton>(remote, "Button5")->click();
@@ -397,7 +394,7 @@ void TestSystemWindows::remoteWorksFromTheKeyboard()
     auto* exit = control<QPushButton>(remote, "Button9");
     exit->setFocus();
     QTest::keyClick(exit, Qt::Key_Space);
-    QCOMPARE(wall.sent(16), hex("E0 10 07 02 21 00 00 01 02 02 03 D6 00 00 00 00"));
+    QCOMPARE(wall.sent(16), test::hexArray("E0 10 07 02 21 00 00 01 02 02 03 D6 00 00 00 00"));
     QTest::keyClick(control<QPushButton>(remote, "btnClose"), Qt::Key_Space);
     QVERIFY(!remote.isVisible());
 }
