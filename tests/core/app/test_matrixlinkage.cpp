@@ -4,6 +4,7 @@
 #include "core/app/wallcommands.h"
 #include "core/matrix/catalogue.h"
 
+#include "support/planmatcher.h"
 #include "support/walls.h"
 
 #include <QTest>
@@ -21,19 +22,6 @@ using link::PortRole;
 using matrix::Family;
 using tessara::display::Bezels;
 using tessara::test::wall;
-
-namespace QTest {
-template <> char* toString(const tessara::link::Plan& plan)
-{
-    QByteArray text;
-    for (const auto& step : plan.steps) {
-        text += "[" + QByteArray::number(int(step.port)) + " "
-            + QByteArray(reinterpret_cast<const char*>(step.bytes.data()), qsizetype(step.bytes.size())).toHex(' ')
-            + " +" + QByteArray::number(qint64(step.pauseAfter.count())) + "ms] ";
-    }
-    return qstrdup(text.constData());
-}
-} // namespace QTest
 
 namespace {
 
@@ -142,7 +130,7 @@ void TestMatrixLinkage::blockIsSwitchedColumnByColumnThenLaidOut()
     for (const int panel : {1, 4, 2, 5})
         expected.append(switched(c, 3, kInput, panel, Millis(50)));
     expected.append(layoutFrame(scene, block, 6, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     for (const auto& [row, column] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
         QCOMPARE(scene.cell(row, column).sourceCode, 6);
         QCOMPARE(scene.cell(row, column).matrixInput, int(kInput));
@@ -179,7 +167,7 @@ void TestMatrixLinkage::autoSwitchesNothing()
     const CellBlock block{1, 1, 2, 2};
     PlanBuilder plan(c.openPorts, kDelay);
     mergeWithLinkage(scene, block, merge(16, mergeTypeNumber(c, 16, 1)), c, plan);
-    QCOMPARE(plan.plan(), layoutFrame(scene, block, 16, DisplayMode::Merged, 1));
+    COMPARE_PLAN(plan.plan(), layoutFrame(scene, block, 16, DisplayMode::Merged, 1));
     QCOMPARE(scene.cell(1, 1).matrixInput, 0); // no input was switched to it
     QCOMPARE(scene.cell(1, 1).sourceCode, 16);
 }
@@ -193,7 +181,7 @@ void TestMatrixLinkage::singleCellIsSwitchedAndUnmerged()
     mergeWithLinkage(scene, cell, merge(9, 95), c, plan);
     Plan expected = switched(c, 95, kInput, 2, Millis(50));
     expected.append(layoutFrame(scene, cell, 9, DisplayMode::Separate, 2)); // the unmerge's pause and one more
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(0, 1).sourceCode, 9);
 }
 
@@ -207,7 +195,7 @@ void TestMatrixLinkage::mixedModeSendsNoLayout()
     expected.append(switched(c, 3, kInput, 2, Millis(50)));
     expected.steps.push_back({PortRole::Bus, {}, Millis(50)});
     expected.steps.push_back({PortRole::Bus, {}, Millis(250)});
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(0, 0).sourceCode, 8); // the boxes keep their sources
     QCOMPARE(scene.cell(0, 0).matrixInput, int(kInput));
 }
@@ -222,7 +210,7 @@ void TestMatrixLinkage::terminatorGoesFirst()
     expected.append(switched(c, kTypeSunviewHdmi, kInput, 1, Millis(50)));
     expected.append(switched(c, kTypeSunviewHdmi, kInput, 2, Millis(50)));
     expected.append(layoutFrame(scene, {0, 0, 1, 0}, 8, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestMatrixLinkage::allOutputsModelSendsOneCommand()
@@ -234,7 +222,7 @@ void TestMatrixLinkage::allOutputsModelSendsOneCommand()
     mergeWithLinkage(scene, toCorner, merge(6, kTypeAnliyVga), c, plan);
     Plan expected = switched(c, kTypeAnliyVga, kInput, 0, Millis(0));
     expected.append(layoutFrame(scene, toCorner, 6, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(0, 0).sourceCode, 8); // the cells are left as they were
     QCOMPARE(scene.cell(0, 0).matrixInput, 0);
 
@@ -256,7 +244,7 @@ void TestMatrixLinkage::multiOutputModelSendsOneListCommand()
     QVERIFY(matrix::routeToPanels(c, kTypeCkDvi, kInput, panels).appendTo(multi));
     Plan expected = multi.take();
     expected.append(layoutFrame(scene, block, 9, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(1, 2).matrixInput, int(kInput));
 }
 
@@ -270,7 +258,7 @@ void TestMatrixLinkage::selectThenRouteModel()
     expected.append(switched(c, kTypeAb1Av, 0, 1, Millis(50)));
     expected.append(switched(c, kTypeAb1Av, 0, 2, Millis(50)));
     expected.append(layoutFrame(scene, {0, 0, 1, 0}, 10, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(0, 1).matrixInput, int(kInput)); // the stored input is the operator's
 }
 
@@ -287,7 +275,7 @@ void TestMatrixLinkage::remergeReplaysTheStoredInputsRowByRow()
     Plan expected = switched(c, 3, 11, 1, Millis(50));
     expected.append(switched(c, 52, 12, 2, Millis(50)));
     expected.append(switched(c, 95, 14, 4, Millis(50)));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 
     PlanBuilder typeZero(c.openPorts, kDelay);
     reswitchStoredInputs(scene, c, 0, typeZero); // code 10 is HDMI 4K there: the HDMI/DVI switcher

@@ -5,6 +5,7 @@
 
 #include "support/hexbytes.h"
 
+#include "support/planmatcher.h"
 #include "support/walls.h"
 
 #include <QTest>
@@ -91,7 +92,7 @@ void TestWallCommands::layout()
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 0);
     const LayoutChoice choice{6, mixed, Bezels{4, 5}, 0};
     (merge ? mergeBlock : unmergeBlock)(scene, block, choice, plan);
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QVERIFY(blockHasSource(scene, block, 6)); // mixed mode too
 }
 
@@ -101,7 +102,7 @@ void TestWallCommands::setSourceSendsTheCodeToTheBlock()
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 2);
     const CellBlock row{0, 1, 2, 1};
     selectBlockSource(scene, row, 6, plan);
-    QCOMPARE(plan.plan(), step("E0 10 07 02 1E 01 00 01 02 03 03 06 00 00 00 00", 200));
+    COMPARE_PLAN(plan.plan(), step("E0 10 07 02 1E 01 00 01 02 03 03 06 00 00 00 00", 200));
     QVERIFY(blockHasSource(scene, row, 6));
 }
 
@@ -129,7 +130,7 @@ void TestWallCommands::blockAndWallCommands()
     expected.append(step("E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00", 100));
     expected.append(step("E0 10 07 02 1F 00 00 03 02 04 03 00 00 00 00 00", 100));
     expected.append(step("E0 10 07 02 20 00 00 0F 0F 10 10 00 00 00 00 00", 0));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestWallCommands::bezelFields_data()

@@ -2,6 +2,7 @@
 
 #include "core/scenes/scenecommands.h"
 #include "support/hexbytes.h"
+#include "support/planmatcher.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -101,7 +102,7 @@ void TestSceneCommands::sceneCommandPlans()
         sendSceneRecall(plan, v, region);
     else
         sendSceneStore(plan, v, region);
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestSceneCommands::recallingASlot_data()
