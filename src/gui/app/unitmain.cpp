@@ -268,11 +268,7 @@ void TFormMain::readSettings()
 
 void TFormMain::loadLogo()
 {
-    // The setting names a picture in the logo folder; a name that would reach outside it is
-    // taken as its bare file name.
-    QString name = m_session.settings().text(Setting::UserLogo);
-    name = QFileInfo(name.replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    const QString path = QDir(m_session.dataDir().logoFolder()).filePath(name);
+    const QString path = system::logoPath(m_session.dataDir(), m_session.settings().text(Setting::UserLogo));
     if (!QFileInfo(path).isFile()) {
         const int language = m_session.language();
         MessageBox::information(this, commontexts::kWarning.text(language),
