@@ -50,7 +50,7 @@ int numberOrRefuse(const QString& word, int min, int max, const QString& what)
 }
 
 // TOP,LEFT,BOTTOM,RIGHT counted from 1, inside the live wall.
-files::CellBlock blockOrRefuse(const QString& word, const files::WallScene& wall)
+link::CellBlock blockOrRefuse(const QString& word, const files::WallScene& wall)
 {
     const QStringList parts = word.split(QLatin1Char(','));
     const QString shape = QStringLiteral("a block is TOP,LEFT,BOTTOM,RIGHT, not \"%1\"").arg(word);
@@ -70,7 +70,7 @@ files::CellBlock blockOrRefuse(const QString& word, const files::WallScene& wall
                           .arg(wall.rows)
                           .arg(wall.columns));
     }
-    return {left - 1, top - 1, right - 1, bottom - 1};
+    return {.top = top - 1, .left = left - 1, .bottom = bottom - 1, .right = right - 1};
 }
 
 QString withoutSpaces(QString text)
@@ -174,7 +174,7 @@ void ControlProtocol::power(QStringList& words, ControlOutcome& outcome)
     const files::WallScene& wall = m_session.wall();
     link::PlanBuilder plan = m_session.newPlan();
     if (words.size() == 2) {
-        const files::CellBlock block = blockOrRefuse(words[1], wall);
+        const link::CellBlock block = blockOrRefuse(words[1], wall);
         display::sendToBlock(plan, on ? display::kCodePowerOn : display::kCodePowerOff, files::regionOf(block, wall));
         outcome.cause = on ? QStringLiteral("Power on") : QStringLiteral("Power off");
     } else {
@@ -200,7 +200,7 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
                                     .arg(verb, merge ? QStringLiteral(" [--input N]") : QString()));
     }
     files::WallScene& wall = m_session.live().scene;
-    const files::CellBlock block = blockOrRefuse(words.takeFirst(), wall);
+    const link::CellBlock block = blockOrRefuse(words.takeFirst(), wall);
     const int productType = m_session.productType();
     LayoutChoice choice;
     // Unmerge gives the panels the source the window's signal-type choice shows, as its button does.

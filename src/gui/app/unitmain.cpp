@@ -198,10 +198,8 @@ void TFormMain::buildConnections()
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
     connect(&m_session.runner(), &link::PlanRunner::portLost, &m_session, &session::Session::announcePorts);
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);
-    connect(m_ui.grid, &WallGridView::selectionChanged, this, [this] {
-        const GridSelection s = m_ui.grid->selection();
-        m_session.setSelection({s.left, s.top, s.right, s.bottom});
-    });
+    connect(
+        m_ui.grid, &WallGridView::selectionChanged, this, [this] { m_session.setSelection(m_ui.grid->selection()); });
 
     connect(m_ui.itemChinese, &QAction::triggered, this, &TFormMain::chinese_select_clicek);
     connect(m_ui.itemEnglish, &QAction::triggered, this, &TFormMain::english_select_click);
@@ -362,8 +360,7 @@ void TFormMain::showWall()
     m_ui.wallRows->setCurrentIndex(scene.rows - 1);
     m_ui.wallColumns->setCurrentIndex(scene.columns - 1);
     m_ui.grid->setGridSize(scene.rows, scene.columns);
-    const GridSelection s = m_ui.grid->selection();
-    m_session.setSelection({s.left, s.top, s.right, s.bottom});
+    m_session.setSelection(m_ui.grid->selection());
     m_ui.grid->update();
 }
 

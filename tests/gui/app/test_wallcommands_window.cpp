@@ -104,7 +104,7 @@ void TestWallCommandsWindow::linkedMergeSwitchesThenLaysOut()
     const TempDataDir dir(wallSettings(bus));
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
 
     const QByteArray frame = QByteArray::fromHex("E0100702110000010102020602000000");
     const QByteArray expected = switchTo(1) + switchTo(3) + switchTo(2) + switchTo(4) + frame;
@@ -145,7 +145,7 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     QCOMPARE(storedInteger(dir, files::Setting::VgaMatrixPort), 4);
     QCOMPARE(storedInteger(dir, files::Setting::MatrixEnabled), 1);
 
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 0});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 0, .right = 1});
     QByteArray onBus;
     QByteArray onVga;
     std::thread busReader([&] { onBus = bus.read(16, 5s); });
@@ -220,7 +220,7 @@ void TestWallCommandsWindow::longWorkShowsProgressAndStops()
     control<QComboBox>(window, "cboxMatrixRow")->setCurrentIndex(15);
     control<QComboBox>(window, "cboxMatrixCol")->setCurrentIndex(15);
     control<QPushButton>(window, "btnMatrixSet")->click();
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 15, 15});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 15, .right = 15});
     PtyDrain drain(bus);
 
     control<QPushButton>(window, "Button1")->click(); // 100 switches, 50 ms apart, and the layout
@@ -252,8 +252,8 @@ void TestWallCommandsWindow::cellsNotSentAreMarkedUntilACommandCoversThem()
     tessara::gui::TFormMain& window = mainWindow.window;
     auto* grid = control<gui::WallGridView>(window, "DrawGrid");
     const auto* cells = grid->cellPainter();
-    grid->setSelection({0, 0, 0, 1});                  // the left column of the 2 x 2 wall
-    control<QPushButton>(window, "Button10")->click(); // the bus closed before the merge
+    grid->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 0}); // the left column of the 2 x 2 wall
+    control<QPushButton>(window, "Button10")->click();                  // the bus closed before the merge
     control<QPushButton>(window, "Button1")->click();
     QCOMPARE(cells->describe(0, 0), QStringLiteral("Panel 1, VGA, Matrix In: 3, Not sent: port closed"));
     QVERIFY(cells->describe(1, 0).endsWith(QStringLiteral("Not sent: port closed")));
@@ -261,7 +261,7 @@ void TestWallCommandsWindow::cellsNotSentAreMarkedUntilACommandCoversThem()
 
     // A later command for one of them goes out: that cell is shown as sent again.
     control<QPushButton>(window, "Button8")->click();
-    grid->setSelection({0, 0, 0, 0});
+    grid->setSelection({.top = 0, .left = 0, .bottom = 0, .right = 0});
     control<QAction>(window, "input_hdmi")->trigger(); // a source for the selection
     QCOMPARE(bus.read(16, 2s).size(), 16);
     QTRY_VERIFY(!cells->describe(0, 0).contains(QStringLiteral("Not sent")));
@@ -274,7 +274,7 @@ void TestWallCommandsWindow::closingTheBusDropsWhatIsQueued()
     const TempDataDir dir(wallSettings(bus));
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
     control<QPushButton>(window, "Button1")->click();
     QCOMPARE(bus.read(int(switchTo(1).size()), 2s), switchTo(1));
     control<QPushButton>(window, "Button10")->click();

@@ -54,7 +54,8 @@ struct Fixture {
         : dir(settings)
         , main(dir.path())
     {
-        control<gui::WallGridView>(main.window, "DrawGrid")->setSelection({0, 0, 1, 1});
+        control<gui::WallGridView>(main.window, "DrawGrid")
+            ->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
         control<QToolButton>(main.window, "ToolButtonPic")->click();
         MessageBox::takeShown(); // what the start-up said (the logo of a fresh folder)
     }
@@ -127,7 +128,7 @@ void TestFormPicture::opensOnTheSystemTabWithTheSelection()
     QCOMPARE(f.in<QTabWidget>("PageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet4"));
     QCOMPARE(f.in<QLabel>("LabelSelection")->text(), QStringLiteral("0,0 - 1,1"));
     // Filled at show only; the command uses the selection of the moment.
-    control<gui::WallGridView>(f.main.window, "DrawGrid")->setSelection({1, 0, 1, 1});
+    control<gui::WallGridView>(f.main.window, "DrawGrid")->setSelection({.top = 0, .left = 1, .bottom = 1, .right = 1});
     QCOMPARE(f.in<QLabel>("LabelSelection")->text(), QStringLiteral("0,0 - 1,1"));
     f.reshow();
     QCOMPARE(f.in<QLabel>("LabelSelection")->text(), QStringLiteral("1,0 - 1,1"));

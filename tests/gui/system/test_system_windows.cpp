@@ -65,10 +65,10 @@ struct Wall {
         main->session.live().scene.rows = 2;
         main->session.live().scene.columns = 3;
         main->session.announceWall();
-        select({0, 0, 2, 1});
+        select({.top = 0, .left = 0, .bottom = 1, .right = 2});
         MessageBox::takeShown(); // what start-up says (the logo) is not these windows' business
     }
-    void select(const gui::GridSelection& block)
+    void select(const link::CellBlock& block)
     {
         control<gui::WallGridView>(main->window, "DrawGrid")->setSelection(block);
     }
@@ -292,7 +292,7 @@ void TestSystemWindows::clockTimerRefusesAConflict()
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Time input error!")});
     QCOMPARE(wall.bus.readAll(300ms), QByteArray());
 
-    wall.select({1, 0, 1, 0});
+    wall.select({.top = 0, .left = 1, .bottom = 0, .right = 1});
     setTimes(0, 2);
     QCOMPARE(MessageBox::takeShown(), QStringList());
     QCOMPARE(wall.sent(19), test::hexArray("E0 13 07 02 53 00 01 00 01 02 03 00 16 1E 02 16 1E 00 00"));
@@ -301,7 +301,7 @@ void TestSystemWindows::clockTimerRefusesAConflict()
 void TestSystemWindows::updateTimeSetsTheWholeWallsClock()
 {
     Wall wall;
-    wall.select({1, 1, 1, 1}); // one panel: the clock still goes to the whole wall
+    wall.select({.top = 1, .left = 1, .bottom = 1, .right = 1}); // one panel: the clock still goes to the whole wall
     auto& window = wall.window<gui::TSoft_Configre>();
     window.setClock([] { return QDateTime(QDate(2026, 12, 19), QTime(13, 5, 59)); });
     window.show();
@@ -361,7 +361,7 @@ void TestSystemWindows::remoteKeysQueueWithTheRegionPause()
     Wall wall;
     wall.main->session.live().scene.columns = 2;
     wall.main->session.announceWall();
-    wall.select({0, 1, 0, 1}); // panel (1, 0) of a 2 x 2 wall
+    wall.select({.top = 1, .left = 0, .bottom = 1, .right = 0}); // panel (1, 0) of a 2 x 2 wall
     auto& remote = wall.window<gui::TFormIR>();
     remote.show();
     const QByteArray ok = test::hexArray("E0 10 07 02 21 01 00 01 00 02 02 62 00 00 00 00");
