@@ -6,6 +6,7 @@
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
+#include "support/hexbytes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -106,7 +107,7 @@ void TestWallCommandsWindow::linkedMergeSwitchesThenLaysOut()
     tessara::gui::TFormMain& window = mainWindow.window;
     control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
 
-    const QByteArray frame = QByteArray::fromHex("E0100702110000010102020602000000");
+    const QByteArray frame = test::hexArray("E0100702110000010102020602000000");
     const QByteArray expected = switchTo(1) + switchTo(3) + switchTo(2) + switchTo(4) + frame;
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = bus.readTimed(int(expected.size()), 5s); });
@@ -154,7 +155,7 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     busReader.join();
     vgaReader.join();
     QCOMPARE(onVga, switchTo(1) + switchTo(2));
-    QCOMPARE(onBus, QByteArray::fromHex("E0100702110000000102020602000000"));
+    QCOMPARE(onBus, test::hexArray("E0100702110000000102020602000000"));
 
     control<QCheckBox>(window, "Matrix_Enabled")->click(); // and closes it again
     QCOMPARE(connect->text(), QStringLiteral("Open"));
@@ -322,7 +323,7 @@ void TestWallCommandsWindow::userResetAsksFirst()
     QVERIFY(bus.readAll(300ms).isEmpty());
     MessageBox::setAutoAnswer(true, true);
     control<QPushButton>(window, "ButtonSysReset")->click();
-    QCOMPARE(bus.read(16, 2s), QByteArray::fromHex("E01007023D0000000002020000000000"));
+    QCOMPARE(bus.read(16, 2s), test::hexArray("E01007023D0000000002020000000000"));
 }
 
 void TestWallCommandsWindow::bezelBoxClearsAndSendsZero()
@@ -338,11 +339,11 @@ void TestWallCommandsWindow::bezelBoxClearsAndSendsZero()
     control<QLineEdit>(window, "EditBorderV")->setText(QStringLiteral("12"));
     control<QLineEdit>(window, "EditBorderH")->setText(QStringLiteral("x"));
     apply->click();
-    QCOMPARE(bus.read(16, 2s), QByteArray::fromHex("E0100702140000000002020C00000000"));
+    QCOMPARE(bus.read(16, 2s), test::hexArray("E0100702140000000002020C00000000"));
     box->click();
     QVERIFY(!apply->isEnabled());
     QCOMPARE(control<QLineEdit>(window, "EditBorderV")->text(), QStringLiteral("0"));
-    QCOMPARE(bus.read(16, 2s), QByteArray::fromHex("E0100702140000000002020000000000"));
+    QCOMPARE(bus.read(16, 2s), test::hexArray("E0100702140000000002020000000000"));
 }
 
 QTEST_MAIN(TestWallCommandsWindow)

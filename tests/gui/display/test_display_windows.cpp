@@ -9,6 +9,7 @@
 #include "gui/display/screenaddrtexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
+#include "support/hexbytes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -129,8 +130,8 @@ void TestDisplayWindows::swatchAndIrregularMergeArriveByteExact()
     QCOMPARE(main.session.selection(),
         (link::CellBlock{.top = 0, .left = 0, .bottom = 1, .right = 1})); // the main grid's is its own
 
-    const QByteArray swatchFrame = QByteArray::fromHex("E0100702620101020203048181 7F0000");
-    const QByteArray mergeFrame = QByteArray::fromHex("E01B0702600000010103040 3C003C0000004380780043800000000");
+    const QByteArray swatchFrame = test::hexArray("E0100702620101020203048181 7F0000");
+    const QByteArray mergeFrame = test::hexArray("E01B07026000000101030403C003C0000004380780043800000000");
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = bus.readTimed(int(swatchFrame.size() + mergeFrame.size()), 5s); });
     control<QToolButton>(colour, "SpeedButton34")->click();
@@ -160,9 +161,9 @@ void TestDisplayWindows::whiteBalanceGoesToTheMirrorSelection_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("frame");
-    QTest::newRow("R-GAIN +") << u"ButtonGainRP1"_s << QByteArray::fromHex("E01007022C0201020203030700000000");
-    QTest::newRow("B-OFFSET -") << u"ButtonOffsetBM1"_s << QByteArray::fromHex("E0100702310201020203030800000000");
-    QTest::newRow("Color Reset") << u"Button1"_s << QByteArray::fromHex("E0100702630201020203030000000000");
+    QTest::newRow("R-GAIN +") << u"ButtonGainRP1"_s << test::hexArray("E01007022C0201020203030700000000");
+    QTest::newRow("B-OFFSET -") << u"ButtonOffsetBM1"_s << test::hexArray("E0100702310201020203030800000000");
+    QTest::newRow("Color Reset") << u"Button1"_s << test::hexArray("E0100702630201020203030000000000");
 }
 
 // Columns 1 and 2 of row 2 of a 3 x 3 wall in the mirror grid; the main grid keeps (0, 0).
@@ -359,8 +360,8 @@ void TestDisplayWindows::screenAddressSendsTheTypedAddressAndCode()
         QCOMPARE(storedInteger(dir, files::Setting::ScreenAddrCode), 0x1234);
         typeInto(address, "EditNo", u"12"_s);
 
-        const QByteArray expected = QByteArray::fromHex("E0090683010C12343A"
-                                                        "E010070282000001010404 0000000000");
+        const QByteArray expected = test::hexArray("E0090683010C12343A"
+                                                   "E010070282000001010404 0000000000");
         std::thread reader([&] { QCOMPARE(bus.read(int(expected.size()), 5s).toHex(' '), expected.toHex(' ')); });
         control<QPushButton>(address, "ButtonNo")->click();
         control<QPushButton>(address, "Button5")->click();
