@@ -1,9 +1,10 @@
 #include "gui/link/commandmonitorwindow.h"
 
-#include "core/link/decoder.h"
+#include "gui/link/commandmonitortexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
-#include "gui/widgets/texttable.h"
+
+#include "core/link/decoder.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -24,46 +25,7 @@ namespace tessara::gui {
 namespace {
 
 using session::MonitorEntry;
-
-constexpr TextPair kTitle{"命令监视器", "Command Monitor"};
-constexpr std::array<TextPair, 6> kColumns{{
-    {"时间", "Time"},
-    {"端口", "Port"},
-    {"字节", "Bytes"},
-    {"含义", "Meaning"},
-    {"操作", "Action"},
-    {"结果", "Result"},
-}};
-constexpr std::array<TextPair, 5> kFilterItems{{
-    {"全部端口", "All ports"},
-    {"拼接总线", "Bus"},
-    {"AV矩阵", "AV matrix"},
-    {"VGA矩阵", "VGA matrix"},
-    {"HDMI矩阵", "HDMI matrix"},
-}};
-constexpr std::array<TextPair, 4> kFates{{
-    {"已发送", "sent"},
-    {"未发送：已停止", "not sent: stopped"},
-    {"未发送：串口关闭", "not sent: port closed"},
-    {"未发送：线路阻塞", "not sent: line stalled"},
-}};
-constexpr TextPair kShown{"显示 %1 条命令（共 %2 条）", "%1 of %2 commands shown"};
-constexpr TextPair kPaused{"已暂停：%1 条新命令未显示", "Paused: %1 new commands not shown yet"};
-constexpr TextPair kSaved{"已保存到 %1", "Saved to %1"};
-constexpr TextPair kSaveCaption{"保存命令列表", "Save the command list"};
-constexpr TextPair kTextFiles{"文本文件 (*.txt);;所有文件 (*)", "Text files (*.txt);;All files (*)"};
-
-constexpr std::array<ControlText, 5> kTexts{{
-    {"monitorPause", {"暂停显示", "Pause view"}},
-    {"monitorSave", {"保存…", "Save…"}},
-    {"monitorClear", {"清空", "Clear"}},
-    {"monitorLogToFile", {"同时记录到文件 monitor.log", "Log to monitor.log as well"}},
-    {"monitorFilterLabel", {"端口：", "Port:"}},
-}};
-constexpr std::array<ControlText, 2> kAccessibleNames{{
-    {"monitorPortFilter", {"按端口筛选", "Port filter"}},
-    {"monitorTable", {"已发送的命令", "Commands sent"}},
-}};
+using namespace commandmonitortexts;
 
 } // namespace
 
@@ -131,21 +93,18 @@ private:
 };
 
 CommandMonitorWindow::CommandMonitorWindow(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
     , m_monitor(session)
 {
     setObjectName(QStringLiteral("CommandMonitorWindow"));
     resize(1240, 520);
     buildControls();
     connect(&m_monitor, &session::CommandMonitor::added, this, &CommandMonitorWindow::refresh);
-    connect(&m_session, &session::Session::languageChanged, this, &CommandMonitorWindow::applyTexts);
     connect(m_filter, &QComboBox::currentIndexChanged, this, &CommandMonitorWindow::refresh);
     connect(m_pause, &QCheckBox::toggled, this, &CommandMonitorWindow::refresh);
     connect(m_log, &QCheckBox::clicked, this, [this](bool on) { m_monitor.setLogging(on); });
     connect(m_save, &QPushButton::clicked, this, &CommandMonitorWindow::saveClick);
     connect(m_clear, &QPushButton::clicked, &m_monitor, &session::CommandMonitor::clear);
-    applyTexts();
 }
 
 void CommandMonitorWindow::buildControls()
@@ -198,18 +157,17 @@ void CommandMonitorWindow::buildControls()
     layout->addWidget(m_status);
 }
 
-void CommandMonitorWindow::showEvent(QShowEvent* event)
+void CommandMonitorWindow::FormShow()
 {
     m_log->setChecked(m_monitor.logging());
-    refresh();
-    QDialog::showEvent(event);
 }
 
-void CommandMonitorWindow::applyTexts()
+// The list too: its headers and what became of each command are in the language. A shown
+// window refreshes here, so that it catches up with what was sent while it was hidden.
+void CommandMonitorWindow::applyLanguage(int language)
 {
-    const int language = m_session.language();
-    setWindowTitle(kTitle.text(language));
-    gui::applyTexts(this, kTexts, language);
+    setWindowTitle(kCaption.text(language));
+    applyTexts(this, kControls, language);
     gui::applyAccessibleNames(this, kAccessibleNames, language);
     for (std::size_t i = 0; i < kFilterItems.size(); ++i)
         m_filter->setItemText(int(i), kFilterItems[i].text(language));

@@ -8,7 +8,7 @@
 
 #include "core/session/commandmonitor.h"
 
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 #include <functional>
 
@@ -22,7 +22,7 @@ namespace tessara::gui {
 
 class MonitorModel;
 
-class CommandMonitorWindow : public QDialog {
+class CommandMonitorWindow : public SessionDialog {
     Q_OBJECT
 public:
     CommandMonitorWindow(session::Session& session, QWidget* parent);
@@ -33,18 +33,15 @@ public:
     using FileChooser = std::function<QString(QWidget* parent)>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildControls();
-    void applyTexts();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     void refresh();
     void saveClick();
     [[nodiscard]] std::optional<link::PortRole> portFilter() const;
     [[nodiscard]] QString chooseFile();
 
-    session::Session& m_session;
     session::CommandMonitor m_monitor;
     FileChooser m_chooseFile;
     MonitorModel* m_model = nullptr;
