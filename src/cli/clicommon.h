@@ -70,8 +70,6 @@ long numberOrThrow(const QString& text, long min, long max, const QString& what)
 std::vector<long> numberListOrThrow(const QString& text, long min, long max, const QString& what);
 link::Bytes byteListOrThrow(const QString& text, const QString& what);
 
-// Upper-case two-digit hex bytes separated by one space.
-QString hexLine(const link::Bytes& bytes);
 // printLine buffers; printError writes at once, after what printLine buffered, and leads the
 // line with "tessara-ctl: " unless it already names the program.
 void printLine(const QString& line);
