@@ -247,16 +247,22 @@ Check Accounts::authenticate(const QString& name, const QString& password, const
         return {std::nullopt,
             QStringLiteral("too many wrong tries; try again in %1 s").arg((wait.count() + 999) / 1000), wait};
     std::optional<Identity> identity;
+    // Only a known name is logged: an unknown one may be a password typed in the wrong box.
+    QString logged = QStringLiteral("an unknown name");
     if (hasUsers()) {
         const auto stored = storedUser(name);
         const bool matches = system::matchesHash(password, stored ? stored->second : standInHash());
+        if (stored)
+            logged = stored->first.name;
         if (stored && matches)
             identity = stored->first;
     } else if (system::CheckAdminPassword(password, m_settings.text(files::Setting::Password))) {
         identity = Identity{QString::fromLatin1(kAdministratorName), Role::Administrator};
+    } else {
+        logged = QString::fromLatin1(kAdministratorName);
     }
     if (!identity)
-        return refused(QStringLiteral("wrong name or password"), name.isEmpty() ? QStringLiteral("?") : name, source);
+        return refused(QStringLiteral("wrong name or password"), logged, source);
     m_throttle.succeeded(source);
     return {identity, {}, {}};
 }

@@ -138,6 +138,15 @@ void TestAccounts::theSettingsPasswordIsTheAdministratorsUntilUsersExist()
     QVERIFY(
         f.accounts.authenticate(QStringLiteral("bo"), QStringLiteral("new password"), QStringLiteral("b")).accepted());
     QVERIFY(!filesOf(f.dir).contains("new password"));
+
+    // A password typed in the name's place is not logged.
+    Captured::lines.clear();
+    const QtMessageHandler before = qInstallMessageHandler(&Captured::handler);
+    QVERIFY(!f.accounts.authenticate(QStringLiteral("night shift 7"), {}, QStringLiteral("window")).accepted());
+    qInstallMessageHandler(before);
+    QCOMPARE(Captured::lines.size(), 1);
+    QVERIFY2(Captured::lines.front().contains(QLatin1String("the login of an unknown name from window")),
+        qPrintable(Captured::lines.front()));
 }
 
 void TestAccounts::usersKeepAnAdministrator_data()
@@ -264,6 +273,7 @@ void TestAccounts::wrongTriesAreSlowedPerSource()
             && Captured::lines.last().contains(QLatin1String("from 10.0.0.9 (3 in a row")),
         qPrintable(Captured::lines.last()));
     QVERIFY(!Captured::lines.join(QLatin1Char('\n')).contains(wrong));
+    QVERIFY(!Captured::lines.join(QLatin1Char('\n')).contains(right));
 
     // While it waits, even the right secret is not looked at; other sources go on.
     f.now += 4s;

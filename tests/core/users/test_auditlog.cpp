@@ -341,10 +341,9 @@ void TestAuditLog::exportsQuoteWhatNeedsIt()
     r.ticket = 9;
     const QByteArray csv = users::auditCsv({r});
     QCOMPARE(csv,
-        QByteArray(
-            "id,time,user,channel,request,result,reason,sent,not_sent,ticket\r\n"
-            "7,2026-03-01T12:00:00.000Z,\"'=cmd|' /C calc'!A0\",control socket,\"say \"\"hi\"\", then go\",done,,0,"
-            "0,9\r\n"));
+        QByteArray("id,time,user,channel,request,result,reason,sent,not_sent,ticket\r\n"
+                   "7,2026-03-01T12:00:00.000Z,'=cmd|' /C calc'!A0,control socket,\"say \"\"hi\"\", then go\",done,,0,"
+                   "0,9\r\n"));
     const QByteArray json = users::auditJson({r});
     QVERIFY(json.contains("\"channel\": \"control socket\""));
     QVERIFY(json.contains("\"time\": \"2026-03-01T12:00:00.000Z\""));
