@@ -43,6 +43,12 @@ const QString& standInHash()
     return hash;
 }
 
+bool refuse(QString* problem, const QString& reason)
+{
+    *problem = reason;
+    return false;
+}
+
 bool bindAll(QSqlQuery& query, const QString& statement, const std::vector<QVariant>& values)
 {
     if (!query.prepare(statement))
@@ -111,41 +117,24 @@ bool Accounts::hasUsers() const
 
 bool Accounts::addUser(const QString& name, Role role, const QString& password, QString* problem)
 {
-    *problem = nameProblem(name);
-    if (problem->isEmpty())
-        *problem = passwordProblem(password);
-    if (!problem->isEmpty() || databaseMissing(problem))
+    const std::optional<QString> hash = hashOf(password, nameProblem(name), problem);
+    if (!hash)
         return false;
-    const QString hash = system::hashPassword(password);
-    if (hash.isEmpty()) {
-        *problem = QStringLiteral("the crypt library cannot make a password hash");
-        return false;
-    }
-    if (!m_database.begin()) {
-        *problem = m_database.error();
-        return false;
-    }
-    const std::vector<UserInfo> before = users();
-    if (before.empty() && role != Role::Administrator) {
-        m_database.rollback();
-        *problem = QStringLiteral("the first user must be an administrator, or no one could manage the others");
-        return false;
-    }
-    if (storedUser(name)) {
-        m_database.rollback();
-        *problem = QStringLiteral("the user %1 exists already").arg(name);
-        return false;
-    }
+    Transaction change(m_database);
+    if (!change.isActive())
+        return refuse(problem, m_database.error());
+    if (!hasUsers() && role != Role::Administrator)
+        return refuse(
+            problem, QStringLiteral("the first user must be an administrator, or no one could manage the others"));
+    if (storedUser(name))
+        return refuse(problem, QStringLiteral("the user %1 exists already").arg(name));
     const qint64 now = m_wall();
     QSqlQuery q = m_database.query();
-    if (!bindAll(q,
+    if (!execute(q,
             QStringLiteral("INSERT INTO users (name, role, hash, created_ms, changed_ms) VALUES (?, ?, ?, ?, ?)"),
-            {name, roleName(role), hash, now, now})
-        || !m_database.run(q) || !m_database.commit()) {
-        m_database.rollback();
-        *problem = m_database.error();
-        return false;
-    }
+            {name, roleName(role), *hash, now, now})
+        || !change.commit())
+        return refuse(problem, m_database.error());
     return true;
 }
 
@@ -153,66 +142,57 @@ bool Accounts::removeUser(const QString& name, QString* problem)
 {
     if (databaseMissing(problem))
         return false;
-    if (!m_database.begin()) {
-        *problem = m_database.error();
-        return false;
-    }
+    Transaction change(m_database);
+    if (!change.isActive())
+        return refuse(problem, m_database.error());
     const std::vector<UserInfo> all = users();
     const auto target = std::find_if(
         all.begin(), all.end(), [&](const UserInfo& u) { return u.name.compare(name, Qt::CaseInsensitive) == 0; });
     const auto administrators
         = std::count_if(all.begin(), all.end(), [](const UserInfo& u) { return u.role == Role::Administrator; });
-    if (target == all.end()) {
-        m_database.rollback();
-        *problem = QStringLiteral("there is no user %1").arg(name);
-        return false;
-    }
-    if (target->role == Role::Administrator && administrators == 1 && all.size() > 1) {
-        m_database.rollback();
-        *problem = QStringLiteral("%1 is the last administrator; remove the other users first").arg(target->name);
-        return false;
-    }
+    if (target == all.end())
+        return refuse(problem, QStringLiteral("there is no user %1").arg(name));
+    if (target->role == Role::Administrator && administrators == 1 && all.size() > 1)
+        return refuse(
+            problem, QStringLiteral("%1 is the last administrator; remove the other users first").arg(target->name));
     QSqlQuery q = m_database.query();
-    if (!bindAll(q, QStringLiteral("DELETE FROM users WHERE name = ?"), {name}) || !m_database.run(q)
-        || !m_database.commit()) {
-        m_database.rollback();
-        *problem = m_database.error();
-        return false;
-    }
+    if (!execute(q, QStringLiteral("DELETE FROM users WHERE name = ?"), {name}) || !change.commit())
+        return refuse(problem, m_database.error());
     return true;
 }
 
 bool Accounts::setPassword(const QString& name, const QString& password, QString* problem)
 {
-    *problem = passwordProblem(password);
-    if (!problem->isEmpty() || databaseMissing(problem))
+    const std::optional<QString> hash = hashOf(password, {}, problem);
+    if (!hash)
         return false;
-    const QString hash = system::hashPassword(password);
-    if (hash.isEmpty()) {
-        *problem = QStringLiteral("the crypt library cannot make a password hash");
-        return false;
-    }
-    if (!m_database.begin()) {
-        *problem = m_database.error();
-        return false;
-    }
+    Transaction change(m_database);
     QSqlQuery q = m_database.query();
-    if (!bindAll(q, QStringLiteral("UPDATE users SET hash = ?, changed_ms = ? WHERE name = ?"), {hash, m_wall(), name})
-        || !m_database.run(q)) {
-        m_database.rollback();
-        *problem = m_database.error();
-        return false;
+    if (!change.isActive()
+        || !execute(
+            q, QStringLiteral("UPDATE users SET hash = ?, changed_ms = ? WHERE name = ?"), {*hash, m_wall(), name}))
+        return refuse(problem, m_database.error());
+    if (q.numRowsAffected() != 1)
+        return refuse(problem, QStringLiteral("there is no user %1").arg(name));
+    return change.commit() || refuse(problem, m_database.error());
+}
+
+std::optional<QString> Accounts::hashOf(const QString& secret, const QString& earlierProblem, QString* problem) const
+{
+    *problem = earlierProblem.isEmpty() ? passwordProblem(secret) : earlierProblem;
+    if (!problem->isEmpty() || databaseMissing(problem))
+        return std::nullopt;
+    QString hash = system::hashPassword(secret);
+    if (hash.isEmpty()) {
+        *problem = QStringLiteral("the crypt library cannot make a hash");
+        return std::nullopt;
     }
-    if (q.numRowsAffected() != 1) {
-        m_database.rollback();
-        *problem = QStringLiteral("there is no user %1").arg(name);
-        return false;
-    }
-    if (!m_database.commit()) {
-        *problem = m_database.error();
-        return false;
-    }
-    return true;
+    return hash;
+}
+
+bool Accounts::execute(QSqlQuery& query, const QString& statement, const std::vector<QVariant>& values)
+{
+    return bindAll(query, statement, values) && m_database.run(query);
 }
 
 std::optional<std::pair<Identity, QString>> Accounts::storedUser(const QString& name) const
@@ -269,32 +249,26 @@ Check Accounts::authenticate(const QString& name, const QString& password, const
 
 std::optional<QString> Accounts::addToken(const QString& name, Role role, QString* problem)
 {
-    *problem = nameProblem(name);
-    if (problem->isEmpty() && name.compare(QLatin1String(kControlTokenName), Qt::CaseInsensitive) == 0)
-        *problem = QStringLiteral("\"control\" is the settings file's token (tessara-ctl set-token)");
-    if (!problem->isEmpty() || databaseMissing(problem))
-        return std::nullopt;
+    QString earlier = nameProblem(name);
+    if (earlier.isEmpty() && name.compare(QLatin1String(kControlTokenName), Qt::CaseInsensitive) == 0)
+        earlier = QStringLiteral("\"control\" is the settings file's token (tessara-ctl set-token)");
     const QString token = newToken();
-    const QString hash = system::hashPassword(token);
-    if (hash.isEmpty()) {
-        *problem = QStringLiteral("the crypt library cannot make a token hash");
+    const std::optional<QString> hash = hashOf(token, earlier, problem);
+    if (!hash)
         return std::nullopt;
-    }
+    Transaction change(m_database);
     const std::vector<TokenInfo> existing = tokens();
     if (std::any_of(existing.begin(), existing.end(),
             [&](const TokenInfo& t) { return t.name.compare(name, Qt::CaseInsensitive) == 0; })) {
         *problem = QStringLiteral("the token %1 exists already").arg(name);
         return std::nullopt;
     }
-    if (!m_database.begin()) {
-        *problem = m_database.error();
-        return std::nullopt;
-    }
     QSqlQuery q = m_database.query();
-    if (!bindAll(q, QStringLiteral("INSERT INTO tokens (name, role, lookup, hash, created_ms) VALUES (?, ?, ?, ?, ?)"),
-            {name, roleName(role), lookupOf(token), hash, m_wall()})
-        || !m_database.run(q) || !m_database.commit()) {
-        m_database.rollback();
+    if (!change.isActive()
+        || !execute(q,
+            QStringLiteral("INSERT INTO tokens (name, role, lookup, hash, created_ms) VALUES (?, ?, ?, ?, ?)"),
+            {name, roleName(role), lookupOf(token), *hash, m_wall()})
+        || !change.commit()) {
         *problem = m_database.error();
         return std::nullopt;
     }
@@ -322,32 +296,18 @@ std::vector<TokenInfo> Accounts::tokens() const
 
 bool Accounts::revokeToken(const QString& name, QString* problem)
 {
-    if (name.compare(QLatin1String(kControlTokenName), Qt::CaseInsensitive) == 0) {
-        *problem = QStringLiteral("\"control\" is the settings file's token; change it with tessara-ctl set-token");
-        return false;
-    }
+    if (name.compare(QLatin1String(kControlTokenName), Qt::CaseInsensitive) == 0)
+        return refuse(
+            problem, QStringLiteral("\"control\" is the settings file's token; change it with tessara-ctl set-token"));
     if (databaseMissing(problem))
         return false;
-    if (!m_database.begin()) {
-        *problem = m_database.error();
-        return false;
-    }
+    Transaction change(m_database);
     QSqlQuery q = m_database.query();
-    if (!bindAll(q, QStringLiteral("DELETE FROM tokens WHERE name = ?"), {name}) || !m_database.run(q)) {
-        m_database.rollback();
-        *problem = m_database.error();
-        return false;
-    }
-    if (q.numRowsAffected() != 1) {
-        m_database.rollback();
-        *problem = QStringLiteral("there is no token %1").arg(name);
-        return false;
-    }
-    if (!m_database.commit()) {
-        *problem = m_database.error();
-        return false;
-    }
-    return true;
+    if (!change.isActive() || !execute(q, QStringLiteral("DELETE FROM tokens WHERE name = ?"), {name}))
+        return refuse(problem, m_database.error());
+    if (q.numRowsAffected() != 1)
+        return refuse(problem, QStringLiteral("there is no token %1").arg(name));
+    return change.commit() || refuse(problem, m_database.error());
 }
 
 std::optional<Identity> Accounts::tokenOwner(const QString& token)
@@ -360,14 +320,12 @@ std::optional<Identity> Accounts::tokenOwner(const QString& token)
             const Identity owner{q.value(0).toString(), roleFromName(q.value(1).toString()).value_or(Role::Viewer)};
             const qint64 now = m_wall();
             if (q.value(3).isNull() || now - q.value(3).toLongLong() >= kLastUsedStepMs) {
-                QSqlQuery touch = m_database.query();
-                if (m_database.begin()
-                    && bindAll(
-                        touch, QStringLiteral("UPDATE tokens SET last_used_ms = ? WHERE name = ?"), {now, owner.name})
-                    && m_database.run(touch))
-                    m_database.commit();
-                else
-                    m_database.rollback();
+                Transaction touch(m_database);
+                QSqlQuery update = m_database.query();
+                if (touch.isActive()
+                    && execute(
+                        update, QStringLiteral("UPDATE tokens SET last_used_ms = ? WHERE name = ?"), {now, owner.name}))
+                    touch.commit();
             }
             return owner;
         }

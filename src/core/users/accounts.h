@@ -14,7 +14,9 @@
 #include "core/users/roles.h"
 #include "core/users/throttle.h"
 
+#include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <optional>
@@ -95,6 +97,10 @@ private:
     [[nodiscard]] std::optional<Identity> tokenOwner(const QString& token);
     [[nodiscard]] Check refused(const QString& what, const QString& name, const QString& source);
     [[nodiscard]] bool databaseMissing(QString* problem) const;
+    // The hash of a new password or token, or nothing after saying why (earlierProblem first).
+    [[nodiscard]] std::optional<QString> hashOf(
+        const QString& secret, const QString& earlierProblem, QString* problem) const;
+    bool execute(QSqlQuery& query, const QString& statement, const std::vector<QVariant>& values);
 
     Database& m_database;
     const files::Settings& m_settings;

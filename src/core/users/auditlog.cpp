@@ -151,10 +151,9 @@ bool AuditLog::append(AuditRow row)
 {
     if (!m_database.isOpen())
         return false;
-    if (!m_database.begin() || !insert(row) || !m_database.commit()) {
-        m_database.rollback();
+    Transaction write(m_database);
+    if (!write.isActive() || !insert(row) || !write.commit())
         return false;
-    }
     keepWithinLimits();
     return true;
 }
@@ -184,7 +183,8 @@ bool AuditLog::keepWithinLimits()
     const qint64 tooOld = m_database.read(old) && old.next() ? old.value(0).toLongLong() : 0;
     if (tooOld == 0 && usedBytes() <= m_limits.maxBytes)
         return true;
-    if (!m_database.begin())
+    Transaction removal(m_database);
+    if (!removal.isActive())
         return false;
     QStringList removed;
     bool ok = true;
@@ -220,10 +220,8 @@ bool AuditLog::keepWithinLimits()
                        .arg(AuditLimits::kKeepDays)
                        .arg(m_limits.maxBytes >> 10);
     note.reason = QStringLiteral("removed ") + removed.join(QStringLiteral(" and "));
-    if (!ok || removed.isEmpty() || !insert(note) || !m_database.commit()) {
-        m_database.rollback();
+    if (!ok || removed.isEmpty() || !insert(note) || !removal.commit())
         return false;
-    }
     qCInfo(lcUsers).noquote() << "audit log:" << note.reason;
     return true;
 }

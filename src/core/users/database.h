@@ -66,4 +66,33 @@ private:
     bool m_writeFailed = false;
 };
 
+// A write transaction for as long as it lives: begun when made, rolled back when it ends
+// without commit().
+class Transaction {
+public:
+    explicit Transaction(Database& database)
+        : m_database(database)
+        , m_active(database.begin())
+    {
+    }
+    ~Transaction()
+    {
+        if (m_active)
+            m_database.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    [[nodiscard]] bool isActive() const { return m_active; }
+    bool commit()
+    {
+        m_active = false;
+        return m_database.commit();
+    }
+
+private:
+    Database& m_database;
+    bool m_active;
+};
+
 } // namespace tessara::users
