@@ -112,6 +112,21 @@ std::optional<Result> resultFromName(QStringView name)
     return valueIn(kResults, name);
 }
 
+AuditRow withReport(AuditRow row, const link::PlanReport& report)
+{
+    row.sent = report.sent;
+    row.notSent = report.dropped + report.skipped + report.stalled;
+    QStringList why;
+    for (const auto& [count, reason] : {std::pair{report.dropped, "stopped"}, std::pair{report.skipped, "port closed"},
+             std::pair{report.stalled, "port stalled"}}) {
+        if (count > 0)
+            why << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(reason));
+    }
+    row.result = row.notSent == 0 ? Result::Done : Result::Incomplete;
+    row.reason = why.join(QStringLiteral(", "));
+    return row;
+}
+
 AuditLimits auditLimits(const files::Settings& settings)
 {
     return {qint64{settings.integer(files::Setting::AuditMaxMiB)} << 20, settings.flag(files::Setting::AuditRequired)};

@@ -9,6 +9,7 @@
 // refuses the operations that would go unlogged only when required() ([Audit] Required=1).
 
 #include "core/files/settings.h"
+#include "core/link/planrunner.h"
 #include "core/users/database.h"
 
 #include <QByteArray>
@@ -56,6 +57,11 @@ struct AuditRow {
 
     bool operator==(const AuditRow&) const = default;
 };
+
+// The row of a sending request whose plan has run: the counts from the runner's report, done
+// when every command went out, else incomplete with why the others did not ("2 stopped, 1 port
+// closed").
+[[nodiscard]] AuditRow withReport(AuditRow row, const link::PlanReport& report);
 
 struct AuditFilter {
     std::optional<qint64> sinceMs = {}; // at or after

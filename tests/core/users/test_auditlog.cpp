@@ -26,6 +26,8 @@ using users::AuditRow;
 using users::Channel;
 using users::Result;
 
+Q_DECLARE_METATYPE(users::Result)
+
 namespace {
 
 constexpr qint64 kDay = 24LL * 60 * 60 * 1000;
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void aReadOnlyDatabaseIsNamed();
     void aKilledWriterLeavesWholeRows();
     void exportsQuoteWhatNeedsIt();
+    void aPlansReportGivesTheCounts_data();
+    void aPlansReportGivesTheCounts();
 };
 
 void TestAuditLog::theDatabaseIsPrivateAndSynchronous()
@@ -348,6 +352,47 @@ void TestAuditLog::exportsQuoteWhatNeedsIt()
     QVERIFY(json.contains("\"channel\": \"control socket\""));
     QVERIFY(json.contains("\"time\": \"2026-03-01T12:00:00.000Z\""));
     QVERIFY(json.contains("\"request\": \"say \\\"hi\\\", then go\""));
+}
+
+void TestAuditLog::aPlansReportGivesTheCounts_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("dropped");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("stalled");
+    QTest::addColumn<Result>("result");
+    QTest::addColumn<int>("notSent");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("every command sent") << 8 << 0 << 0 << 0 << Result::Done << 0 << "";
+    QTest::newRow("a stopped plan") << 3 << 5 << 0 << 0 << Result::Incomplete << 5 << "5 stopped";
+    QTest::newRow("a closed port") << 0 << 0 << 4 << 0 << Result::Incomplete << 4 << "4 port closed";
+    QTest::newRow("a stall, then stopped")
+        << 1 << 2 << 0 << 3 << Result::Incomplete << 5 << "2 stopped, 3 port stalled";
+}
+
+void TestAuditLog::aPlansReportGivesTheCounts()
+{
+    QFETCH(int, sent);
+    QFETCH(int, dropped);
+    QFETCH(int, skipped);
+    QFETCH(int, stalled);
+    QFETCH(Result, result);
+    QFETCH(int, notSent);
+    QFETCH(QString, reason);
+    link::PlanReport report;
+    report.sent = sent;
+    report.dropped = dropped;
+    report.skipped = skipped;
+    report.stalled = stalled;
+    AuditRow request = row(QStringLiteral("scada"), Channel::Tcp, QStringLiteral("scene recall 3"));
+    request.ticket = 17;
+    const AuditRow written = users::withReport(request, report);
+    QCOMPARE(written.result, result);
+    QCOMPARE(written.sent, sent);
+    QCOMPARE(written.notSent, notSent);
+    QCOMPARE(written.reason, reason);
+    QCOMPARE(written.ticket, quint64{17});
+    QCOMPARE(written.request, request.request);
 }
 
 QTEST_GUILESS_MAIN(TestAuditLog)
