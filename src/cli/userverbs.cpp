@@ -6,8 +6,7 @@
 #include "cli/secretinput.h"
 
 #include "core/files/settings.h"
-#include "core/users/accounts.h"
-#include "core/users/auditlog.h"
+#include "core/users/userstore.h"
 
 #include <QDateTime>
 
@@ -23,19 +22,21 @@ const QString kUserOption = QStringLiteral("user");
 const QString kJsonOption = QStringLiteral("json");
 const QString kCsvOption = QStringLiteral("csv");
 
-// The data directory's settings, database, accounts and audit log, opened for one verb.
+// The data directory's settings and what tessara.db holds, opened for one verb.
 struct Store {
     Store(files::Settings loaded, const files::DataDir& data)
         : settings(std::move(loaded))
-        , database(users::Database::pathIn(data))
-        , accounts(database, settings)
-        , audit(database, users::auditLimits(settings))
+        , users(data, settings)
+        , database(users.database())
+        , accounts(users.accounts())
+        , audit(users.audit())
     {
     }
     files::Settings settings;
-    users::Database database;
-    users::Accounts accounts;
-    users::AuditLog audit;
+    users::UserStore users;
+    users::Database& database;
+    users::Accounts& accounts;
+    users::AuditLog& audit;
 };
 
 // The store, or nothing after naming why it cannot be used (exit 1). A store whose log is off
@@ -53,15 +54,14 @@ std::unique_ptr<Store> openStore(const QString& verb, const QCommandLineParser& 
         printError(QStringLiteral("tessara-ctl %1: cannot use %2").arg(verb, store->database.error()));
         return nullptr;
     }
-    if (!store->audit.isLogging()) {
-        if (store->audit.required()) {
-            printError(QStringLiteral("tessara-ctl %1: refused: the audit log is required ([Audit] Required=1) and "
-                                      "cannot be written: %2")
-                           .arg(verb, store->audit.error()));
-            return nullptr;
-        }
-        printError(QStringLiteral("tessara-ctl %1: the audit log is off: %2").arg(verb, store->audit.error()));
+    if (store->audit.refusesUnlogged()) {
+        printError(QStringLiteral("tessara-ctl %1: refused: the audit log is required ([Audit] Required=1) and "
+                                  "cannot be written: %2")
+                       .arg(verb, store->audit.error()));
+        return nullptr;
     }
+    if (!store->audit.isLogging())
+        printError(QStringLiteral("tessara-ctl %1: the audit log is off: %2").arg(verb, store->audit.error()));
     return store;
 }
 

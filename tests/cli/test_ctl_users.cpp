@@ -5,8 +5,7 @@
 #include "support/tempdatadir.h"
 
 #include "core/files/settings.h"
-#include "core/users/accounts.h"
-#include "core/users/auditlog.h"
+#include "core/users/userstore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,17 +43,22 @@ QStringList words(const char* text)
 // What the program itself sees in the data directory.
 struct Opened {
     explicit Opened(const test::TempDataDir& dir)
-        : settings(dir.file(QStringLiteral("MWS_Cfg.ini")))
-        , database(dir.file(QStringLiteral("tessara.db")))
-        , accounts(database, settings)
-        , audit(database, {})
+        : settings(loaded(dir))
+        , store(files::DataDir(dir.path()), settings)
+        , accounts(store.accounts())
+        , audit(store.audit())
     {
+    }
+    static files::Settings loaded(const test::TempDataDir& dir)
+    {
+        files::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
         settings.load();
+        return settings;
     }
     files::Settings settings;
-    users::Database database;
-    users::Accounts accounts;
-    users::AuditLog audit;
+    users::UserStore store;
+    users::Accounts& accounts;
+    users::AuditLog& audit;
 };
 
 } // namespace

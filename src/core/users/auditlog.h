@@ -94,6 +94,8 @@ public:
 
     [[nodiscard]] bool isLogging() { return m_database.isWritable(); }
     [[nodiscard]] bool required() const { return m_limits.required; }
+    // What a caller asks before an operation: true when it must be refused for want of its row.
+    [[nodiscard]] bool refusesUnlogged() { return required() && !isLogging(); }
     [[nodiscard]] const QString& error() const { return m_database.error(); }
 
 private:
