@@ -81,6 +81,9 @@ int runTool(QStringList args)
     const std::vector<Verb> verbs = allVerbs();
     if (args.removeAll(QStringLiteral("--verbose")) > 0)
         enableVerboseLogging();
+    // What Qt and the core log on stderr names the program, as every error line does.
+    if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
+        qSetMessagePattern(QStringLiteral("tessara-ctl: %{if-category}%{category}: %{endif}%{message}"));
     if (args.isEmpty()) {
         printError(QStringLiteral("tessara-ctl: no verb given (see tessara-ctl --help)"));
         return ExitUsage;

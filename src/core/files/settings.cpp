@@ -177,11 +177,16 @@ bool Settings::Batch::commit()
     for (const auto& item : changes)
         edits.push_back(item.second);
     QByteArray bytes = IniDocument(std::move(current.bytes)).withValues(edits);
-    if (const WriteResult written = replaceFile(m_settings.m_path, bytes); !written) {
+    const bool secret = std::any_of(
+        changes.begin(), changes.end(), [](const auto& item) { return entryOf(item.first.setting).secret; });
+    const WriteResult written = replaceFile(m_settings.m_path, bytes, secret ? Readers::OwnerOnly : Readers::AsBefore);
+    if (!written) {
         m_settings.m_error = written.error;
         qCDebug(lcFiles).noquote() << "cannot write" << written.error; // the caller reports it
         return false;
     }
+    if (written.madePrivate)
+        qCWarning(lcFiles).noquote() << m_settings.m_path << "now holds a secret: made readable by its owner only";
     // The keys only: a value may be a secret.
     qCDebug(lcFiles).noquote() << "wrote" << changes.size() << "keys to" << m_settings.m_path;
     m_settings.m_error.clear();

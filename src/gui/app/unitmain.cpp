@@ -325,8 +325,8 @@ void TFormMain::UpdateUnitMainUI()
 {
     const int language = m_session.language();
     setWindowTitle(m_session.settings().text(language == Chinese ? Setting::Title : Setting::TitleEnglish));
-    applyTexts(this, maintexts::controls(), language);
-    applyAccessibleNames(this, maintexts::accessibleNames(), language);
+    applyTexts(this, maintexts::kControls, language);
+    applyAccessibleNames(this, maintexts::kAccessibleNames, language);
     (language == Chinese ? m_ui.itemChinese : m_ui.itemEnglish)->setChecked(true);
     const QSignalBlocker blockSignalType(m_ui.signalType); // rebuilding the list is no choice of the operator
     const QSignalBlocker blockInputId(m_ui.inputId);

@@ -38,6 +38,7 @@ class TFormTitlSet;
 class TModePreset;
 class WallCellPainter;
 
+// The class and handler names follow the behaviour tables.
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:

@@ -46,6 +46,7 @@ struct MatrixPageUi {
     QComboBox* signalType = nullptr; // read: the label follows the source
 };
 
+// The handler names follow the behaviour tables.
 class MatrixPage : public QObject {
     Q_OBJECT
 public:

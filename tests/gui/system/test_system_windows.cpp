@@ -187,10 +187,10 @@ void TestSystemWindows::everyControlIsNamedInBothLanguages()
             window->hide();
         }
         // Every row of the text tables names a control.
-        QCOMPARE(gui::applyTexts(windows[0], gui::softconfigtexts::controls(), language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[0], gui::softconfigtexts::kControls, language), QStringList());
         QCOMPARE(gui::applyTexts(windows[1], gui::remotetexts::controls(), language), QStringList());
-        QCOMPARE(gui::applyTexts(windows[2], gui::producttexts::controls(), language), QStringList());
-        QCOMPARE(gui::applyTexts(windows[3], gui::abouttexts::controls(), language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[2], gui::producttexts::kControls, language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[3], gui::abouttexts::kControls, language), QStringList());
     }
     auto& settings = wall.window<gui::TSoft_Configre>();
     settings.show();
@@ -245,13 +245,13 @@ void TestSystemWindows::radioGroupsOpenWithoutAChoice()
     auto& window = wall.window<gui::TSoft_Configre>();
     window.show();
     control<QRadioButton>(window, "RadioGroup_Picture_1")->click();
-    control<QComboBox>(window, "ComboBox_On_Mode")->setCurrentIndex(3);
+    control<QComboBox>(window, "onModeBox")->setCurrentIndex(3);
     window.hide();
     window.show();
     for (QRadioButton* item : window.findChildren<QRadioButton*>())
         QVERIFY2(!item->isChecked(), qPrintable(item->objectName()));
-    QCOMPARE(control<QComboBox>(window, "ComboBox_On_Mode")->currentIndex(), 0);
-    QCOMPARE(control<QComboBox>(window, "ComboBox_On_Mode")->count(), 7);
+    QCOMPARE(control<QComboBox>(window, "onModeBox")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>(window, "onModeBox")->count(), 7);
 }
 
 void TestSystemWindows::irregularMergeIsKeptAndOffered()
@@ -283,12 +283,12 @@ void TestSystemWindows::clockTimerRefusesAConflict()
     auto& window = wall.window<gui::TSoft_Configre>();
     window.show();
     const auto setTimes = [&](int offMode, int onMode) {
-        chooseBox(window, "ComboBox_Off_Mode", offMode);
-        chooseBox(window, "ComboBox_Off_H", 22);
-        chooseBox(window, "ComboBox_Off_M", 30);
-        chooseBox(window, "ComboBox_On_Mode", onMode);
-        chooseBox(window, "ComboBox_On_H", 22);
-        chooseBox(window, "ComboBox_On_M", 30);
+        chooseBox(window, "offModeBox", offMode);
+        chooseBox(window, "offHourBox", 22);
+        chooseBox(window, "offMinuteBox", 30);
+        chooseBox(window, "onModeBox", onMode);
+        chooseBox(window, "onHourBox", 22);
+        chooseBox(window, "onMinuteBox", 30);
         control<QPushButton>(window, "Button10")->click();
     };
     setTimes(2, 1);
