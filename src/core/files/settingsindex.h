@@ -104,6 +104,9 @@ enum class Setting : std::uint16_t {
     // section Schedule
     SchedulePaused,       // no entry of schedule.ics fires until this is 0 again
     ScheduleCatchUpHours, // how far back a start applies missed power and scene entries
+    // section Audit
+    AuditMaxMiB,   // the audit log's database is kept below this size
+    AuditRequired, // operations that would go unlogged are refused
     Count
 };
 
