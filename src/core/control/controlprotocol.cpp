@@ -271,8 +271,11 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line)
             send(words, outcome);
         else if (verb == QLatin1String("stop"))
             outcome.stop = true;
-        else
-            throw Refused(QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, kRequests));
+        else if (const auto added = m_added.find(verb); added != m_added.end()) {
+            outcome.answer = added->second(words);
+            return outcome;
+        } else
+            throw Refused(QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, requestNames()));
     } catch (const Refused& refused) {
         ControlOutcome refusal;
         refusal.answer = errorAnswer(QString::fromStdString(refused.what()));
@@ -282,9 +285,11 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line)
     return outcome;
 }
 
-QByteArray ControlProtocol::run(QByteArrayView line)
+QByteArray ControlProtocol::run(QByteArrayView line, const QString& cause)
 {
     ControlOutcome outcome = plan(line);
+    if (!cause.isEmpty())
+        outcome.cause = cause;
     if (outcome.stop)
         m_session.runner().stop();
     if (const quint64 ticket = m_session.submit(std::move(outcome.plan), outcome.cause))
@@ -292,6 +297,44 @@ QByteArray ControlProtocol::run(QByteArrayView line)
     if (outcome.recalledScene > 0)
         Q_EMIT sceneRecalled(outcome.recalledScene - 1);
     return answerLine(outcome.answer);
+}
+
+QString ControlProtocol::requestNames() const
+{
+    QString names = kRequests;
+    for (const auto& [verb, handler] : m_added)
+        names += QStringLiteral(", ") + verb;
+    return names;
+}
+
+void ControlProtocol::addRequest(const QString& verb, Handler handler)
+{
+    m_added[verb] = std::move(handler);
+}
+
+QString ControlProtocol::check(const QString& line) const
+{
+    static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
+    QStringList words = line.trimmed().split(kSpaces, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("empty request; requests are ") + requestNames();
+    const QString verb = words.takeFirst().toLower();
+    static const QStringList kBuiltIn = kRequests.split(QStringLiteral(", "));
+    if (!kBuiltIn.contains(verb) && !m_added.contains(verb))
+        return QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, requestNames());
+    const bool merge = verb == QLatin1String("merge");
+    if (!merge && verb != QLatin1String("source"))
+        return {};
+    if (merge && words.size() >= 2 && words[words.size() - 2] == QLatin1String("--input"))
+        words.resize(words.size() - 2);
+    if (words.size() < 2)
+        return QStringLiteral("usage: %1 TOP,LEFT,BOTTOM,RIGHT SOURCE").arg(verb);
+    try {
+        sourceOrRefuse(words.mid(1).join(QLatin1Char(' ')), m_session.productType());
+    } catch (const Refused& refused) {
+        return QString::fromStdString(refused.what());
+    }
+    return {};
 }
 
 } // namespace tessara::control

@@ -14,6 +14,9 @@
 //     send HEX                        a raw frame for the bus, for service
 //     stop                            drops what is queued and the rest of what is sent
 //
+// Further requests are added by the parts that serve them (addRequest): the schedule adds
+// "schedule pause|resume|reload".
+//
 // BLOCK is TOP,LEFT,BOTTOM,RIGHT in rows and columns counted from 1; SOURCE is a source name
 // of the current product type (as the source list shows it, any case). Answers are
 // {"ok":true,...} or {"ok":false,"error":"..."}; a refused request changes nothing.
@@ -58,8 +61,17 @@ public:
     // scene store are changed as the buttons change them; nothing is queued.
     ControlOutcome plan(QByteArrayView line);
     // plan(), then the plan queued (or the runner stopped); the answer line, without its line
-    // end.
-    QByteArray run(QByteArrayView line);
+    // end. A cause given replaces the request's own where the sending is followed.
+    QByteArray run(QByteArrayView line, const QString& cause = {});
+    // Why the line is no request this protocol would take, or empty when it is one; nothing is
+    // changed or queued. The words and numbers are checked, and the source names against the
+    // current product type; a block is checked against the wall when it is sent.
+    [[nodiscard]] QString check(const QString& line) const;
+
+    // A request served outside the protocol: the handler gets the words after the verb and
+    // returns the answer (errorAnswer() for a refusal). It queues nothing.
+    using Handler = std::function<QJsonObject(const QStringList& words)>;
+    void addRequest(const QString& verb, Handler handler);
 
 Q_SIGNALS:
     // A request recalled scene v + 1 (v = 0 ... 15), as a scene button does.
@@ -67,6 +79,7 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QJsonObject status() const;
+    [[nodiscard]] QString requestNames() const;
     // Each fills the outcome of its verb from the words after it, or throws the refusal.
     void scene(QStringList& words, ControlOutcome& outcome);
     void power(QStringList& words, ControlOutcome& outcome);
@@ -76,6 +89,7 @@ private:
     session::Session& m_session;
     std::function<bool()> m_blocked;
     std::map<quint64, QString> m_queued; // ticket -> cause, until the plan has finished
+    std::map<QString, Handler> m_added;
 };
 
 // One answer as the line that goes out (compact JSON, no line end).

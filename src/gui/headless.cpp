@@ -1,0 +1,128 @@
+#include "gui/headless.h"
+
+#include "core/control/controlprotocol.h"
+#include "core/control/controlserver.h"
+#include "core/files/datadir.h"
+#include "core/files/datadirlock.h"
+#include "core/link/logging.h"
+#include "core/matrix/matrixsettings.h"
+#include "core/scenes/scenecommands.h"
+#include "core/scenes/scenestore.h"
+#include "core/schedule/scheduler.h"
+#include "core/session/session.h"
+#include "gui/widgets/shutdownsignals.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#ifdef TESSARA_HAVE_SYSTEMD
+#include <systemd/sd-daemon.h>
+#endif
+
+#include <array>
+#include <cstdio>
+
+namespace tessara::gui {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHeadless, "tessara.headless")
+
+constexpr int kBusBaud = 9600;
+constexpr std::array kMatrixRoles{link::PortRole::AvMatrix, link::PortRole::VgaMatrix, link::PortRole::HdmiMatrix};
+
+void openPort(session::Session& session, link::PortRole role, int comNumber, int baud)
+{
+    if (!session.openPort(role, comNumber, baud))
+        qCWarning(lcHeadless).noquote() << QStringLiteral("cannot open COM%1:").arg(comNumber)
+                                        << QString::fromStdString(session.port(role).lastError());
+}
+
+// The ports the window would have open after its start and the operator's stored choices.
+void openStoredPorts(session::Session& session)
+{
+    session.refreshPorts();
+    const files::Settings& settings = session.settings();
+    if (settings.flag(files::Setting::AutoOpenBusPort))
+        openPort(session, link::PortRole::Bus, settings.integer(files::Setting::Port), kBusBaud);
+    const matrix::MatrixSettings& matrix = session.matrixSettings();
+    if (!matrix.linkageOn)
+        return;
+    for (std::size_t family = 0; family < kMatrixRoles.size(); ++family) {
+        if (matrix.ownPorts[family])
+            openPort(session, kMatrixRoles[family], settings.integer(matrix::kFamilyKeys[family].port),
+                session.matrixRate());
+    }
+}
+
+void keepLastState(session::Session& session)
+{
+    session.setCurrentScene(scenes::kLastStateSlot);
+    files::SceneSlot live = session.live();
+    QString reason;
+    if (scenes::storeLastState(session.dataDir(), session.settings(), live, session.matrixSettings(), &reason)
+        != scenes::SaveResult::Saved)
+        qCWarning(lcHeadless).noquote() << "The wall could not be kept for the next start:" << reason;
+    session.setLiveLink(live.link);
+}
+
+// Tells systemd that the service is up and answers its watchdog at half the interval it asks.
+void notifySystemd(QObject* owner)
+{
+#ifdef TESSARA_HAVE_SYSTEMD
+    sd_notify(0, "READY=1");
+    uint64_t watchdogUs = 0;
+    if (sd_watchdog_enabled(0, &watchdogUs) > 0 && watchdogUs > 0) {
+        auto* watchdog = new QTimer(owner);
+        QObject::connect(watchdog, &QTimer::timeout, watchdog, [] { sd_notify(0, "WATCHDOG=1"); });
+        watchdog->start(static_cast<int>(watchdogUs / 2000));
+    }
+#else
+    Q_UNUSED(owner);
+#endif
+}
+
+} // namespace
+
+int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& started)
+{
+    QCoreApplication app(argc, argv);
+    options.read(app);
+    if (options.verbose())
+        enableVerboseLogging();
+    const auto dataDir = files::DataDir::resolve(options.dataDir(), QCoreApplication::applicationDirPath());
+    files::DataDirLock lock(dataDir.path());
+    if (!lock.acquire()) {
+        std::fprintf(stderr, "tessara: %s\n", qPrintable(lock.error()));
+        return 1;
+    }
+    dataDir.removeStaleTemporaries(started);
+    ShutdownSignals shutdown;
+    QObject::connect(&shutdown, &ShutdownSignals::requested, &app, &QCoreApplication::quit);
+
+    session::Session session(dataDir.path());
+    if (!session.load())
+        qCWarning(lcHeadless).noquote() << session.settings().error();
+    QObject::connect(&session, &session::Session::writeFailed, &app,
+        [](const QString& reason) { qCWarning(lcHeadless).noquote() << "A file could not be written:" << reason; });
+    openStoredPorts(session);
+    control::ControlProtocol protocol(session);
+    control::ControlServer server(protocol);
+    for (const QString& problem : server.start(session.settings()))
+        qCWarning(lcHeadless).noquote() << problem;
+    schedule::Scheduler scheduler(session, protocol);
+    scheduler.start();
+
+    notifySystemd(&app);
+    if (options.reportReady()) {
+        std::fputs("tessara: ready\n", stderr);
+        std::fflush(stderr);
+    }
+    const int code = QCoreApplication::exec();
+    session.runner().stop();
+    keepLastState(session);
+    return code;
+}
+
+} // namespace tessara::gui
