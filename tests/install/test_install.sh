@@ -20,7 +20,7 @@ for f in bin/tessara bin/tessara-ctl; do
 done
 for f in share/applications/$id.desktop share/icons/hicolor/scalable/apps/tessara.svg \
     share/metainfo/$id.metainfo.xml share/man/man1/tessara.1.gz share/man/man1/tessara-ctl.1.gz \
-    share/doc/tessara/copyright share/doc/tessara/changelog.Debian.gz; do
+    share/doc/tessara/copyright share/doc/tessara/changelog.Debian.gz lib/systemd/user/tessara.service; do
     [ -s "$prefix/$f" ] || fail "missing file $f"
 done
 

@@ -161,8 +161,7 @@ void Scheduler::wake()
         for (const Firing& firing : due)
             fire(firing);
     }
-    if (now != m_lastRun)
-        keepLastRun(now);
+    keepLastRun(now);
     m_lastRun = now;
     rearm();
 }
