@@ -35,6 +35,7 @@ private Q_SLOTS:
     void initTestCase();
     void aSecondProgramIsRefused_data();
     void aSecondProgramIsRefused();
+    void importReloadsTheRunningProgram();
     void firesTheEntryAtItsMinute();
     void sigtermKeepsTheLastState();
 
@@ -45,6 +46,7 @@ private:
     QProcessEnvironment m_env = QProcessEnvironment::systemEnvironment();
     QProcess m_program;
     QDateTime m_due;
+    QByteArray m_schedule;
 };
 
 void TestHeadlessProgram::initTestCase()
@@ -53,10 +55,10 @@ void TestHeadlessProgram::initTestCase()
     QVERIFY(m_dir.writeSettings(
         "[Normal]\r\nSSCOM=1\r\nPort=3\r\n[Ports]\r\nCOM3=" + QByteArray::fromStdString(m_bus.devicePath()) + "\r\n"));
     m_due = nextMinute(6);
-    QVERIFY(m_dir.write(u"schedule.ics"_s,
-        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:out@test\r\nDTSTART:"
-            + m_due.toString(u"yyyyMMdd'T'hhmmss'Z'"_s).toLatin1()
-            + "\r\nSUMMARY:Lights out\r\nX-TESSARA-ACTION:power off\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+    m_schedule = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:out@test\r\nDTSTART:"
+        + m_due.toString(u"yyyyMMdd'T'hhmmss'Z'"_s).toLatin1()
+        + "\r\nSUMMARY:Lights out\r\nX-TESSARA-ACTION:power off\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    QVERIFY(m_dir.write(u"schedule.ics"_s, m_schedule));
     for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         m_env.remove(name);
     m_env.insert(u"XDG_RUNTIME_DIR"_s, m_runtime.path());
@@ -90,6 +92,23 @@ void TestHeadlessProgram::aSecondProgramIsRefused()
     const QString error = QString::fromLocal8Bit(second.readAllStandardError());
     QVERIFY2(error.contains(u"in use by process %1"_s.arg(m_program.processId())), qPrintable(error));
     QCOMPARE(m_program.state(), QProcess::Running);
+}
+
+void TestHeadlessProgram::importReloadsTheRunningProgram()
+{
+    QByteArray twoEntries = m_schedule;
+    twoEntries.replace("END:VCALENDAR",
+        "BEGIN:VEVENT\r\nUID:later@test\r\nDTSTART:20991231T120000Z\r\nSUMMARY:Later\r\n"
+        "X-TESSARA-ACTION:power on\r\nEND:VEVENT\r\nEND:VCALENDAR");
+    QVERIFY(m_dir.write(u"import.ics"_s, twoEntries));
+    QProcess ctl;
+    ctl.setProcessEnvironment(m_env);
+    ctl.start(QStringLiteral(TESSARA_CTL),
+        {u"schedule"_s, u"import"_s, m_dir.file(u"import.ics"_s), u"--data-dir"_s, m_dir.path()});
+    QVERIFY(ctl.waitForFinished(20000));
+    const QByteArray out = ctl.readAllStandardOutput();
+    QCOMPARE(ctl.exitCode(), 0);
+    QVERIFY2(out.contains("\"events\":2"), out.constData()); // the program's answer to the reload
 }
 
 void TestHeadlessProgram::firesTheEntryAtItsMinute()
