@@ -80,7 +80,7 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
             echo "SKIP: lintian is not installed"
         fi
         contents=$(dpkg-deb -c "$deb")
-        for f in usr/bin/tessara usr/bin/tessara-ctl usr/share/applications/$id.desktop; do
+        for f in usr/bin/tessara usr/bin/tessara-ctl usr/share/applications/$id.desktop usr/lib/systemd/user/tessara.service; do
             grep -q " \./$f$" <<<"$contents" || fail "the package lacks $f"
         done
     else
