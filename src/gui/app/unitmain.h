@@ -75,6 +75,7 @@ private:
     void readSettings();
     void loadLogo();
     void showRole();
+    void showPolling();
     void applyAccessRules();
 
     // Language

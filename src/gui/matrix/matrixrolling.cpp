@@ -133,6 +133,11 @@ TForm_Matrix_Rolling::TForm_Matrix_Rolling(session::Session& session, MatrixRoll
     m_grid->setCellPainter(m_painter.get());
     m_interval->setText(QString::number(matrix::rollSeconds(matrix::storedRollInterval(m_session.settings()))));
     m_input = new TForm_Matrix_Roll_Input_Set(session, this);
+    // Polling stopped elsewhere (the status bar) unticks the box, which makes the window editable.
+    connect(&m_roll, &MatrixRoll::pollingChanged, this, [this](bool running) {
+        if (!running)
+            m_polling->setChecked(false);
+    });
 }
 
 TForm_Matrix_Rolling::~TForm_Matrix_Rolling()
