@@ -108,6 +108,7 @@ inline constexpr ControlText kAccessibleNames[] = {
     {"ComboCom_matrix_DVI",       {"HDMI/DVI矩阵串口", "HDMI/DVI matrix port"}},
     {"comb_matrix_daly",          {"矩阵延时", "Matrix delay"}},
     {"GroupBox3",                 {"矩阵类型", "Matrix type"}},
+    {"DrawGrid",                  {"幕墙", "Wall"}},
     {"qt_toolbar_ext_button",     {"更多工具", "More tools"}},
     {"Image_show_logo",           {"公司标志：打开公司网址", "Company logo: opens the company's web address"}},
 };

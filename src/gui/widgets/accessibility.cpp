@@ -126,14 +126,6 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    // Named by the window; until it is, by the focused cell.
-    [[nodiscard]] QString text(QAccessible::Text t) const override
-    {
-        QString text = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && text.isEmpty() && grid()->cellPainter())
-            text = grid()->cellPainter()->describe(grid()->focusCell().y(), grid()->focusCell().x());
-        return text;
-    }
     [[nodiscard]] int childCount() const override { return rowCount() * columnCount(); }
     [[nodiscard]] QAccessibleInterface* child(int index) const override
     {

@@ -91,11 +91,12 @@ bool WallGridView::event(QEvent* event)
 
 void WallGridView::paintEvent(QPaintEvent*)
 {
-    // A screen reader hears the focused cell as the painter describes it now.
+    // The grid's description is its focused cell as the painter describes it now (the cells
+    // themselves are the table's).
     if (m_painter) {
-        const QString name = m_painter->describe(m_current.y(), m_current.x());
-        if (name != accessibleName())
-            setAccessibleName(name);
+        const QString focused = m_painter->describe(m_current.y(), m_current.x());
+        if (focused != accessibleDescription())
+            setAccessibleDescription(focused);
     }
     QPainter painter(this);
     const GridSelection sel = selection();
