@@ -110,6 +110,7 @@ inline constexpr ControlText kAccessibleNames[] = {
     {"GroupBox3",                 {"矩阵类型", "Matrix type"}},
     {"DrawGrid",                  {"幕墙", "Wall"}},
     {"qt_toolbar_ext_button",     {"更多工具", "More tools"}},
+    {"qt_menubar_ext_button",     {"更多菜单", "More menus"}},
     {"Image_show_logo",           {"公司标志：打开公司网址", "Company logo: opens the company's web address"}},
 };
 // clang-format on

@@ -351,6 +351,7 @@ void TFormMain::UpdateUnitMainUI()
     applyTexts(this, maintexts::kControls, language);
     applyAccessibleNames(this, maintexts::kAccessibleNames, language);
     m_ui.showShortcutsInToolTips();
+    m_sending->applyLanguage();
     (language == Chinese ? m_ui.itemChinese : m_ui.itemEnglish)->setChecked(true);
     const QSignalBlocker blockSignalType(m_ui.signalType); // rebuilding the list is no choice of the operator
     const QSignalBlocker blockInputId(m_ui.inputId);

@@ -20,5 +20,6 @@ inline constexpr TextPair kWall{"幕墙", "Wall"};
 inline constexpr TextPair kChoices{"%1：选项", "%1: choices"};
 inline constexpr TextPair kColumnHeaders{"%1：列标题", "%1: column headers"};
 inline constexpr TextPair kRowHeaders{"%1：行标题", "%1: row headers"};
+inline constexpr TextPair kSelectAll{"%1：全选", "%1: select all"};
 
 } // namespace tessara::gui::commontexts

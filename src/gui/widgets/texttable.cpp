@@ -84,6 +84,9 @@ void nameControlParts(QWidget& window, int language)
         const QString name = heardName(table);
         table->horizontalHeader()->setAccessibleName(commontexts::kColumnHeaders.text(language).arg(name));
         table->verticalHeader()->setAccessibleName(commontexts::kRowHeaders.text(language).arg(name));
+        // The corner button between the headers selects the whole table.
+        for (QAbstractButton* corner : table->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            corner->setAccessibleName(commontexts::kSelectAll.text(language).arg(name));
     }
 }
 

@@ -1,6 +1,7 @@
 // What a screen reader hears, walked over every window, all open at once, in each language:
-// every control has a name, a choice is never named only by what it shows, and no two
-// neighbours share a name. The main grid is a table of its panels.
+// every control has a name (hidden ones and those on other tab pages too), a choice is never
+// named only by what it shows, and no two neighbours share a name. The main grid is a table of
+// its panels.
 
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
@@ -16,8 +17,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 
 #include <map>
@@ -38,7 +39,8 @@ bool isControl(const QWidget* widget)
 {
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)
         || qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
-        || qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
+        || qobject_cast<const QAbstractItemView*>(widget)
+        || (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget))
         || qobject_cast<const QTabBar*>(widget) || qobject_cast<const gui::WallGridView*>(widget);
 }
 
@@ -48,15 +50,16 @@ QString describe(const QWidget* widget)
         .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
 }
 
-// The controls of one window an operator can reach: shown ones, and the parts of its choices
-// (their lists are hidden until they pop up). Controls of a window on top of it are its own.
+// The controls of one window, hidden ones too (they show when their time comes), and the parts
+// of its choices. Scroll bars are told by their orientation. Controls of a window on top of it
+// are its own.
 QList<QWidget*> reachableControls(QWidget& window)
 {
     QList<QWidget*> controls;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         const bool inPopup = widget->window() != &window;
         const bool choicePart = qobject_cast<QComboBox*>(widget->parentWidget()) != nullptr; // added below
-        if (!isControl(widget) || inPopup || choicePart || !widget->isVisibleTo(&window))
+        if (!isControl(widget) || inPopup || choicePart)
             continue;
         controls << widget;
         if (auto* box = qobject_cast<QComboBox*>(widget)) {
@@ -145,17 +148,7 @@ void TestAccessibleNames::everyControlIsNamedApart()
     if (window != m_main->window.objectName())
         shown = m_main->window.findChild<QDialog*>(window);
     QVERIFY(shown && shown->isVisible());
-    // Each tab page in turn: only the current one is shown.
-    QStringList faults = namingFaults(*shown);
-    for (QTabWidget* tabs : shown->findChildren<QTabWidget*>()) {
-        const int current = tabs->currentIndex();
-        for (int page = 0; page < tabs->count(); ++page) {
-            tabs->setCurrentIndex(page);
-            faults << namingFaults(*shown);
-        }
-        tabs->setCurrentIndex(current);
-    }
-    faults.removeDuplicates();
+    const QStringList faults = namingFaults(*shown);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
