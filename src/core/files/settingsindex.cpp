@@ -21,6 +21,8 @@ constexpr std::string_view kControl = "Control";
 constexpr std::string_view kPorts = "Ports";
 constexpr std::string_view kPortNumbers = "PortNumbers";
 constexpr std::string_view kMonitor = "Monitor";
+constexpr std::string_view kSchedule = "Schedule";
+constexpr std::string_view kAudit = "Audit";
 
 constexpr int kComMax = link::kMaxComNumber;
 constexpr int kLastInputId = 60;      // the input-ID choice lists 0 ... 60
@@ -107,6 +109,12 @@ constexpr std::array kIndex{
     // The number an adapter with a stable name was given, so that it keeps it.
     SettingEntry{.id = RememberedPort, .section = kPortNumbers, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
     SettingEntry{.id = MonitorLogToFile, .section = kMonitor, .key = "Log_To_File", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = SchedulePaused, .section = kSchedule, .key = "Paused", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = ScheduleCatchUpHours, .section = kSchedule, .key = "CatchUpHours", .type = Integer, .fallback = "12", .min = 0, .max = 168, .outOfRange = OutOfRange::Clamp},
+    // The audit log (tessara.db): its size limit in MiB, and whether operations that could not be
+    // logged are refused (1) or go ahead while the log says it is off (0).
+    SettingEntry{.id = AuditMaxMiB, .section = kAudit, .key = "MaxMiB", .type = Integer, .fallback = "64", .min = 1, .max = 65536},
+    SettingEntry{.id = AuditRequired, .section = kAudit, .key = "Required", .type = Flag, .fallback = "0"},
 };
 // clang-format on
 

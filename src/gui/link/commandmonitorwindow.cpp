@@ -18,7 +18,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <deque>
 
 namespace tessara::gui {
 
@@ -27,10 +29,13 @@ namespace {
 using session::MonitorEntry;
 using namespace commandmonitortexts;
 
+// About one screen refresh.
+constexpr int kFrameMs = 16;
+
 } // namespace
 
-// The shown entries, in a table the view reads lazily: a batch costs one reset, not a row
-// insertion per command.
+// The shown entries, in a table the view reads lazily: a batch costs one insertion and one
+// removal of rows, not a reset.
 class MonitorModel : public QAbstractTableModel {
 public:
     explicit MonitorModel(QObject* parent)
@@ -38,15 +43,43 @@ public:
     {
     }
 
-    // A copy: the monitor drops its oldest entries while a paused view still shows them.
-    void show(std::vector<MonitorEntry> rows, int language)
+    // Fills the list anew with the monitor's entries of the port (all ports: none). A copy: the
+    // monitor drops its oldest entries while a paused view still shows them.
+    void show(const session::CommandMonitor& monitor, std::optional<link::PortRole> port, int language)
     {
         beginResetModel();
         m_language = language;
-        m_rows = std::move(rows);
+        m_port = port;
+        m_followed = 0;
+        m_rows = rowsAfter(monitor);
         endResetModel();
     }
-    [[nodiscard]] const std::vector<MonitorEntry>& rows() const { return m_rows; }
+
+    // Takes the entries added since the list was filled, and drops those the monitor dropped.
+    void follow(const session::CommandMonitor& monitor)
+    {
+        const quint64 firstKept = monitor.addedCount() - monitor.entries().size();
+        const auto dropped = std::ranges::count_if(m_rows, [&](const Row& row) { return row.sequence < firstKept; });
+        if (dropped > 0) {
+            beginRemoveRows({}, 0, static_cast<int>(dropped) - 1);
+            m_rows.erase(m_rows.begin(), m_rows.begin() + dropped);
+            endRemoveRows();
+        }
+        std::deque<Row> added = rowsAfter(monitor);
+        if (added.empty())
+            return;
+        beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(added.size()) - 1);
+        m_rows.insert(m_rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        endInsertRows();
+    }
+
+    [[nodiscard]] std::vector<MonitorEntry> rows() const
+    {
+        std::vector<MonitorEntry> entries;
+        for (const Row& row : m_rows)
+            entries.push_back(row.entry);
+        return entries;
+    }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override
     {
@@ -66,7 +99,7 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const MonitorEntry& entry = m_rows[std::size_t(index.row())];
+        const MonitorEntry& entry = m_rows[std::size_t(index.row())].entry;
         if (role == Qt::ForegroundRole)
             return entry.notSent ? QVariant(QColor(170, 0, 0)) : QVariant();
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -88,7 +121,29 @@ public:
     }
 
 private:
-    std::vector<MonitorEntry> m_rows;
+    struct Row {
+        quint64 sequence; // counted as the monitor's addedCount() counts
+        MonitorEntry entry;
+    };
+
+    // The monitor's entries of the port after those already followed; they are followed then.
+    std::deque<Row> rowsAfter(const session::CommandMonitor& monitor)
+    {
+        const auto& entries = monitor.entries();
+        const quint64 first = monitor.addedCount() - entries.size();
+        std::deque<Row> rows;
+        for (quint64 sequence = std::max(m_followed, first); sequence < monitor.addedCount(); ++sequence) {
+            const MonitorEntry& entry = entries[std::size_t(sequence - first)];
+            if (!m_port || entry.port == *m_port)
+                rows.push_back({sequence, entry});
+        }
+        m_followed = monitor.addedCount();
+        return rows;
+    }
+
+    std::deque<Row> m_rows;
+    std::optional<link::PortRole> m_port;
+    quint64 m_followed = 0; // the monitor's addedCount() the rows follow up to
     int m_language = session::English;
 };
 
@@ -99,7 +154,14 @@ CommandMonitorWindow::CommandMonitorWindow(session::Session& session, QWidget* p
     setObjectName(QStringLiteral("CommandMonitorWindow"));
     resize(1240, 520);
     buildControls();
-    connect(&m_monitor, &session::CommandMonitor::added, this, &CommandMonitorWindow::refresh);
+    // However many batches arrive meanwhile, the list takes them once a frame.
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_monitor, &session::CommandMonitor::added, this, [this] {
+        if (!m_frame.isActive())
+            m_frame.start();
+    });
+    connect(&m_frame, &QTimer::timeout, this, &CommandMonitorWindow::follow);
     connect(m_filter, &QComboBox::currentIndexChanged, this, &CommandMonitorWindow::refresh);
     connect(m_pause, &QCheckBox::toggled, this, &CommandMonitorWindow::refresh);
     connect(m_log, &QCheckBox::clicked, this, [this](bool on) { m_monitor.setLogging(on); });
@@ -190,10 +252,23 @@ void CommandMonitorWindow::refresh()
     }
     if (!isVisible())
         return;
-    m_model->show(m_monitor.shown(portFilter()), language);
+    m_model->show(m_monitor, portFilter(), language);
+    showFollowed();
+}
+
+void CommandMonitorWindow::follow()
+{
+    if (m_pause->isChecked() || !isVisible())
+        return refresh();
+    m_model->follow(m_monitor);
+    showFollowed();
+}
+
+void CommandMonitorWindow::showFollowed()
+{
     m_shownCount = m_monitor.addedCount();
     m_table->scrollToBottom();
-    m_status->setText(kShown.text(language).arg(m_model->rowCount()).arg(m_monitor.entries().size()));
+    m_status->setText(kShown.text(m_session.language()).arg(m_model->rowCount()).arg(m_monitor.entries().size()));
 }
 
 QString CommandMonitorWindow::chooseFile()

@@ -10,6 +10,8 @@
 
 #include "gui/widgets/sessiondialog.h"
 
+#include <QTimer>
+
 #include <functional>
 
 class QCheckBox;
@@ -37,7 +39,11 @@ private:
     void buildControls();
     void applyLanguage(int language) override;
     void FormShow() override;
+    // Fills the list anew, or only shows the count of new entries while paused.
     void refresh();
+    // Adds what the monitor added since; at most once a frame.
+    void follow();
+    void showFollowed();
     void saveClick();
     [[nodiscard]] std::optional<link::PortRole> portFilter() const;
     [[nodiscard]] QString chooseFile();
@@ -53,6 +59,7 @@ private:
     QPushButton* m_clear = nullptr;
     QLabel* m_status = nullptr;
     quint64 m_shownCount = 0; // the monitor's addedCount() when the view was last filled
+    QTimer m_frame;
 };
 
 } // namespace tessara::gui

@@ -16,8 +16,7 @@ namespace {
 
 bool inSelection(const WallGridView& grid, int row, int column)
 {
-    const GridSelection s = grid.selection();
-    return column >= s.left && column <= s.right && row >= s.top && row <= s.bottom;
+    return grid.selection().contains(row, column);
 }
 
 // One panel. Cells have no object of their own: the table creates them when asked and
@@ -162,13 +161,13 @@ public:
     }
     [[nodiscard]] int selectedCellCount() const override
     {
-        const GridSelection s = grid()->selection();
+        const link::CellBlock s = grid()->selection();
         return (s.right - s.left + 1) * (s.bottom - s.top + 1);
     }
     [[nodiscard]] QList<QAccessibleInterface*> selectedCells() const override
     {
         QList<QAccessibleInterface*> cells;
-        const GridSelection s = grid()->selection();
+        const link::CellBlock s = grid()->selection();
         for (int row = s.top; row <= s.bottom; ++row) {
             for (int column = s.left; column <= s.right; ++column)
                 cells << cellAt(row, column);
@@ -202,22 +201,22 @@ public:
     }
     [[nodiscard]] bool isColumnSelected(int column) const override
     {
-        const GridSelection s = grid()->selection();
+        const link::CellBlock s = grid()->selection();
         return s.top == 0 && s.bottom == rowCount() - 1 && column >= s.left && column <= s.right;
     }
     [[nodiscard]] bool isRowSelected(int row) const override
     {
-        const GridSelection s = grid()->selection();
+        const link::CellBlock s = grid()->selection();
         return s.left == 0 && s.right == columnCount() - 1 && row >= s.top && row <= s.bottom;
     }
     bool selectColumn(int column) override
     {
-        grid()->setSelection({column, 0, column, rowCount() - 1});
+        grid()->setSelection({.top = 0, .left = column, .bottom = rowCount() - 1, .right = column});
         return true;
     }
     bool selectRow(int row) override
     {
-        grid()->setSelection({0, row, columnCount() - 1, row});
+        grid()->setSelection({.top = row, .left = 0, .bottom = row, .right = columnCount() - 1});
         return true;
     }
     // The selection is one rectangle, never empty: nothing to take away from it.

@@ -39,13 +39,15 @@ void WallGridView::setGridSize(int rows, int columns)
     update();
 }
 
-GridSelection WallGridView::selection() const
+link::CellBlock WallGridView::selection() const
 {
-    return {std::min(m_anchor.x(), m_current.x()), std::min(m_anchor.y(), m_current.y()),
-        std::max(m_anchor.x(), m_current.x()), std::max(m_anchor.y(), m_current.y())};
+    return {.top = std::min(m_anchor.y(), m_current.y()),
+        .left = std::min(m_anchor.x(), m_current.x()),
+        .bottom = std::max(m_anchor.y(), m_current.y()),
+        .right = std::max(m_anchor.x(), m_current.x())};
 }
 
-void WallGridView::setSelection(const GridSelection& selection)
+void WallGridView::setSelection(const link::CellBlock& selection)
 {
     select(clamped({selection.left, selection.top}), clamped({selection.right, selection.bottom}));
 }
@@ -99,7 +101,7 @@ void WallGridView::paintEvent(QPaintEvent*)
             setAccessibleDescription(focused);
     }
     QPainter painter(this);
-    const GridSelection sel = selection();
+    const link::CellBlock sel = selection();
     for (int row = 0; row < m_rows; ++row) {
         for (int column = 0; column < m_columns; ++column) {
             const QRect rect = cellRect(row, column);
@@ -144,8 +146,7 @@ void WallGridView::mousePressEvent(QMouseEvent* event)
     const QPoint cell = cellAt(event->position().toPoint());
     // A right-click outside the selection acts on the cell under it, as file managers do.
     if (event->button() == Qt::RightButton && cell.x() >= 0) {
-        const GridSelection s = selection();
-        if (cell.x() < s.left || cell.x() > s.right || cell.y() < s.top || cell.y() > s.bottom)
+        if (!selection().contains(cell.y(), cell.x()))
             select(cell, cell);
     }
     if (event->button() != Qt::LeftButton || cell.x() < 0) {
@@ -220,7 +221,7 @@ void WallGridView::focusOutEvent(QFocusEvent* event)
 
 void WallGridView::select(QPoint anchor, QPoint current)
 {
-    const GridSelection before = selection();
+    const link::CellBlock before = selection();
     const QPoint focusBefore = m_current;
     m_anchor = anchor;
     m_current = current;

@@ -156,11 +156,12 @@ void TestAccessibleNames::theMainGridIsATableOfPanels()
 {
     session::Session& session = m_main->session;
     session.setLanguage(session::English);
-    session.live().scene.rows = 2;
-    session.live().scene.columns = 3;
-    session.announceWall();
+    session.editWall([](files::SceneSlot& live) {
+        live.scene.rows = 2;
+        live.scene.columns = 3;
+    });
     auto* grid = test::control<gui::WallGridView>(m_main->window, "DrawGrid");
-    grid->setSelection({1, 0, 2, 0});
+    grid->setSelection({.top = 0, .left = 1, .bottom = 0, .right = 2});
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(grid);
     QAccessibleTableInterface* table = face ? face->tableInterface() : nullptr;
     QVERIFY(table);

@@ -47,9 +47,10 @@ QDialog& selectDialog(const TFormMain& window)
 
 void setWall(tessara::test::MainWindow& main, int rows, int columns)
 {
-    main.session.live().scene.rows = static_cast<std::uint8_t>(rows);
-    main.session.live().scene.columns = static_cast<std::uint8_t>(columns);
-    main.session.announceWall();
+    main.session.editWall([&](files::SceneSlot& live) {
+        live.scene.rows = static_cast<std::uint8_t>(rows);
+        live.scene.columns = static_cast<std::uint8_t>(columns);
+    });
 }
 
 // Opens the window from the matrix tab, as an administrator.
@@ -224,7 +225,7 @@ void TestOutputMapping::saveThenALinkedMergeUsesTheNewOutput()
     QCOMPARE(storedInteger(dir, {files::Setting::MatrixAvOutput, 1}), 1);
     in<QPushButton>(window, kMapping, "Button3")->click();
 
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 0, 0});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 0, .right = 0});
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = bus.readTimed(12, 3s); });
     control<QPushButton>(window, "Button1")->click(); // "Execute"

@@ -9,8 +9,8 @@
 #include <QTest>
 
 using tessara::gui::CellPainter;
-using tessara::gui::GridSelection;
 using tessara::gui::WallGridView;
+using tessara::link::CellBlock;
 
 class TestWallGridView : public QObject {
     Q_OBJECT
@@ -82,7 +82,7 @@ void TestWallGridView::mouseDragSelectsARectangle()
         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&grid, &move);
     QTest::mouseRelease(&grid, Qt::LeftButton, {}, grid.cellRect(1, 1).center());
-    QCOMPARE(grid.selection(), (GridSelection{1, 1, 3, 2}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 1, .left = 1, .bottom = 2, .right = 3}));
     QVERIFY(changed.size() >= 2);
 }
 
@@ -93,22 +93,22 @@ void TestWallGridView::keyboardMovesAndShiftExtends()
     grid.setGridSize(3, 4);
     QTest::keyClick(&grid, Qt::Key_Right);
     QTest::keyClick(&grid, Qt::Key_Down);
-    QCOMPARE(grid.selection(), (GridSelection{1, 1, 1, 1}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 1, .left = 1, .bottom = 1, .right = 1}));
     QTest::keyClick(&grid, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier); // stops at the last row
-    QCOMPARE(grid.selection(), (GridSelection{1, 1, 2, 2}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 1, .left = 1, .bottom = 2, .right = 2}));
     QTest::keyClick(&grid, Qt::Key_Left);
-    QCOMPARE(grid.selection(), (GridSelection{1, 2, 1, 2}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 2, .left = 1, .bottom = 2, .right = 1}));
 }
 
 void TestWallGridView::shrinkingKeepsTheSelectionInside()
 {
     WallGridView grid;
     grid.setGridSize(4, 4);
-    grid.setSelection({1, 1, 3, 3});
+    grid.setSelection({.top = 1, .left = 1, .bottom = 3, .right = 3});
     grid.setGridSize(2, 2);
-    QCOMPARE(grid.selection(), (GridSelection{1, 1, 1, 1}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 1, .left = 1, .bottom = 1, .right = 1}));
 }
 
 // Starting from a selection of rows 1 to 2 and columns 1 to 2, anchored at (1, 1).
@@ -117,14 +117,16 @@ void TestWallGridView::clicksSelect_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QPoint>("cell"); // column, row
-    QTest::addColumn<GridSelection>("expected");
-    QTest::newRow("click") << int(Qt::LeftButton) << 0 << QPoint(3, 0) << GridSelection{3, 0, 3, 0};
+    QTest::addColumn<CellBlock>("expected");
+    QTest::newRow("click") << int(Qt::LeftButton) << 0 << QPoint(3, 0)
+                           << CellBlock{.top = 0, .left = 3, .bottom = 0, .right = 3};
     QTest::newRow("shift+click extends from the anchor")
-        << int(Qt::LeftButton) << int(Qt::ShiftModifier) << QPoint(3, 3) << GridSelection{1, 1, 3, 3};
+        << int(Qt::LeftButton) << int(Qt::ShiftModifier) << QPoint(3, 3)
+        << CellBlock{.top = 1, .left = 1, .bottom = 3, .right = 3};
     QTest::newRow("right-click outside selects the cell")
-        << int(Qt::RightButton) << 0 << QPoint(0, 3) << GridSelection{0, 3, 0, 3};
+        << int(Qt::RightButton) << 0 << QPoint(0, 3) << CellBlock{.top = 3, .left = 0, .bottom = 3, .right = 0};
     QTest::newRow("right-click inside keeps the selection")
-        << int(Qt::RightButton) << 0 << QPoint(2, 2) << GridSelection{1, 1, 2, 2};
+        << int(Qt::RightButton) << 0 << QPoint(2, 2) << CellBlock{.top = 1, .left = 1, .bottom = 2, .right = 2};
 }
 
 void TestWallGridView::clicksSelect()
@@ -132,11 +134,11 @@ void TestWallGridView::clicksSelect()
     QFETCH(int, button);
     QFETCH(int, modifiers);
     QFETCH(QPoint, cell);
-    QFETCH(GridSelection, expected);
+    QFETCH(CellBlock, expected);
     WallGridView grid;
     grid.resize(412, 412);
     grid.setGridSize(4, 4);
-    grid.setSelection({1, 1, 2, 2});
+    grid.setSelection({.top = 1, .left = 1, .bottom = 2, .right = 2});
     QTest::mouseClick(
         &grid, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), grid.cellRect(cell.y(), cell.x()).center());
     QCOMPARE(grid.selection(), expected);
@@ -147,7 +149,7 @@ void TestWallGridView::focusedCellIsMarked()
     WallGridView grid;
     grid.resize(412, 412);
     grid.setGridSize(2, 2);
-    grid.setSelection({0, 0, 0, 0});
+    grid.setSelection({.top = 0, .left = 0, .bottom = 0, .right = 0});
     grid.show();
     QVERIFY(QTest::qWaitForWindowActive(&grid));
     grid.setFocus();
@@ -172,7 +174,7 @@ void TestWallGridView::screenReaderWalksTheGridAsATable()
     grid.resize(412, 412);
     grid.setCellPainter(&painter);
     grid.setGridSize(3, 4);
-    grid.setSelection({1, 0, 3, 1}); // columns 1 to 3 of rows 0 and 1
+    grid.setSelection({.top = 0, .left = 1, .bottom = 1, .right = 3}); // columns 1 to 3 of rows 0 and 1
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
     QVERIFY(table && table->tableInterface());
     QCOMPARE(table->role(), QAccessible::Table);
@@ -196,7 +198,7 @@ void TestWallGridView::screenReaderWalksTheGridAsATable()
         }
     }
     QVERIFY(cells->selectRow(2));
-    QCOMPARE(grid.selection(), (GridSelection{0, 2, 3, 2}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 2, .left = 0, .bottom = 2, .right = 3}));
     QCOMPARE(cells->selectedRows(), QList<int>{2});
     grid.setGridSize(2, 2);
     QCOMPARE(table->childCount(), 4);
