@@ -56,6 +56,7 @@ std::vector<Verb> linkVerbs();
 std::vector<Verb> matrixVerbs();
 std::vector<Verb> fileVerbs();
 std::vector<Verb> systemVerbs();
+std::vector<Verb> mqttVerbs();
 
 // Parses the verb's arguments (the parser gets a program name in front); throws UsageError.
 void parseOrThrow(QCommandLineParser& parser, const QString& verb, const QStringList& arguments);

@@ -101,6 +101,15 @@ enum class Setting : std::uint16_t {
     RememberedPort, // COM1 ... COM256: the stable name of the adapter given that number
     // section Monitor
     MonitorLogToFile, // the command monitor's lines go to monitor.log too
+    // section Mqtt
+    MqttHost,
+    MqttPort,
+    MqttUser,
+    MqttPassword,
+    MqttCaFile,
+    MqttSite,
+    MqttWall,
+    MqttAllowCommands,
     Count
 };
 
