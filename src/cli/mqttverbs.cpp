@@ -73,8 +73,8 @@ QString wallLine(const mqtt::WallEntry& wall)
 {
     const QString scene = wall.currentScene > 0 ? QString::number(wall.currentScene) : QStringLiteral("none");
     return QStringLiteral("%1/%2  %3  scene %4  power %5  %6")
-        .arg(wall.site, wall.wall, wall.online ? QStringLiteral("online") : QStringLiteral("offline"), scene, wall.power,
-            wall.allowsCommands ? QStringLiteral("takes commands") : QStringLiteral("state only"));
+        .arg(wall.site, wall.wall, wall.online ? QStringLiteral("online") : QStringLiteral("offline"), scene,
+            wall.power, wall.allowsCommands ? QStringLiteral("takes commands") : QStringLiteral("state only"));
 }
 
 QString wallsJson(const mqtt::BrokerAddress& broker, const std::vector<mqtt::WallEntry>& walls)
@@ -94,8 +94,8 @@ int runWalls(const QStringList& arguments)
     QCommandLineParser parser;
     parser.addOption({kHostOption, QStringLiteral("Broker host (default: [Mqtt] Host)."), QStringLiteral("H")});
     parser.addOption({kPortOption, QStringLiteral("Broker port (default: [Mqtt] Port, 1883)."), QStringLiteral("P")});
-    parser.addOption({kWaitOption, QStringLiteral("How long to gather the walls' states, in milliseconds (default 1000)."),
-        QStringLiteral("MS")});
+    parser.addOption({kWaitOption,
+        QStringLiteral("How long to gather the walls' states, in milliseconds (default 1000)."), QStringLiteral("MS")});
     parser.addOption({kJsonOption, QStringLiteral("One JSON document in place of a line per wall.")});
     addDataDirOption(parser);
     parseOrThrow(parser, QStringLiteral("walls"), arguments);
@@ -131,8 +131,8 @@ int runWalls(const QStringList& arguments)
 
 std::vector<Verb> mqttVerbs()
 {
-    return {{QStringLiteral("walls"), QStringLiteral("walls [--json] [--host H] [--port P] [--wait MS] [--data-dir DIR]"),
-        runWalls}};
+    return {{QStringLiteral("walls"),
+        QStringLiteral("walls [--json] [--host H] [--port P] [--wait MS] [--data-dir DIR]"), runWalls}};
 }
 
 } // namespace tessara::cli

@@ -37,6 +37,7 @@ QString MosquittoBroker::bridgeLines(int remotePort)
     return QStringLiteral("connection site-link\n"
                           "address 127.0.0.1:%1\n"
                           "topic tessara/# both 1\n"
+                          "topic homeassistant/# out 1\n"
                           "restart_timeout 1\n")
         .arg(remotePort);
 }

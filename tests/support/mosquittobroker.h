@@ -11,7 +11,7 @@
 namespace tessara::test {
 
 struct BrokerOptions {
-    QString user;     // a password file with this user when set
+    QString user; // a password file with this user when set
     QString password;
     int bridgeToPort = 0; // forwards tessara/# both ways to the broker on this port
 };

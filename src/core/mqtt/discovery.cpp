@@ -46,7 +46,8 @@ public:
     {
     }
 
-    RetainedMessage entity(const QString& component, const QString& object, const QString& name, QJsonObject fields) const
+    RetainedMessage entity(
+        const QString& component, const QString& object, const QString& name, QJsonObject fields) const
     {
         const QString uniqueId = m_id + QLatin1Char('_') + object;
         fields.insert(QStringLiteral("name"), name);
@@ -89,14 +90,17 @@ std::vector<RetainedMessage> discoveryMessages(const MqttConfig& config, const s
         device.entity(QStringLiteral("select"), QStringLiteral("scene"), QStringLiteral("Scene"),
             {{QStringLiteral("command_topic"), cmd}, {QStringLiteral("options"), options},
                 {QStringLiteral("command_template"), QStringLiteral("scene recall {{ value.split(' ')[0] }}")},
-                {QStringLiteral("state_topic"), state}, {QStringLiteral("value_template"), sceneValueTemplate(scenes)}}),
+                {QStringLiteral("state_topic"), state},
+                {QStringLiteral("value_template"), sceneValueTemplate(scenes)}}),
         device.entity(QStringLiteral("switch"), QStringLiteral("power"), QStringLiteral("Power"),
             {{QStringLiteral("command_topic"), cmd}, {QStringLiteral("payload_on"), QStringLiteral("power on")},
                 {QStringLiteral("payload_off"), QStringLiteral("power off")}, {QStringLiteral("state_topic"), state},
                 {QStringLiteral("value_template"), QStringLiteral("{{ value_json.power }}")},
-                {QStringLiteral("state_on"), QStringLiteral("on")}, {QStringLiteral("state_off"), QStringLiteral("off")}}),
+                {QStringLiteral("state_on"), QStringLiteral("on")},
+                {QStringLiteral("state_off"), QStringLiteral("off")}}),
         device.entity(QStringLiteral("sensor"), QStringLiteral("queue"), QStringLiteral("Queue length"),
-            {{QStringLiteral("state_topic"), state}, {QStringLiteral("value_template"), QStringLiteral("{{ value_json.queue }}")},
+            {{QStringLiteral("state_topic"), state},
+                {QStringLiteral("value_template"), QStringLiteral("{{ value_json.queue }}")},
                 {QStringLiteral("state_class"), QStringLiteral("measurement")}}),
         device.entity(QStringLiteral("sensor"), QStringLiteral("not_sent"), QStringLiteral("Commands not sent"),
             {{QStringLiteral("state_topic"), state},

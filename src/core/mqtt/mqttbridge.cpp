@@ -59,8 +59,8 @@ MqttBridge::MqttBridge(MqttConfig config, QObject* parent, PublishThrottle::Cloc
     m_publishTimer.setSingleShot(true);
     connect(&m_publishTimer, &QTimer::timeout, this, &MqttBridge::publishChanges);
     connect(m_connection, &MqttConnection::connected, this, &MqttBridge::onConnected);
-    connect(m_connection, &MqttConnection::disconnected, this,
-        [this] { Q_EMIT connectionChanged(false, statusText()); });
+    connect(
+        m_connection, &MqttConnection::disconnected, this, [this] { Q_EMIT connectionChanged(false, statusText()); });
     connect(m_connection, &MqttConnection::messageReceived, this, &MqttBridge::onMessage);
     m_connection->subscribe(topic("cmd"));
 }
@@ -87,7 +87,8 @@ QString MqttBridge::statusText() const
     if (m_connection->isConnected())
         return QStringLiteral("MQTT: connected to ") + broker;
     const QString reason = m_connection->error();
-    return QStringLiteral("MQTT: not connected to ") + broker + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    return QStringLiteral("MQTT: not connected to ") + broker
+        + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
 QString MqttBridge::topic(const char* leaf) const
@@ -160,7 +161,8 @@ void MqttBridge::onMessage(const QString& messageTopic, const QByteArray& payloa
         return;
     }
     if (!m_config.allowCommands) {
-        sendReply(command.id, false, QStringLiteral("refused: this wall takes no commands over MQTT ([Mqtt] AllowCommands=0)"));
+        sendReply(command.id, false,
+            QStringLiteral("refused: this wall takes no commands over MQTT ([Mqtt] AllowCommands=0)"));
         return;
     }
     if (command.id.isEmpty()) {

@@ -35,8 +35,7 @@ public:
 
     static constexpr qint64 kPublishIntervalMs = 250;
 
-    explicit MqttBridge(MqttConfig config, QObject* parent = nullptr,
-        PublishThrottle::Clock clock = {});
+    explicit MqttBridge(MqttConfig config, QObject* parent = nullptr, PublishThrottle::Clock clock = {});
     ~MqttBridge() override;
     MqttBridge(const MqttBridge&) = delete;
     MqttBridge& operator=(const MqttBridge&) = delete;

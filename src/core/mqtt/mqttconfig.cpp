@@ -10,7 +10,8 @@ QString topicLevel(const QString& name, const QString& fallback)
 {
     QString level = name.trimmed();
     for (QChar& c : level) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.category() == QChar::Other_Control)
+        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#')
+            || c.category() == QChar::Other_Control)
             c = QLatin1Char('_');
     }
     return level.isEmpty() ? fallback : level;

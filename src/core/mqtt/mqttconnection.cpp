@@ -1,5 +1,6 @@
 #include "core/mqtt/mqttconnection.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -7,6 +8,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -19,8 +21,11 @@ namespace {
 Q_LOGGING_CATEGORY(lcMqtt, "tessara.mqtt", QtWarningMsg)
 
 constexpr int kKeepAliveSeconds = 30;
-constexpr unsigned kFirstRetrySeconds = 1;
-constexpr unsigned kLastRetrySeconds = 30;
+constexpr int kFirstRetrySeconds = 1;
+constexpr int kLastRetrySeconds = 30;
+// How often the network thread looks whether it is to stop, and how long a goodbye may take.
+constexpr int kLoopMs = 100;
+constexpr int kGoodbyeMs = 1000;
 constexpr int kQos = 1;
 
 void initLibrary()
@@ -64,25 +69,66 @@ MqttConnection::MqttConnection(BrokerAddress broker, QString clientId, LastWill 
     mosquitto_connect_callback_set(m_client, &MqttConnection::onConnect);
     mosquitto_disconnect_callback_set(m_client, &MqttConnection::onDisconnect);
     mosquitto_message_callback_set(m_client, &MqttConnection::onMessage);
-    mosquitto_reconnect_delay_set(m_client, kFirstRetrySeconds, kLastRetrySeconds, true);
+    // Publications come from the owner's thread while the network thread runs the loop.
+    mosquitto_threaded_set(m_client, true);
 }
 
 MqttConnection::~MqttConnection()
 {
-    if (m_client == nullptr)
-        return;
-    if (m_looping) {
-        mosquitto_disconnect(m_client);
-        mosquitto_loop_stop(m_client, false);
+    if (m_thread.joinable()) {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
     }
-    mosquitto_destroy(m_client);
+    if (m_client != nullptr)
+        mosquitto_destroy(m_client);
+}
+
+bool MqttConnection::pause(int seconds)
+{
+    std::unique_lock lock(m_mutex);
+    return !m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stopping.load(); });
+}
+
+// Connects, runs the connection until it fails, and starts again after a pause that grows
+// while the broker stays away.
+void MqttConnection::run()
+{
+    int retry = kFirstRetrySeconds;
+    while (!m_stopping) {
+        m_reached = false;
+        // The non-blocking form, so that a broker that never answers cannot hold up stopping.
+        int loop = mosquitto_connect_async(m_client, m_host.constData(), m_broker.port, kKeepAliveSeconds);
+        while (!m_stopping && loop == MOSQ_ERR_SUCCESS)
+            loop = mosquitto_loop(m_client, kLoopMs, 1);
+        if (loop == MOSQ_ERR_SUCCESS) { // asked to stop: what is queued goes out, then goodbye
+            mosquitto_disconnect(m_client);
+            QElapsedTimer goodbye;
+            goodbye.start();
+            while (mosquitto_loop(m_client, kLoopMs, 1) == MOSQ_ERR_SUCCESS && goodbye.elapsed() < kGoodbyeMs) { }
+            return;
+        }
+        if (m_reached) {
+            retry = kFirstRetrySeconds;             // it was reached: the pauses start again from the shortest
+        } else if (loop != MOSQ_ERR_CONN_REFUSED) { // a refusal was told in the broker's words
+            const QString reason = errorText(loop);
+            QMetaObject::invokeMethod(
+                this, [this, reason] { setDisconnected(reason); }, Qt::QueuedConnection);
+        }
+        if (!pause(retry))
+            return;
+        retry = std::min(retry * 2, kLastRetrySeconds);
+    }
 }
 
 bool MqttConnection::start()
 {
     if (m_client == nullptr)
         return false;
-    if (m_looping)
+    if (m_thread.joinable())
         return true;
     const auto fail = [this](const QString& reason) {
         m_error = reason;
@@ -95,7 +141,8 @@ bool MqttConnection::start()
         return fail(QStringLiteral("broker port %1 is not a TCP port").arg(m_broker.port));
     const QByteArray user = utf8OrNull(m_broker.user);
     const QByteArray password = utf8OrNull(m_broker.password);
-    if (!user.isNull() && mosquitto_username_pw_set(m_client, user.constData(), dataOrNull(password)) != MOSQ_ERR_SUCCESS)
+    if (!user.isNull()
+        && mosquitto_username_pw_set(m_client, user.constData(), dataOrNull(password)) != MOSQ_ERR_SUCCESS)
         return fail(QStringLiteral("the MQTT user name is not valid UTF-8"));
     if (!m_broker.caFile.isEmpty()) {
         if (!QFileInfo(m_broker.caFile).isReadable())
@@ -107,17 +154,11 @@ bool MqttConnection::start()
     }
     if (!m_will.topic.isEmpty()) {
         const QByteArray topic = m_will.topic.toUtf8();
-        mosquitto_will_set(m_client, topic.constData(), int(m_will.payload.size()), m_will.payload.constData(), kQos, true);
+        mosquitto_will_set(
+            m_client, topic.constData(), int(m_will.payload.size()), m_will.payload.constData(), kQos, true);
     }
-    const QByteArray host = m_broker.host.toUtf8();
-    const int code = mosquitto_connect_async(m_client, host.constData(), m_broker.port, kKeepAliveSeconds);
-    // A broker not there yet is not the end: the network thread tries again with back-off.
-    if (code != MOSQ_ERR_SUCCESS)
-        setDisconnected(errorText(code));
-    const int loop = mosquitto_loop_start(m_client);
-    if (loop != MOSQ_ERR_SUCCESS)
-        return fail(QStringLiteral("cannot start the MQTT thread: ") + errorText(loop));
-    m_looping = true;
+    m_host = m_broker.host.toUtf8();
+    m_thread = std::thread([this] { run(); });
     return true;
 }
 
@@ -126,7 +167,8 @@ bool MqttConnection::publish(const QString& topic, const QByteArray& payload, bo
     if (!m_connected)
         return false;
     const QByteArray name = topic.toUtf8();
-    return mosquitto_publish(m_client, nullptr, name.constData(), int(payload.size()), payload.constData(), kQos, retain)
+    return mosquitto_publish(
+               m_client, nullptr, name.constData(), int(payload.size()), payload.constData(), kQos, retain)
         == MOSQ_ERR_SUCCESS;
 }
 
@@ -150,7 +192,8 @@ void MqttConnection::setConnected()
     m_connected = true;
     m_error.clear();
     subscribeAll();
-    qCInfo(lcMqtt).noquote() << "MQTT: connected to" << m_broker.host + QLatin1Char(':') + QString::number(m_broker.port);
+    qCInfo(lcMqtt).noquote() << "MQTT: connected to"
+                             << m_broker.host + QLatin1Char(':') + QString::number(m_broker.port);
     Q_EMIT connected();
 }
 
@@ -163,8 +206,8 @@ void MqttConnection::setDisconnected(const QString& reason)
     if (!changed)
         return;
     qCInfo(lcMqtt).noquote() << "MQTT: not connected to"
-                                 << m_broker.host + QLatin1Char(':') + QString::number(m_broker.port) + QLatin1Char(':')
-                                 << reason;
+                             << m_broker.host + QLatin1Char(':') + QString::number(m_broker.port) + QLatin1Char(':')
+                             << reason;
     Q_EMIT disconnected(reason);
 }
 
@@ -173,21 +216,27 @@ void MqttConnection::onConnect(mosquitto* /*client*/, void* self, int code)
 {
     auto* connection = static_cast<MqttConnection*>(self);
     if (code == 0) {
-        QMetaObject::invokeMethod(connection, [connection] { connection->setConnected(); }, Qt::QueuedConnection);
+        connection->m_reached = true;
+        QMetaObject::invokeMethod(
+            connection, [connection] { connection->setConnected(); }, Qt::QueuedConnection);
         return;
     }
-    const QString reason = QStringLiteral("the broker refused the connection: ") + QString::fromUtf8(mosquitto_connack_string(code));
-    QMetaObject::invokeMethod(connection, [connection, reason] { connection->setDisconnected(reason); }, Qt::QueuedConnection);
+    const QString reason
+        = QStringLiteral("the broker refused the connection: ") + QString::fromUtf8(mosquitto_connack_string(code));
+    QMetaObject::invokeMethod(
+        connection, [connection, reason] { connection->setDisconnected(reason); }, Qt::QueuedConnection);
 }
 
 void MqttConnection::onDisconnect(mosquitto* /*client*/, void* self, int code)
 {
-    // A refusal was told in the broker's words by onConnect already.
-    if (code == MOSQ_ERR_CONN_REFUSED)
-        return;
+    // An attempt that never got in is told by run(), a refusal by onConnect.
     auto* connection = static_cast<MqttConnection*>(self);
-    const QString reason = code == 0 ? QStringLiteral("disconnected") : QStringLiteral("connection lost: ") + errorText(code);
-    QMetaObject::invokeMethod(connection, [connection, reason] { connection->setDisconnected(reason); }, Qt::QueuedConnection);
+    if (!connection->m_reached)
+        return;
+    const QString reason
+        = code == 0 ? QStringLiteral("disconnected") : QStringLiteral("connection lost: ") + errorText(code);
+    QMetaObject::invokeMethod(
+        connection, [connection, reason] { connection->setDisconnected(reason); }, Qt::QueuedConnection);
 }
 
 void MqttConnection::onMessage(mosquitto* /*client*/, void* self, const mosquitto_message* message)
@@ -197,7 +246,8 @@ void MqttConnection::onMessage(mosquitto* /*client*/, void* self, const mosquitt
     const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
     const bool retained = message->retain;
     QMetaObject::invokeMethod(
-        connection, [connection, topic, payload, retained] { Q_EMIT connection->messageReceived(topic, payload, retained); },
+        connection,
+        [connection, topic, payload, retained] { Q_EMIT connection->messageReceived(topic, payload, retained); },
         Qt::QueuedConnection);
 }
 

@@ -1,15 +1,20 @@
 #pragma once
 
-// One connection to an MQTT broker on libmosquitto's own network thread: it connects in the
-// background, tries again with a growing pause when the broker cannot be reached or drops it,
-// and hands what happens back to the thread that owns it through queued signals. Nothing it
-// does waits on the network in the caller's thread.
+// One connection to an MQTT broker on a network thread of its own: it connects in the
+// background (the name lookup too), tries again with a growing pause (1 s, 2 s, ... 30 s) when
+// the broker cannot be reached or drops it, and hands what happens back to the thread that
+// owns it through queued signals. Nothing it does waits on the network in the owner's thread.
 
 #include "core/mqtt/mqttconfig.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 struct mosquitto;
 struct mosquitto_message;
@@ -58,11 +63,19 @@ private:
     void setConnected();
     void setDisconnected(const QString& reason);
     void subscribeAll();
+    void run();
+    // Waits the back-off pause; false when the connection is being closed.
+    bool pause(int seconds);
 
     BrokerAddress m_broker;
     LastWill m_will;
     mosquitto* m_client = nullptr;
-    bool m_looping = false;
+    QByteArray m_host;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stopping = false;
+    std::atomic<bool> m_reached = false; // this attempt got the broker's yes
     bool m_connected = false;
     QString m_error;
     QStringList m_patterns;

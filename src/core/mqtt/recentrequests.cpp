@@ -11,7 +11,8 @@ RecentRequests::RecentRequests(std::size_t capacity)
 
 const RecentRequests::Entry* RecentRequests::find(const QString& id) const
 {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.id == id; });
+    const auto it
+        = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.id == id; });
     return it == m_entries.end() ? nullptr : &*it;
 }
 
@@ -27,7 +28,8 @@ RecentRequests::Seen RecentRequests::arrive(const QString& id)
 
 void RecentRequests::answer(const QString& id, const QByteArray& reply)
 {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.id == id; });
+    const auto it
+        = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.id == id; });
     if (it != m_entries.end())
         it->reply = reply;
 }

@@ -15,8 +15,7 @@ QJsonObject blockJson(const MergedBlock& block)
         {QStringLiteral("source"), block.source}};
 }
 
-template <typename T, typename F>
-QJsonArray arrayOf(const std::vector<T>& items, F toJson)
+template <typename T, typename F> QJsonArray arrayOf(const std::vector<T>& items, F toJson)
 {
     QJsonArray array;
     for (const T& item : items)
@@ -31,16 +30,21 @@ QByteArray stateJson(const WallStatus& status)
     const QJsonObject object{
         {QStringLiteral("rows"), status.rows},
         {QStringLiteral("columns"), status.columns},
-        {QStringLiteral("panels"), arrayOf(status.panels, [](const PanelSource& panel) {
-             return QJsonObject{{QStringLiteral("row"), panel.row}, {QStringLiteral("column"), panel.column},
-                 {QStringLiteral("source"), panel.source}};
-         })},
+        {QStringLiteral("panels"),
+            arrayOf(status.panels,
+                [](const PanelSource& panel) {
+                    return QJsonObject{{QStringLiteral("row"), panel.row}, {QStringLiteral("column"), panel.column},
+                        {QStringLiteral("source"), panel.source}};
+                })},
         {QStringLiteral("merged"), arrayOf(status.merged, blockJson)},
         {QStringLiteral("power"), status.power},
         {QStringLiteral("scene"), status.currentScene},
-        {QStringLiteral("polling"), arrayOf(status.polling, [](const PollingState& polling) {
-             return QJsonObject{{QStringLiteral("name"), polling.name}, {QStringLiteral("running"), polling.running}};
-         })},
+        {QStringLiteral("polling"),
+            arrayOf(status.polling,
+                [](const PollingState& polling) {
+                    return QJsonObject{
+                        {QStringLiteral("name"), polling.name}, {QStringLiteral("running"), polling.running}};
+                })},
         {QStringLiteral("queue"), status.queueLength},
         {QStringLiteral("not_sent"), status.lastNotSent},
         {QStringLiteral("commands"), status.allowsCommands},

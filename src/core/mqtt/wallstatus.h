@@ -40,8 +40,8 @@ struct WallStatus {
     QString power = QStringLiteral("unknown"); // "on", "off" or "unknown"
     int currentScene = 0;                      // 0: none
     std::vector<PollingState> polling;
-    int queueLength = 0;  // plans waiting to go on the wire
-    int lastNotSent = 0;  // commands the last plan could not send
+    int queueLength = 0; // plans waiting to go on the wire
+    int lastNotSent = 0; // commands the last plan could not send
     bool allowsCommands = false;
 
     bool operator==(const WallStatus&) const = default;

@@ -77,7 +77,9 @@ public:
         for (const QString& pattern : patterns)
             m_connection.subscribe(pattern);
         QObject::connect(&m_connection, &MqttConnection::messageReceived, &m_connection,
-            [this](const QString& topic, const QByteArray& payload) { messages.append({topic, payload}); });
+            [this](const QString& topic, const QByteArray& payload) {
+                messages.append({topic, payload});
+            });
         m_connection.start();
     }
     [[nodiscard]] bool isConnected() const { return m_connection.isConnected(); }
@@ -90,7 +92,10 @@ public:
         }
         return payloads;
     }
-    bool publish(const QString& topic, const QByteArray& payload) { return m_connection.publish(topic, payload, false); }
+    bool publish(const QString& topic, const QByteArray& payload)
+    {
+        return m_connection.publish(topic, payload, false);
+    }
 
     QList<std::pair<QString, QByteArray>> messages;
 
@@ -147,21 +152,28 @@ private Q_SLOTS:
         QCOMPARE(state.value(QStringLiteral("power")).toString(), QStringLiteral("on"));
         QCOMPARE(state.value(QStringLiteral("panels")).toArray().size(), 2);
         QCOMPARE(state.value(QStringLiteral("commands")).toBool(), false);
-        const QJsonArray scenes = QJsonDocument::fromJson(retainedOn(broker, kRoot + QStringLiteral("/scenes"))).array();
+        const QJsonArray scenes
+            = QJsonDocument::fromJson(retainedOn(broker, kRoot + QStringLiteral("/scenes"))).array();
         QCOMPARE(scenes.size(), 2);
         QCOMPARE(scenes[1].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Say \"hi\""));
 
-        const QJsonObject select = jsonOf(retainedOn(broker, QStringLiteral("homeassistant/select/tessara_lobby_main_scene/config")));
+        const QJsonObject select
+            = jsonOf(retainedOn(broker, QStringLiteral("homeassistant/select/tessara_lobby_main_scene/config")));
         QCOMPARE(select.value(QStringLiteral("command_topic")).toString(), kRoot + QStringLiteral("/cmd"));
-        QCOMPARE(select.value(QStringLiteral("availability_topic")).toString(), kRoot + QStringLiteral("/availability"));
+        QCOMPARE(
+            select.value(QStringLiteral("availability_topic")).toString(), kRoot + QStringLiteral("/availability"));
         QCOMPARE(select.value(QStringLiteral("options")).toArray().first().toString(), QStringLiteral("1 Morning"));
-        QCOMPARE(select.value(QStringLiteral("device")).toObject().value(QStringLiteral("identifiers")).toArray().first(),
+        QCOMPARE(
+            select.value(QStringLiteral("device")).toObject().value(QStringLiteral("identifiers")).toArray().first(),
             QStringLiteral("tessara_lobby_main"));
-        const QJsonObject power = jsonOf(retainedOn(broker, QStringLiteral("homeassistant/switch/tessara_lobby_main_power/config")));
+        const QJsonObject power
+            = jsonOf(retainedOn(broker, QStringLiteral("homeassistant/switch/tessara_lobby_main_power/config")));
         QCOMPARE(power.value(QStringLiteral("payload_off")).toString(), QStringLiteral("power off"));
         for (const char* sensor : {"queue", "not_sent"}) {
-            const QString topic = QStringLiteral("homeassistant/sensor/tessara_lobby_main_%1/config").arg(QLatin1String(sensor));
-            QCOMPARE(jsonOf(retainedOn(broker, topic)).value(QStringLiteral("state_topic")).toString(), kRoot + QStringLiteral("/state"));
+            const QString topic
+                = QStringLiteral("homeassistant/sensor/tessara_lobby_main_%1/config").arg(QLatin1String(sensor));
+            QCOMPARE(jsonOf(retainedOn(broker, topic)).value(QStringLiteral("state_topic")).toString(),
+                kRoot + QStringLiteral("/state"));
         }
         // No stop button on a wall that takes no commands.
         QVERIFY(retainedOn(broker, QStringLiteral("homeassistant/button/tessara_lobby_main_stop/config")).isEmpty());
@@ -228,7 +240,8 @@ private Q_SLOTS:
         QTest::newRow("commands off") << false << QByteArray(R"({"id": "x", "request": "power off"})") << "refused";
         QTest::newRow("not JSON") << true << QByteArray(R"({"id": "x", "request": )") << "not JSON";
         QTest::newRow("no request") << true << QByteArray(R"({"id": "x"})") << "no \"request\"";
-        QTest::newRow("two lines") << true << QByteArray(R"({"id": "x", "request": "stop\npower off"})") << "one request line";
+        QTest::newRow("two lines") << true << QByteArray(R"({"id": "x", "request": "stop\npower off"})")
+                                   << "one request line";
         QTest::newRow("too long") << true << QByteArray(5000, 'a') << "longer than";
     }
 
@@ -246,7 +259,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(replies.messages.size(), 1, kWaitMs);
         const QJsonObject reply = jsonOf(replies.messages[0].second);
         QCOMPARE(reply.value(QStringLiteral("taken")).toBool(), false);
-        QVERIFY2(reply.value(QStringLiteral("reply")).toString().contains(reason), replies.messages[0].second.constData());
+        QVERIFY2(
+            reply.value(QStringLiteral("reply")).toString().contains(reason), replies.messages[0].second.constData());
         QVERIFY(wall.requests.isEmpty());
     }
 
@@ -277,8 +291,11 @@ private Q_SLOTS:
         QVERIFY2(broker.start(), qPrintable(broker.error()));
         // The new broker kept nothing: what a subscriber finds there the bridge published again.
         QTRY_VERIFY_WITH_TIMEOUT(wall.bridge.isConnected(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(retainedOn(broker, kRoot + QStringLiteral("/availability")), QByteArray("online"), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(jsonOf(retainedOn(broker, kRoot + QStringLiteral("/state"))).value(QStringLiteral("scene")).toInt(), 3, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            retainedOn(broker, kRoot + QStringLiteral("/availability")), QByteArray("online"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            jsonOf(retainedOn(broker, kRoot + QStringLiteral("/state"))).value(QStringLiteral("scene")).toInt(), 3,
+            kWaitMs);
         QVERIFY(!retainedOn(broker, QStringLiteral("homeassistant/switch/tessara_lobby_main_power/config")).isEmpty());
 
         // A client that sends again because it missed the reply gets it without a second run.
@@ -289,6 +306,20 @@ private Q_SLOTS:
         QCOMPARE(jsonOf(replies.messages[0].second).value(QStringLiteral("id")).toString(), QStringLiteral("before"));
         QCOMPARE(wall.requests.size(), 1);
         QVERIFY(changes.size() >= 3); // connected, lost, connected again
+    }
+
+    void brokerThatComesLaterIsFound()
+    {
+        MosquittoBroker broker;
+        broker.stop();
+        MqttBridge bridge(configFor(broker));
+        QSignalSpy changes(&bridge, &MqttBridge::connectionChanged);
+        QVERIFY(bridge.start());
+        QTRY_VERIFY2_WITH_TIMEOUT(bridge.statusText().contains(QStringLiteral("Connection refused")),
+            qPrintable(bridge.statusText()), kWaitMs);
+        QVERIFY2(broker.start(), qPrintable(broker.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(bridge.isConnected(), kWaitMs);
+        QCOMPARE(changes.last().at(0).toBool(), true);
     }
 
     void wrongPasswordIsReportedInWords()
@@ -334,6 +365,10 @@ private Q_SLOTS:
         QCOMPARE(found.wall, QStringLiteral("main"));
         QCOMPARE(found.power, QStringLiteral("on"));
         QVERIFY(found.allowsCommands);
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !retainedOn(siteB, QStringLiteral("homeassistant/switch/tessara_lobby_main_power/config")).isEmpty(),
+            kWaitMs);
 
         QVERIFY(watcher.sendRequest(found, QStringLiteral("power off")));
         QTRY_COMPARE_WITH_TIMEOUT(wall.requests, QStringList{QStringLiteral("power off")}, kWaitMs);

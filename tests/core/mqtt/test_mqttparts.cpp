@@ -59,10 +59,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("wall");
         QTest::addColumn<QString>("root");
-        QTest::newRow("plain") << "Lobby 1" << "tessara/hq/Lobby 1";
-        QTest::newRow("empty") << "  " << "tessara/hq/wall";
-        QTest::newRow("wildcards and levels") << "a/+/#" << "tessara/hq/a____";
-        QTest::newRow("control characters") << "x\ny" << "tessara/hq/x_y";
+        QTest::newRow("plain") << "Lobby 1"
+                               << "tessara/hq/Lobby 1";
+        QTest::newRow("empty") << "  "
+                               << "tessara/hq/wall";
+        QTest::newRow("wildcards and levels") << "a/+/#"
+                                              << "tessara/hq/a____";
+        QTest::newRow("control characters") << "x\ny"
+                                            << "tessara/hq/x_y";
     }
 
     void namesCannotChangeTheTopic()
