@@ -62,9 +62,6 @@ QString connectWatcher(mqtt::WallsWatcher& watcher)
         reason = QStringLiteral("no answer in %1 s").arg(kConnectTimeoutMs / 1000);
         loop.quit();
     });
-    // It may have failed at once, before the loop ran.
-    if (!watcher.error().isEmpty())
-        return watcher.error();
     loop.exec();
     return watcher.isConnected() ? QString() : reason;
 }

@@ -3,6 +3,10 @@
 #include "core/mqtt/mqttconnection.h"
 #include "core/mqtt/wallstatus.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
 namespace tessara::mqtt {
 
 QString WallEntry::topicRoot() const
@@ -47,9 +51,26 @@ std::vector<WallEntry> WallsWatcher::walls() const
     return walls;
 }
 
-bool WallsWatcher::sendRequest(const WallEntry& wall, const QString& request)
+QString WallsWatcher::sendRequest(const WallEntry& wall, const QString& request)
 {
-    return m_connection->publish(wall.topicRoot() + QStringLiteral("/cmd"), request.toUtf8(), false);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_connection->subscribe(wall.topicRoot() + QStringLiteral("/reply"));
+    const QJsonObject envelope{{QStringLiteral("id"), id}, {QStringLiteral("request"), request}};
+    if (!m_connection->publish(
+            wall.topicRoot() + QStringLiteral("/cmd"), QJsonDocument(envelope).toJson(QJsonDocument::Compact), false))
+        return {};
+    m_pending.append(id);
+    return id;
+}
+
+void WallsWatcher::onReply(const QByteArray& payload)
+{
+    const QJsonObject reply = QJsonDocument::fromJson(payload).object();
+    const QString id = reply.value(QStringLiteral("id")).toString();
+    if (id.isEmpty() || !m_pending.removeOne(id))
+        return; // another client's
+    Q_EMIT replyReceived(
+        id, reply.value(QStringLiteral("reply")).toString(), reply.value(QStringLiteral("taken")).toBool());
 }
 
 void WallsWatcher::onMessage(const QString& topic, const QByteArray& payload)
@@ -57,6 +78,10 @@ void WallsWatcher::onMessage(const QString& topic, const QByteArray& payload)
     const QStringList levels = topic.split(QLatin1Char('/'));
     if (levels.size() != 4)
         return;
+    if (levels[3] == QLatin1String("reply")) {
+        onReply(payload);
+        return;
+    }
     const QString& site = levels[1];
     const QString& name = levels[2];
     // An emptied retained document: the wall was taken off the broker.

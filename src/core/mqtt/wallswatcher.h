@@ -44,19 +44,24 @@ public:
     [[nodiscard]] QString error() const;
     // Sorted by site, then wall.
     [[nodiscard]] std::vector<WallEntry> walls() const;
-    // Sends one request line to another wall's .../cmd; false while not connected.
-    bool sendRequest(const WallEntry& wall, const QString& request);
+    // Sends one request line to another wall's .../cmd with a fresh id, and listens for its
+    // reply; the id, or empty while not connected.
+    QString sendRequest(const WallEntry& wall, const QString& request);
 
 Q_SIGNALS:
     void connected();
     void disconnected(const QString& reason);
     void wallsChanged();
+    // The answer to a request this watcher sent; `taken` is false when the wall refused it.
+    void replyReceived(const QString& id, const QString& answer, bool taken);
 
 private:
     void onMessage(const QString& topic, const QByteArray& payload);
+    void onReply(const QByteArray& payload);
 
     MqttConnection* m_connection;
     std::map<std::pair<QString, QString>, WallEntry> m_walls;
+    QStringList m_pending; // ids sent and not answered yet
 };
 
 } // namespace tessara::mqtt

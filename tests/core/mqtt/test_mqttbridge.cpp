@@ -370,8 +370,14 @@ private Q_SLOTS:
             !retainedOn(siteB, QStringLiteral("homeassistant/switch/tessara_lobby_main_power/config")).isEmpty(),
             kWaitMs);
 
-        QVERIFY(watcher.sendRequest(found, QStringLiteral("power off")));
-        QTRY_COMPARE_WITH_TIMEOUT(wall.requests, QStringList{QStringLiteral("power off")}, kWaitMs);
+        QSignalSpy replies(&watcher, &WallsWatcher::replyReceived);
+        const QString id = watcher.sendRequest(found, QStringLiteral("power off"));
+        QVERIFY(!id.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, kWaitMs);
+        QCOMPARE(wall.requests, QStringList{QStringLiteral("power off")});
+        QCOMPARE(replies.first().at(0).toString(), id);
+        QCOMPARE(replies.first().at(1).toString(), QStringLiteral("ok power off"));
+        QCOMPARE(replies.first().at(2).toBool(), true);
     }
 };
 

@@ -1,11 +1,13 @@
 // The bridge's parts that need no broker: the publication throttle, the memory of request ids,
 // the topic names and the documents it publishes.
 
+#include "core/files/settings.h"
 #include "core/mqtt/discovery.h"
 #include "core/mqtt/mqttconfig.h"
 #include "core/mqtt/publishthrottle.h"
 #include "core/mqtt/recentrequests.h"
 #include "core/mqtt/wallstatus.h"
+#include "support/tempdatadir.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,6 +80,32 @@ private Q_SLOTS:
         config.wall = wall;
         QCOMPARE(config.topicRoot(), root);
         QVERIFY(!deviceId(config).contains(QLatin1Char(' ')));
+    }
+
+    void settingsGiveTheConfig()
+    {
+        const tessara::test::TempDataDir absent(QByteArray("[Normal]\r\n"));
+        tessara::files::Settings none(absent.file(QStringLiteral("MWS_Cfg.ini")));
+        QVERIFY(none.load());
+        const MqttConfig off = mqttConfigOf(none);
+        QVERIFY(!off.enabled());
+        QCOMPARE(off.broker.port, 1883);
+        QCOMPARE(off.wallName(), QStringLiteral("wall"));
+        QVERIFY(!off.allowCommands);
+
+        const tessara::test::TempDataDir given(
+            QByteArray("[Mqtt]\r\nHost= broker.local \r\nPort=8883\r\nUser=lobby\r\n"
+                       "Password=s3cret\r\nSite=hq\r\nWall=lobby\r\nAllowCommands=1\r\n"));
+        tessara::files::Settings settings(given.file(QStringLiteral("MWS_Cfg.ini")));
+        QVERIFY(settings.load());
+        const MqttConfig on = mqttConfigOf(settings);
+        QVERIFY(on.enabled());
+        QCOMPARE(on.broker.host, QStringLiteral("broker.local"));
+        QCOMPARE(on.broker.port, 8883);
+        QCOMPARE(on.broker.password, QStringLiteral("s3cret"));
+        QCOMPARE(on.topicRoot(), QStringLiteral("tessara/hq/lobby"));
+        QVERIFY(on.allowCommands);
+        QVERIFY(tessara::files::entryOf(tessara::files::Setting::MqttPassword).secret);
     }
 
     void stateDocumentReadsBack()
