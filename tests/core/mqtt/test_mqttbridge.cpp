@@ -142,7 +142,8 @@ private Q_SLOTS:
     void stateAndDiscoveryAreRetained()
     {
         MosquittoBroker broker;
-        Wall wall(configFor(broker, false));
+        auto owned = std::make_unique<Wall>(configFor(broker, false));
+        Wall& wall = *owned;
         QTRY_VERIFY_WITH_TIMEOUT(wall.bridge.isConnected(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!retainedOn(broker, kRoot + QStringLiteral("/state")).isEmpty(), kWaitMs);
 
@@ -177,6 +178,9 @@ private Q_SLOTS:
         }
         // No stop button on a wall that takes no commands.
         QVERIFY(retainedOn(broker, QStringLiteral("homeassistant/button/tessara_lobby_main_stop/config")).isEmpty());
+
+        owned.reset(); // the program ends
+        QCOMPARE(retainedOn(broker, kRoot + QStringLiteral("/availability")), QByteArray("offline"));
     }
 
     void burstOfChangesIsCoalescedToTheLatest()
