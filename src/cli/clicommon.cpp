@@ -7,6 +7,7 @@
 #include "core/link/virtualport.h"
 #include "core/matrix/switcherdecode.h"
 #include "core/matrix/virtualwall.h"
+#include "core/session/storedstate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -161,8 +162,7 @@ files::DataDir dataDirOrThrow(const QCommandLineParser& parser)
 link::PortTable portTableOf(const files::Settings& settings)
 {
     link::PortTable table;
-    table.setExplicitMap(settings.portMap());
-    table.setRemembered(settings.rememberedPorts());
+    session::readStoredState(settings).setUpPorts(table);
     table.offerVirtual(true);
     table.refresh();
     return table;

@@ -57,6 +57,7 @@ std::vector<Verb> matrixVerbs();
 std::vector<Verb> fileVerbs();
 std::vector<Verb> systemVerbs();
 std::vector<Verb> mqttVerbs();
+std::vector<Verb> scheduleVerbs();
 
 // Parses the verb's arguments (the parser gets a program name in front); throws UsageError.
 void parseOrThrow(QCommandLineParser& parser, const QString& verb, const QStringList& arguments);

@@ -12,7 +12,7 @@ namespace {
 std::vector<Verb> allVerbs()
 {
     std::vector<Verb> verbs;
-    for (auto&& group : {linkVerbs(), fileVerbs(), matrixVerbs(), systemVerbs(), mqttVerbs()})
+    for (auto&& group : {linkVerbs(), fileVerbs(), matrixVerbs(), systemVerbs(), scheduleVerbs(), mqttVerbs()})
         verbs.insert(verbs.end(), group.begin(), group.end());
     return verbs;
 }

@@ -22,6 +22,7 @@ constexpr std::string_view kPorts = "Ports";
 constexpr std::string_view kPortNumbers = "PortNumbers";
 constexpr std::string_view kMonitor = "Monitor";
 constexpr std::string_view kMqtt = "Mqtt";
+constexpr std::string_view kSchedule = "Schedule";
 
 constexpr int kComMax = link::kMaxComNumber;
 constexpr int kLastInputId = 60;      // the input-ID choice lists 0 ... 60
@@ -118,6 +119,8 @@ constexpr std::array kIndex{
     SettingEntry{.id = MqttSite, .section = kMqtt, .key = "Site", .type = Text, .fallback = ""},
     SettingEntry{.id = MqttWall, .section = kMqtt, .key = "Wall", .type = Text, .fallback = "wall"},
     SettingEntry{.id = MqttAllowCommands, .section = kMqtt, .key = "AllowCommands", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = SchedulePaused, .section = kSchedule, .key = "Paused", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = ScheduleCatchUpHours, .section = kSchedule, .key = "CatchUpHours", .type = Integer, .fallback = "12", .min = 0, .max = 168, .outOfRange = OutOfRange::Clamp},
 };
 // clang-format on
 

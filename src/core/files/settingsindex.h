@@ -110,6 +110,9 @@ enum class Setting : std::uint16_t {
     MqttSite,
     MqttWall,
     MqttAllowCommands,
+    // section Schedule
+    SchedulePaused,       // no entry of schedule.ics fires until this is 0 again
+    ScheduleCatchUpHours, // how far back a start applies missed power and scene entries
     Count
 };
 

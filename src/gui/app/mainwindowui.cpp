@@ -1,5 +1,6 @@
 #include "gui/app/mainwindowui.h"
 
+#include "gui/widgets/named.h"
 #include "gui/widgets/wallgridview.h"
 
 #include <QAction>
@@ -34,13 +35,6 @@ constexpr std::array<int, 6> kStatusWidths = {100, 100, 100, 100, 300, 200};
 // Close spacing in the right-hand panel, so that it shows whole at the designed size.
 constexpr int kPanelSpacing = 2;
 constexpr QMargins kGroupMargins{6, 0, 6, 2};
-
-template <typename T, typename... Args> T* named(const char* name, Args&&... args)
-{
-    auto* object = new T(std::forward<Args>(args)...);
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QAction* addItem(QMenu* menu, const char* name)
 {
