@@ -21,6 +21,7 @@ constexpr std::string_view kControl = "Control";
 constexpr std::string_view kPorts = "Ports";
 constexpr std::string_view kPortNumbers = "PortNumbers";
 constexpr std::string_view kMonitor = "Monitor";
+constexpr std::string_view kMqtt = "Mqtt";
 constexpr std::string_view kSchedule = "Schedule";
 constexpr std::string_view kAudit = "Audit";
 
@@ -109,6 +110,16 @@ constexpr std::array kIndex{
     // The number an adapter with a stable name was given, so that it keeps it.
     SettingEntry{.id = RememberedPort, .section = kPortNumbers, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
     SettingEntry{.id = MonitorLogToFile, .section = kMonitor, .key = "Log_To_File", .type = Flag, .fallback = "0"},
+    // The MQTT bridge: off until a host is set. The password goes to the broker as it is, so it
+    // is kept as given (the file is the user's own, 0600) and never shown.
+    SettingEntry{.id = MqttHost, .section = kMqtt, .key = "Host", .type = Text, .fallback = ""},
+    SettingEntry{.id = MqttPort, .section = kMqtt, .key = "Port", .type = Integer, .fallback = "1883", .min = 1, .max = 65535},
+    SettingEntry{.id = MqttUser, .section = kMqtt, .key = "User", .type = Text, .fallback = ""},
+    SettingEntry{.id = MqttPassword, .section = kMqtt, .key = "Password", .type = Text, .fallback = "", .secret = true},
+    SettingEntry{.id = MqttCaFile, .section = kMqtt, .key = "CaFile", .type = Text, .fallback = ""},
+    SettingEntry{.id = MqttSite, .section = kMqtt, .key = "Site", .type = Text, .fallback = ""},
+    SettingEntry{.id = MqttWall, .section = kMqtt, .key = "Wall", .type = Text, .fallback = "wall"},
+    SettingEntry{.id = MqttAllowCommands, .section = kMqtt, .key = "AllowCommands", .type = Flag, .fallback = "0"},
     SettingEntry{.id = SchedulePaused, .section = kSchedule, .key = "Paused", .type = Flag, .fallback = "0"},
     SettingEntry{.id = ScheduleCatchUpHours, .section = kSchedule, .key = "CatchUpHours", .type = Integer, .fallback = "12", .min = 0, .max = 168, .outOfRange = OutOfRange::Clamp},
     // The audit log (tessara.db): its size limit in MiB, and whether operations that could not be
