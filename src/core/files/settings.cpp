@@ -6,6 +6,8 @@
 #include "core/files/decimal.h"
 #include "core/files/gbk.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -18,17 +20,24 @@ std::size_t indexOf(Setting setting)
     return static_cast<std::size_t>(setting);
 }
 
-int fallbackInteger(const SettingEntry& entry)
+int fallbackInteger(Setting setting)
 {
-    return parseDecimal(QByteArrayView(entry.fallback.data(), static_cast<qsizetype>(entry.fallback.size())))
-        .value_or(0);
+    static const std::vector<int> numbers = [] {
+        std::vector<int> parsed;
+        for (const SettingEntry& entry : settingsIndex()) {
+            const QByteArrayView text(entry.fallback.data(), static_cast<qsizetype>(entry.fallback.size()));
+            parsed.push_back(parseDecimal(text).value_or(0));
+        }
+        return parsed;
+    }();
+    return numbers[indexOf(setting)];
 }
 
-std::vector<bool> heldAtStart()
+std::vector<char> heldAtStart()
 {
-    std::vector<bool> held;
+    std::vector<char> held;
     for (const SettingEntry& entry : settingsIndex())
-        held.push_back(entry.defaultAtStart);
+        held.push_back(entry.defaultAtStart ? 1 : 0);
     return held;
 }
 
@@ -43,30 +52,52 @@ Settings::Settings(QString filePath)
 bool Settings::load()
 {
     ReadResult read = readFile(m_path);
-    m_file = IniDocument(std::move(read.bytes));
+    take(IniDocument(std::move(read.bytes)));
     m_heldAtDefault = heldAtStart();
     m_error = read.error;
-    if (m_error.isEmpty())
-        qCDebug(lcFiles).noquote() << "read the settings file" << m_path;
-    else
+    if (!m_error.isEmpty())
         qCDebug(lcFiles).noquote() << "cannot read" << m_error; // the caller reports it
+    else if (!m_file.encodingProblem().isEmpty())
+        qCWarning(lcFiles).noquote() << m_path << "is read as well as it can be and will not be written:"
+                                     << m_file.encodingProblem();
+    else
+        qCDebug(lcFiles).noquote() << "read the settings file" << m_path;
     return m_error.isEmpty();
+}
+
+// Reading walks the keys the file holds, once: each is found among the known keys by name.
+void Settings::take(IniDocument file)
+{
+    m_file = std::move(file);
+    m_lineOf.assign(keyCount(), -1);
+    for (const auto& [name, line] : m_file.keys()) {
+        if (const std::optional<std::size_t> place = placeOfName(name))
+            m_lineOf[*place] = static_cast<qint32>(line);
+    }
+}
+
+qint32 Settings::lineOf(SettingKey key) const
+{
+    if (m_heldAtDefault[indexOf(key.setting)] != 0)
+        return -1;
+    const std::optional<std::size_t> place = placeOf(key);
+    return place ? m_lineOf[*place] : -1;
 }
 
 std::optional<QByteArray> Settings::stored(SettingKey key) const
 {
-    if (m_heldAtDefault[indexOf(key.setting)])
+    const qint32 line = lineOf(key);
+    if (line < 0)
         return std::nullopt;
-    const std::optional<KeyName> name = keyName(key);
-    if (!name)
-        return std::nullopt;
-    return m_file.value(name->section, name->key);
+    return m_file.valueAt(static_cast<std::size_t>(line));
 }
 
 std::optional<int> Settings::storedInteger(SettingKey key) const
 {
-    const std::optional<QByteArray> raw = stored(key);
-    const std::optional<int> value = raw ? parseDecimal(*raw) : std::nullopt;
+    const qint32 line = lineOf(key);
+    if (line < 0)
+        return std::nullopt;
+    const std::optional<int> value = parseDecimal(m_file.valueAt(static_cast<std::size_t>(line)));
     if (!value)
         return std::nullopt;
     const SettingEntry& entry = entryOf(key.setting);
@@ -82,20 +113,20 @@ std::optional<int> Settings::storedInteger(SettingKey key) const
 
 int Settings::integer(SettingKey key) const
 {
-    return storedInteger(key).value_or(fallbackInteger(entryOf(key.setting)));
+    return storedInteger(key).value_or(fallbackInteger(key.setting));
 }
 
 QString Settings::text(SettingKey key) const
 {
     if (const std::optional<QByteArray> raw = stored(key))
-        return fromGbk(*raw);
+        return m_file.encoding() == TextEncoding::Gbk ? fromGbk(*raw) : QString::fromUtf8(*raw);
     const std::string_view fallback = entryOf(key.setting).fallback;
     return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size()));
 }
 
 bool Settings::isDefault(SettingKey key) const
 {
-    return entryOf(key.setting).type == SettingType::Text ? !stored(key) : !storedInteger(key);
+    return entryOf(key.setting).type == SettingType::Text ? lineOf(key) < 0 : !storedInteger(key);
 }
 
 namespace {
@@ -141,21 +172,16 @@ bool Settings::rememberPorts(const link::PortTable::Remembered& numbers)
 
 Settings::Batch& Settings::Batch::set(SettingKey key, int value)
 {
-    return setBytes(key, QByteArray::number(value));
+    return set(key, QString::number(value));
 }
 
 Settings::Batch& Settings::Batch::set(SettingKey key, const QString& text)
-{
-    return setBytes(key, toGbk(text));
-}
-
-Settings::Batch& Settings::Batch::setBytes(SettingKey key, QByteArray value)
 {
     std::optional<KeyName> name = keyName(key);
     if (!name)
         m_valid = false;
     else
-        m_changes.emplace_back(key, IniChange{std::move(name->section), std::move(name->key), std::move(value)});
+        m_changes.push_back({key, std::move(*name), text});
     return *this;
 }
 
@@ -173,10 +199,19 @@ bool Settings::Batch::commit()
         m_settings.m_error = current.error;
         return false;
     }
+    const IniDocument file(std::move(current.bytes));
+    if (!file.encodingProblem().isEmpty()) {
+        m_settings.m_error
+            = QDir::toNativeSeparators(m_settings.m_path) + QStringLiteral(": not written, ") + file.encodingProblem();
+        qCDebug(lcFiles).noquote() << "cannot write" << m_settings.m_error; // the caller reports it
+        return false;
+    }
     std::vector<IniChange> edits;
-    for (const auto& item : changes)
-        edits.push_back(item.second);
-    QByteArray bytes = IniDocument(std::move(current.bytes)).withValues(edits);
+    for (const Change& change : changes) {
+        const QByteArray value = file.encoding() == TextEncoding::Gbk ? toGbk(change.value) : change.value.toUtf8();
+        edits.push_back({change.name.section, change.name.key, value});
+    }
+    QByteArray bytes = file.withValues(edits);
     if (const WriteResult written = replaceFile(m_settings.m_path, bytes); !written) {
         m_settings.m_error = written.error;
         qCDebug(lcFiles).noquote() << "cannot write" << written.error; // the caller reports it
@@ -185,9 +220,9 @@ bool Settings::Batch::commit()
     // The keys only: a value may be a secret.
     qCDebug(lcFiles).noquote() << "wrote" << changes.size() << "keys to" << m_settings.m_path;
     m_settings.m_error.clear();
-    m_settings.m_file = IniDocument(std::move(bytes));
-    for (const auto& item : changes)
-        m_settings.m_heldAtDefault[indexOf(item.first.setting)] = false;
+    m_settings.take(IniDocument(std::move(bytes)));
+    for (const Change& change : changes)
+        m_settings.m_heldAtDefault[indexOf(change.key.setting)] = 0;
     return true;
 }
 

@@ -39,7 +39,8 @@ public:
     // number the key cannot take (see the index for which are clamped instead).
     [[nodiscard]] int integer(SettingKey key) const;
     [[nodiscard]] bool flag(SettingKey key) const { return integer(key) != 0; }
-    // The key's text, decoded from GBK; its default when absent.
+    // The key's text, decoded from the file's encoding (GBK unless the file is Unicode); its
+    // default when absent.
     [[nodiscard]] QString text(SettingKey key) const;
     // True when the key's default is in use rather than a value from the file.
     [[nodiscard]] bool isDefault(SettingKey key) const;
@@ -49,9 +50,10 @@ public:
     // The PortNumbers section: the numbers adapters were given, for link::PortTable::setRemembered.
     [[nodiscard]] link::PortTable::Remembered rememberedPorts() const;
 
-    // The keys one action writes. commit() sends them as one replace of the file and returns
-    // false when that fails (error() says why) or a key lies outside its family; the file
-    // and these settings are then as they were.
+    // The keys one action writes. commit() sends them as one replace of the file, in the
+    // file's own encoding, and returns false when that fails (error() says why), the file's
+    // encoding cannot be told, or a key lies outside its family; the file and these settings
+    // are then as they were.
     class Batch {
     public:
         Batch& set(SettingKey key, int value);
@@ -64,10 +66,14 @@ public:
             : m_settings(settings)
         {
         }
-        Batch& setBytes(SettingKey key, QByteArray value);
+        struct Change {
+            SettingKey key;
+            KeyName name;
+            QString value; // encoded when the file's encoding is known
+        };
 
         Settings& m_settings;
-        std::vector<std::pair<SettingKey, IniChange>> m_changes;
+        std::vector<Change> m_changes;
         bool m_valid = true;
     };
     [[nodiscard]] Batch edit() { return Batch(*this); }
@@ -76,13 +82,16 @@ public:
     bool rememberPorts(const link::PortTable::Remembered& numbers);
 
 private:
+    [[nodiscard]] qint32 lineOf(SettingKey key) const; // -1: the key's default is in use
     [[nodiscard]] std::optional<QByteArray> stored(SettingKey key) const;
     [[nodiscard]] std::optional<int> storedInteger(SettingKey key) const;
+    void take(IniDocument file);
 
     QString m_path;
     IniDocument m_file;
+    std::vector<qint32> m_lineOf; // per key place: its line in m_file, -1 when absent
     QString m_error;
-    std::vector<bool> m_heldAtDefault; // per setting: the start-up reading ignores the file
+    std::vector<char> m_heldAtDefault; // per setting: the start-up reading ignores the file
 };
 
 } // namespace tessara::files

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessara::files {
@@ -152,5 +153,13 @@ std::optional<KeyName> keyName(SettingKey key);
 
 // Every key of the index, families expanded, in start-up order.
 std::vector<SettingKey> everyKey();
+
+// Each key of everyKey() has its place 0 ... keyCount() - 1 there; nothing for a number that
+// lies outside its family.
+std::size_t keyCount();
+std::optional<std::size_t> placeOf(SettingKey key);
+// The key named so in the file, its section and key names folded (ASCII letters in lower
+// case): one look-up in a hash of every name, built once.
+std::optional<std::size_t> placeOfName(const std::pair<QByteArray, QByteArray>& foldedName);
 
 } // namespace tessara::files
