@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Settings settings(path);
     if (!settings.load())
         return 0;
-    static const std::vector<SettingKey> keys = everyKey();
-    // What was read of each key: a key at its default stays unwritten, the others are
-    // written back as they were read.
+    // A key the file does not name reads as its default whatever the file holds: the keys it
+    // names are the ones to read. Each is written back as it was read, unless at its default.
+    const std::vector<SettingKey> keys = settings.keysInFile();
     enum class Read : std::uint8_t { Default, Text, Number };
     struct Seen {
         Read read = Read::Default;
@@ -64,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Settings again(path);
     if (!again.load())
         std::abort();
+    if (again.keysInFile() != keys)
+        std::abort(); // the write added or dropped a key
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (seen[i].read == Read::Default && !again.isDefault(keys[i]))
             std::abort(); // the write changed a key it did not write

@@ -27,7 +27,7 @@ QString valueText(const files::Settings& settings, const files::SettingKey& key)
     if (entry.secret)
         return settings.isDefault(key) ? QStringLiteral("(none)") : QStringLiteral("(set)");
     if (entry.type == files::SettingType::Text)
-        return u'"' + settings.text(key) + u'"';
+        return u'"' % settings.text(key) % u'"';
     return QString::number(settings.integer(key));
 }
 

@@ -103,9 +103,12 @@ struct Form {
     QString problem;
 };
 
-// UTF-16 without a mark: the ASCII text of a settings file leaves one byte of every pair 0.
+// UTF-16 without a mark: the ASCII text of a settings file leaves one byte of every pair 0,
+// beginning with its first character ('[', ';' or a key name).
 bool looksLikeBareUtf16(QByteArrayView bytes)
 {
+    if (bytes.size() < 2 || (bytes[0] != '\0' && bytes[1] != '\0'))
+        return false;
     constexpr qsizetype kSample = 4096;
     const QByteArrayView sample = bytes.first(std::min(bytes.size(), kSample) & ~qsizetype{1});
     std::array<qsizetype, 2> nuls{};

@@ -69,35 +69,51 @@ bool Settings::load()
 void Settings::take(IniDocument file)
 {
     m_file = std::move(file);
-    m_lineOf.assign(keyCount(), -1);
+    m_held.clear();
     for (const auto& [name, line] : m_file.keys()) {
         if (const std::optional<std::size_t> place = placeOfName(name))
-            m_lineOf[*place] = static_cast<qint32>(line);
+            m_held.emplace_back(*place, line);
     }
+    std::sort(m_held.begin(), m_held.end());
 }
 
-qint32 Settings::lineOf(SettingKey key) const
+std::vector<SettingKey> Settings::keysInFile() const
+{
+    std::vector<SettingKey> keys;
+    keys.reserve(m_held.size());
+    for (const auto& held : m_held)
+        keys.push_back(keyAt(held.first));
+    return keys;
+}
+
+std::optional<std::size_t> Settings::lineOf(SettingKey key) const
 {
     if (m_heldAtDefault[indexOf(key.setting)] != 0)
-        return -1;
+        return std::nullopt;
     const std::optional<std::size_t> place = placeOf(key);
-    return place ? m_lineOf[*place] : -1;
+    if (!place)
+        return std::nullopt;
+    const auto held = std::lower_bound(
+        m_held.begin(), m_held.end(), *place, [](const auto& entry, std::size_t at) { return entry.first < at; });
+    if (held == m_held.end() || held->first != *place)
+        return std::nullopt;
+    return held->second;
 }
 
 std::optional<QByteArray> Settings::stored(SettingKey key) const
 {
-    const qint32 line = lineOf(key);
-    if (line < 0)
+    const std::optional<std::size_t> line = lineOf(key);
+    if (!line)
         return std::nullopt;
-    return m_file.valueAt(static_cast<std::size_t>(line));
+    return m_file.valueAt(*line);
 }
 
 std::optional<int> Settings::storedInteger(SettingKey key) const
 {
-    const qint32 line = lineOf(key);
-    if (line < 0)
+    const std::optional<std::size_t> line = lineOf(key);
+    if (!line)
         return std::nullopt;
-    const std::optional<int> value = parseDecimal(m_file.valueAt(static_cast<std::size_t>(line)));
+    const std::optional<int> value = parseDecimal(m_file.valueAt(*line));
     if (!value)
         return std::nullopt;
     const SettingEntry& entry = entryOf(key.setting);
@@ -126,7 +142,7 @@ QString Settings::text(SettingKey key) const
 
 bool Settings::isDefault(SettingKey key) const
 {
-    return entryOf(key.setting).type == SettingType::Text ? lineOf(key) < 0 : !storedInteger(key);
+    return entryOf(key.setting).type == SettingType::Text ? !lineOf(key) : !storedInteger(key);
 }
 
 namespace {

@@ -44,6 +44,8 @@ public:
     [[nodiscard]] QString text(SettingKey key) const;
     // True when the key's default is in use rather than a value from the file.
     [[nodiscard]] bool isDefault(SettingKey key) const;
+    // The keys of the index that the file names, whatever their values, in start-up order.
+    [[nodiscard]] std::vector<SettingKey> keysInFile() const;
 
     // The Ports section: COM number -> device path, for link::PortTable::setExplicitMap.
     [[nodiscard]] link::PortTable::ExplicitMap portMap() const;
@@ -82,14 +84,15 @@ public:
     bool rememberPorts(const link::PortTable::Remembered& numbers);
 
 private:
-    [[nodiscard]] qint32 lineOf(SettingKey key) const; // -1: the key's default is in use
+    [[nodiscard]] std::optional<std::size_t> lineOf(SettingKey key) const; // none: the default is in use
     [[nodiscard]] std::optional<QByteArray> stored(SettingKey key) const;
     [[nodiscard]] std::optional<int> storedInteger(SettingKey key) const;
     void take(IniDocument file);
 
     QString m_path;
     IniDocument m_file;
-    std::vector<qint32> m_lineOf; // per key place: its line in m_file, -1 when absent
+    // The keys m_file names: their places in the index, in order, and their lines.
+    std::vector<std::pair<std::size_t, std::size_t>> m_held;
     QString m_error;
     std::vector<char> m_heldAtDefault; // per setting: the start-up reading ignores the file
 };

@@ -6,6 +6,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
@@ -192,11 +193,10 @@ std::optional<KeyName> keyName(SettingKey key)
             return std::nullopt;
         std::array<char, 12> digits{};
         const char* end = std::to_chars(digits.begin(), digits.end(), number).ptr;
-        pattern.remove_suffix(2); // the "%d" that ends it
-        QByteArray name;
-        name.reserve(static_cast<qsizetype>(pattern.size()) + (end - digits.data()));
-        return name.append(pattern.data(), static_cast<qsizetype>(pattern.size()))
-            .append(digits.data(), end - digits.data());
+        const auto prefix = static_cast<qsizetype>(pattern.size()) - 2; // the "%d" ends it
+        QByteArray name(prefix + (end - digits.data()), Qt::Uninitialized);
+        std::copy(static_cast<const char*>(digits.data()), end, std::copy_n(pattern.data(), prefix, name.data()));
+        return name;
     };
     auto section = fill(entry.section);
     auto name = fill(entry.key);
@@ -282,6 +282,18 @@ std::optional<std::size_t> placeOf(SettingKey key)
     if (second.empty())
         return kFirstPlace[row] + n;
     return kFirstPlace[row] + n * membersOf(second) + static_cast<std::size_t>(key.m - second.first);
+}
+
+SettingKey keyAt(std::size_t place)
+{
+    const auto row = static_cast<std::size_t>(
+                         std::upper_bound(kFirstPlace.begin(), kFirstPlace.end(), place) - kFirstPlace.begin())
+        - 1;
+    const auto [first, second] = kIndex.at(row).members;
+    const std::size_t offset = place - kFirstPlace[row];
+    const auto member
+        = [](MemberRange range, std::size_t at) { return range.empty() ? 0 : range.first + static_cast<int>(at); };
+    return {kIndex[row].id, member(first, offset / membersOf(second)), member(second, offset % membersOf(second))};
 }
 
 std::optional<std::size_t> placeOfName(const std::pair<QByteArray, QByteArray>& foldedName)

@@ -137,6 +137,7 @@ struct SettingKey {
         , m(second)
     {
     }
+    friend constexpr bool operator==(const SettingKey&, const SettingKey&) = default;
 };
 
 // The whole index, in start-up order.
@@ -158,6 +159,7 @@ std::vector<SettingKey> everyKey();
 // lies outside its family.
 std::size_t keyCount();
 std::optional<std::size_t> placeOf(SettingKey key);
+SettingKey keyAt(std::size_t place); // place < keyCount()
 // The key named so in the file, its section and key names folded (ASCII letters in lower
 // case): one look-up in a hash of every name, built once.
 std::optional<std::size_t> placeOfName(const std::pair<QByteArray, QByteArray>& foldedName);

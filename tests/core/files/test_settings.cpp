@@ -312,6 +312,7 @@ void TestSettings::everyKeyOfTheIndexRoundTrips()
 
     Settings reread(path);
     QVERIFY(reread.load());
+    QCOMPARE(reread.keysInFile(), keys);
     for (const SettingKey& key : keys) {
         const SettingEntry& entry = entryOf(key.setting);
         if (entry.defaultAtStart)
@@ -430,6 +431,7 @@ void TestSettings::namesThatOnlyLookLikeAKeyAreNone()
         QVERIFY2(settings.isDefault(key) != isTheRealOne, keyName(key)->key.constData());
     }
     QCOMPARE(settings.integer({Setting::RollInput, 12, 7}), 9);
+    QCOMPARE(settings.keysInFile(), std::vector<SettingKey>{SettingKey(Setting::RollInput, 12, 7)});
 }
 
 void TestSettings::unicodeFilesReadAsTheGbkFile()
