@@ -152,22 +152,25 @@ char16_t unitAt(QByteArrayView bytes, qsizetype at, TextEncoding encoding)
 // The line model's view of the text: one byte for each character unit (see m_shape).
 QByteArray shapeOf(QByteArrayView text, TextEncoding encoding)
 {
-    QByteArray shape;
     if (isUtf16(encoding)) {
-        shape.resize(text.size() / 2);
+        QByteArray shape(text.size() / 2, Qt::Uninitialized);
+        char* out = shape.data();
         for (qsizetype i = 0; i < shape.size(); ++i) {
             const char16_t unit = unitAt(text, 2 * i, encoding);
-            shape[i] = unit < 0x80 ? static_cast<char>(unit) : kNotAscii;
+            out[i] = unit < 0x80 ? static_cast<char>(unit) : kNotAscii;
         }
         return shape;
     }
-    shape = text.toByteArray();
+    QByteArray shape = text.toByteArray();
+    char* out = shape.data();
     for (qsizetype i = 0; i < shape.size(); ++i) {
-        if (static_cast<unsigned char>(shape[i]) < 0x80)
+        if (static_cast<unsigned char>(out[i]) < 0x80)
             continue;
-        if (encoding == TextEncoding::Gbk && isGbkLead(shape[i]) && i + 1 < shape.size() && isGbkTrail(shape[i + 1]))
-            shape[++i] = kNotAscii; // the second byte goes with its character
-        shape[i] = kNotAscii;
+        const bool pair
+            = encoding == TextEncoding::Gbk && isGbkLead(out[i]) && i + 1 < shape.size() && isGbkTrail(out[i + 1]);
+        out[i] = kNotAscii;
+        if (pair)
+            out[++i] = kNotAscii; // the second byte goes with its character
     }
     return shape;
 }
@@ -258,6 +261,9 @@ QByteArray IniDocument::textOf(qsizetype begin, qsizetype end) const
     const QByteArrayView bytes = QByteArrayView(m_bytes).sliced(byteAt(begin), byteAt(end) - byteAt(begin));
     if (!isUtf16(m_encoding))
         return bytes.toByteArray();
+    const QByteArrayView shape = QByteArrayView(m_shape).sliced(begin, end - begin);
+    if (!shape.contains(kNotAscii))
+        return shape.toByteArray(); // ASCII, as most names and numbers are: the same in UTF-8
     QString text(end - begin, Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i)
         text[i] = QChar(unitAt(bytes, 2 * i, m_encoding));
@@ -282,15 +288,15 @@ QByteArray IniDocument::fileForm(QByteArrayView text) const
 
 // Names compare as the Windows profile functions compare them: ASCII letters without case,
 // other characters as they are, and the second byte of a GBK character is no letter.
-QByteArray IniDocument::folded(QByteArrayView name) const
+QByteArray IniDocument::folded(QByteArray name) const
 {
-    QByteArray result = name.toByteArray();
+    QByteArray result = std::move(name);
+    char* c = result.data();
     for (qsizetype i = 0; i < result.size(); ++i) {
-        if (m_encoding == TextEncoding::Gbk && isGbkLead(result[i]) && i + 1 < result.size()
-            && isGbkTrail(result[i + 1]))
+        if (m_encoding == TextEncoding::Gbk && isGbkLead(c[i]) && i + 1 < result.size() && isGbkTrail(c[i + 1]))
             ++i;
-        else if (result[i] >= 'A' && result[i] <= 'Z')
-            result[i] = static_cast<char>(result[i] - 'A' + 'a');
+        else if (c[i] >= 'A' && c[i] <= 'Z')
+            c[i] = static_cast<char>(c[i] - 'A' + 'a');
     }
     return result;
 }
@@ -305,7 +311,7 @@ IniDocument::IniDocument(QByteArray bytes)
 
 std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const
 {
-    const auto found = m_keyLine.find({folded(section), folded(key)});
+    const auto found = m_keyLine.find({folded(section.toByteArray()), folded(key.toByteArray())});
     if (found == m_keyLine.end())
         return std::nullopt;
     return valueAt(found->second);

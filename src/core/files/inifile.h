@@ -81,7 +81,7 @@ private:
     void classify(Line& line) const;
     [[nodiscard]] QByteArray textOf(qsizetype begin, qsizetype end) const;
     [[nodiscard]] QByteArray fileForm(QByteArrayView text) const;
-    [[nodiscard]] QByteArray folded(QByteArrayView name) const;
+    [[nodiscard]] QByteArray folded(QByteArray name) const;
     [[nodiscard]] qsizetype byteAt(qsizetype place) const;
 
     QByteArray m_bytes;

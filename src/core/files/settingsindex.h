@@ -161,7 +161,8 @@ std::size_t keyCount();
 std::optional<std::size_t> placeOf(SettingKey key);
 SettingKey keyAt(std::size_t place); // place < keyCount()
 // The key named so in the file, its section and key names folded (ASCII letters in lower
-// case): one look-up in a hash of every name, built once.
+// case): the rows are found in a hash of their folded names, built once, and member numbers
+// are read from the digits a name ends with.
 std::optional<std::size_t> placeOfName(const std::pair<QByteArray, QByteArray>& foldedName);
 
 } // namespace tessara::files
