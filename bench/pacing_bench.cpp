@@ -6,6 +6,7 @@
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
 #include "core/link/serialport.h"
+#include "core/link/threadpriority.h"
 #include "support/ptypair.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,12 @@ bool runOnce(int delayIndex)
         wireBytes += static_cast<int>(step.bytes.size());
 
     std::vector<tessara::test::PtyPair::Chunk> chunks;
-    std::thread reader([&] { chunks = pty.readTimed(wireBytes, seconds(60)); });
+    std::thread reader([&] {
+        // Stamped as a serial line's far end would time it: the machine's other work must not
+        // delay the stamps more than the runner's writes.
+        raiseCurrentThread("The bench's reader");
+        chunks = pty.readTimed(wireBytes, seconds(60));
+    });
     PlanRunner runner;
     runner.setPort(PortRole::Bus, &port);
     QEventLoop loop;
@@ -104,7 +110,7 @@ bool runOnce(int delayIndex)
     const double configured = static_cast<double>(plan.totalPause().count());
     const double ratio = duration<double, std::milli>(elapsed).count() / configured;
     std::printf("pacing d=%d: %d commands, configured pauses %.0f ms, run %.1f ms, ratio %.4f (goal <= 1.01), "
-                "gap error p99 %.3f ms, max %.3f ms (goal p99 <= 2 ms)\n",
+                "gap error p99 %.3f ms, max %.3f ms (goal p99 <= 1 ms)\n",
         delayIndex, plan.commandCount(), configured, duration<double, std::milli>(elapsed).count(), ratio, p99,
         errors.back());
     return true;

@@ -1,8 +1,8 @@
 // The virtual wall under a 16 x 16 merge with matrix linkage: how long decoding and applying
-// one command takes, and how long the command monitor takes to decode and list one, each as
-// a ratio to the shortest pause between commands, and how long the main window's event loop
-// stalls at most while the virtual bus takes the plan and the Virtual Wall and Command
-// Monitor windows follow it.
+// one command takes, as a ratio to the matrix pause of the merge, and how long the command
+// monitor takes to decode and list one, as a ratio to the shortest pause between commands (1 ms), and how long the main
+// window's event loop stalls at most while the virtual bus takes the plan and the Virtual Wall and Command Monitor
+// windows follow it.
 
 #include "core/matrix/commands.h"
 #include "core/matrix/virtualwall.h"
@@ -123,8 +123,9 @@ int main(int argc, char* argv[])
     std::printf("virtual wall 16x16 linked merge: %.3f ms to decode and apply a command, ratio %.3f to the %.0f ms "
                 "matrix pause (goal < 1); longest event-loop stall %lld ms (goal < 50 ms)\n",
         perCommand, perCommand / pause, pause, static_cast<long long>(longestStall));
+    const double shortestPause = link::matrixPause(1).count();
     std::printf("command monitor: %.3f ms to decode and list a command, ratio %.3f to the %.0f ms matrix pause "
-                "(goal < 1), with the window open during the merge above\n",
-        perMonitored, perMonitored / pause, pause);
+                "(goal <= 0.1), with the window open during the merge above\n",
+        perMonitored, perMonitored / shortestPause, shortestPause);
     return 0;
 }

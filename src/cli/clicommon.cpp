@@ -7,6 +7,7 @@
 #include "core/link/virtualport.h"
 #include "core/matrix/switcherdecode.h"
 #include "core/matrix/virtualwall.h"
+#include "core/session/storedstate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -131,6 +132,9 @@ void printError(const QString& line)
     constexpr qsizetype kLongest = 300;
     output().flush(); // what was printed before the error stays before it
     QTextStream err(stderr);
+    const QString program = QStringLiteral("tessara-ctl");
+    if (!line.startsWith(program))
+        err << program << ": ";
     if (line.size() <= kLongest)
         err << line << '\n';
     else
@@ -153,6 +157,15 @@ files::DataDir dataDirOrThrow(const QCommandLineParser& parser)
     if (parser.isSet(kDataDirOption) && !QFileInfo(given).isDir())
         throw UsageError(QStringLiteral("--data-dir: no such folder \"%1\"").arg(given));
     return files::DataDir::resolve(given, QCoreApplication::applicationDirPath());
+}
+
+link::PortTable portTableOf(const files::Settings& settings)
+{
+    link::PortTable table;
+    session::readStoredState(settings).setUpPorts(table);
+    table.offerVirtual(true);
+    table.refresh();
+    return table;
 }
 
 void addSendOptions(QCommandLineParser& parser)
@@ -282,8 +295,7 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
             printError(QStringLiteral("cannot read ") + settings.error());
             return ExitPortError;
         }
-        table.setExplicitMap(settings.portMap());
-        table.setRemembered(settings.rememberedPorts());
+        table = portTableOf(settings);
     }
     const std::string device = comNumber > 0 ? table.deviceFor(comNumber) : parser.value(kDeviceOption).toStdString();
     link::PlanReport report;

@@ -5,6 +5,7 @@
 
 #include "core/files/datadir.h"
 #include "core/link/plan.h"
+#include "core/link/porttable.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -13,6 +14,10 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+namespace tessara::files {
+class Settings;
+}
 
 namespace tessara::cli {
 
@@ -66,7 +71,8 @@ link::Bytes byteListOrThrow(const QString& text, const QString& what);
 
 // Upper-case two-digit hex bytes separated by one space.
 QString hexLine(const link::Bytes& bytes);
-// printLine buffers; printError writes at once, after what printLine buffered.
+// printLine buffers; printError writes at once, after what printLine buffered, and leads the
+// line with "tessara-ctl: " unless it already names the program.
 void printLine(const QString& line);
 void printError(const QString& line);
 // Writes out what printLine buffered; main calls it once a verb is done.
@@ -75,6 +81,9 @@ void flushOutput();
 // --data-dir DIR: the folder of the program's files; without it, where the program keeps them.
 void addDataDirOption(QCommandLineParser& parser);
 files::DataDir dataDirOrThrow(const QCommandLineParser& parser);
+// The ports as the window numbers them: the settings file's Ports section and remembered
+// numbers, the machine's devices and the virtual wall.
+link::PortTable portTableOf(const files::Settings& settings);
 
 // Sends each request line to the running program and prints each answer line; stops at the
 // first refusal (ExitRefused). ExitPortError when no program answers on the control socket.

@@ -5,6 +5,7 @@
 #include "core/files/settings.h"
 #include "core/files/sources.h"
 #include "core/scenes/scenestore.h"
+#include "core/session/storedstate.h"
 
 #include <QStringBuilder>
 
@@ -145,7 +146,7 @@ int runScene(const QStringList& arguments)
     printLine(QStringLiteral("name: \"%1\"").arg(files::sceneName(slot.scene)));
     printLine(QStringLiteral("size: ") + sizeText(slot.scene));
     if (!files::isEmpty(slot.scene))
-        printCells(slot.scene, settings->integer(files::Setting::ProductType));
+        printCells(slot.scene, session::readStoredState(*settings).productType);
     const scenes::SceneMatrixLink& link = slot.link;
     printLine(QStringLiteral("matrix input: %1").arg(link.matrixInput));
     printLine(QStringLiteral("matrix linkage: ") + onOff(link.linkageOn));

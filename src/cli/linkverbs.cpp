@@ -4,6 +4,7 @@
 #include "cli/clicommon.h"
 
 #include "core/files/settings.h"
+#include "core/files/wallscene.h"
 #include "core/link/frames.h"
 #include "core/link/porttable.h"
 #include "core/matrix/switcherdecode.h"
@@ -19,6 +20,7 @@ namespace {
 
 const QString kRegionOption = QStringLiteral("region");
 const QString kDataOption = QStringLiteral("data");
+const QString kRawOption = QStringLiteral("raw");
 
 link::Bytes dataBytes(const QCommandLineParser& parser)
 {
@@ -26,15 +28,49 @@ link::Bytes dataBytes(const QCommandLineParser& parser)
                                      : link::Bytes{};
 }
 
-std::array<std::uint8_t, 6> regionBytes(const QCommandLineParser& parser)
+// Why no wall can have this region ("" when one can): 1 to 16 rows and columns, the corners
+// inside them, top above bottom and left before right. The scene codes carry the scene number
+// in place of the top, so theirs is not checked.
+QString regionFault(std::uint8_t code, const std::array<std::uint8_t, 6>& b)
+{
+    const int top = b[0], left = b[1], bottom = b[2], right = b[3], rows = b[4], columns = b[5];
+    const bool scene = code == link::kCodeSceneRecall || code == link::kCodeSceneStore;
+    if (rows < 1 || rows > files::kMaxWallRows || columns < 1 || columns > files::kMaxWallColumns)
+        return QStringLiteral("a wall has 1 to %1 rows and 1 to %2 columns, not %3 x %4")
+            .arg(files::kMaxWallRows)
+            .arg(files::kMaxWallColumns)
+            .arg(rows)
+            .arg(columns);
+    if (bottom >= rows || right >= columns)
+        return QStringLiteral("bottom %1 and right %2 must lie inside the %3 x %4 wall (0-based)")
+            .arg(bottom)
+            .arg(right)
+            .arg(rows)
+            .arg(columns);
+    if ((!scene && top > bottom) || left > right)
+        return QStringLiteral("top %1 and left %2 must not come after bottom %3 and right %4")
+            .arg(top)
+            .arg(left)
+            .arg(bottom)
+            .arg(right);
+    return {};
+}
+
+// The region bytes; without --raw only a region a wall can have, so a frame no box can read
+// is not sent by mistake.
+std::array<std::uint8_t, 6> regionBytes(const QCommandLineParser& parser, std::uint8_t code)
 {
     std::array<std::uint8_t, 6> bytes{};
-    if (!parser.isSet(kRegionOption))
-        return bytes;
-    const link::Bytes values = byteListOrThrow(parser.value(kRegionOption), QStringLiteral("a region value"));
-    if (values.size() != bytes.size())
-        throw UsageError(QStringLiteral("--region takes six values: TOP,LEFT,BOTTOM,RIGHT,ROWS,COLS"));
-    std::copy(values.begin(), values.end(), bytes.begin());
+    if (parser.isSet(kRegionOption)) {
+        const link::Bytes values = byteListOrThrow(parser.value(kRegionOption), QStringLiteral("a region value"));
+        if (values.size() != bytes.size())
+            throw UsageError(QStringLiteral("--region takes six values: TOP,LEFT,BOTTOM,RIGHT,ROWS,COLS"));
+        std::copy(values.begin(), values.end(), bytes.begin());
+    } else if (!parser.isSet(kRawOption)) {
+        throw UsageError(QStringLiteral("--region T,L,B,R,ROWS,COLS is needed (or --raw for six zero bytes)"));
+    }
+    if (const QString fault = regionFault(code, bytes); !fault.isEmpty() && !parser.isSet(kRawOption))
+        throw UsageError(QStringLiteral("--region: %1 (--raw sends it anyway)").arg(fault));
     return bytes;
 }
 
@@ -44,12 +80,13 @@ int runFrame(const QStringList& arguments)
     parser.addOptions({
         {kRegionOption, QStringLiteral("Region bytes 5 to 10."), QStringLiteral("T,L,B,R,ROWS,COLS")},
         {kDataOption, QStringLiteral("Data bytes (missing ones are 0)."), QStringLiteral("B0,B1,...")},
+        {kRawOption, QStringLiteral("Take the region bytes as given, even ones no wall can have.")},
     });
     addSendOptions(parser);
     parseOrThrow(parser, QStringLiteral("frame"), arguments);
     const auto code = static_cast<std::uint8_t>(
         numberOrThrow(positionals(parser, 1, QStringLiteral("CODE"))[0], 0, 255, QStringLiteral("CODE")));
-    const auto region = regionBytes(parser);
+    const auto region = regionBytes(parser, code);
     const link::Bytes data = dataBytes(parser);
     if (std::cmp_greater(data.size(), link::commandDataLength(code)))
         throw UsageError(
@@ -92,15 +129,14 @@ int runPorts(const QStringList& arguments)
         printError(QStringLiteral("cannot read ") + settings.error());
         return ExitPortError;
     }
-    link::PortTable table;
-    table.setExplicitMap(settings.portMap());
-    table.setRemembered(settings.rememberedPorts());
-    table.refresh();
+    const link::PortTable table = portTableOf(settings);
     QJsonArray list;
     for (const auto& entry : table.entries()) {
         const bool mapped = table.explicitMap().contains(entry.comNumber);
         const QString device = QString::fromStdString(entry.device);
-        const QString description = QString::fromStdString(table.descriptionOf(entry.device));
+        const QString description = entry.device == link::kVirtualDevice
+            ? QStringLiteral("virtual wall")
+            : QString::fromStdString(table.descriptionOf(entry.device));
         if (parser.isSet(json)) {
             list.append(QJsonObject{{QStringLiteral("com"), entry.comNumber}, {QStringLiteral("device"), device},
                 {QStringLiteral("description"), description}, {QStringLiteral("mapped"), mapped}});
@@ -197,7 +233,8 @@ int runDecode(const QStringList& arguments)
 std::vector<Verb> linkVerbs()
 {
     return {
-        {QStringLiteral("frame"), QStringLiteral("frame CODE [--region T,L,B,R,ROWS,COLS] [--data B0,...]"), runFrame},
+        {QStringLiteral("frame"), QStringLiteral("frame CODE --region T,L,B,R,ROWS,COLS [--data B0,...] [--raw]"),
+            runFrame},
         {QStringLiteral("data-frame"), QStringLiteral("data-frame CODE ADDRESS [--data B0,...]"), runDataFrame},
         {QStringLiteral("ports"), QStringLiteral("ports [--json] [--data-dir DIR]"), runPorts},
         {QStringLiteral("decode"),

@@ -8,6 +8,7 @@
 #include "gui/widgets/shutdownsignals.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 int main(int argc, char* argv[])
 {
+    const QDateTime started = QDateTime::currentDateTime();
     tessara::gui::nameProgram();
     tessara::gui::CommandLine options;
     if (const auto exitCode = options.readEarly(argc, argv))
@@ -43,7 +45,9 @@ int main(int argc, char* argv[])
 
     const auto dataDir = tessara::files::DataDir::resolve(options.dataDir(), QApplication::applicationDirPath());
     const bool firstStart = !QFileInfo::exists(dataDir.settingsFile());
+    dataDir.removeStaleTemporaries(started);
     tessara::session::Session session(dataDir.path());
+    session.load();
     tessara::gui::TFormMain window(session);
     if (shutdownRequested)
         return 0;

@@ -7,6 +7,7 @@
 #include "support/tempdatadir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,8 @@ using tessara::test::TempDataDir;
 using namespace std::chrono_literals;
 
 namespace {
+// A region every wall has, for tests about something else than the region.
+const QStringList kOneCell{QStringLiteral("--region"), QStringLiteral("0,0,0,0,1,1")};
 } // namespace
 
 class TestCtl : public QObject {
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void refusalsSayWhatIsWrong_data();
     void refusalsSayWhatIsWrong();
     void everyVerbPrintsItsUsage();
+    void everyErrorLineNamesTheProgram_data();
+    void everyErrorLineNamesTheProgram();
     void portsListsTheMappedNumbers();
     void sendsOnADevice();
     void sendsToTheVirtualWall_data();
@@ -47,7 +52,7 @@ private Q_SLOTS:
     void anUnusableDeviceExitsWithOne_data();
     void anUnusableDeviceExitsWithOne();
     void aStalledLineExitsWithOneAtTheFirstStall();
-    void aDeviceTheUserMayNotUseNamesItsGroup();
+    void aDeviceTheUserMayNotUseNamesItsOwner();
     void aBusyDeviceNamesTheProgramHoldingIt();
 };
 
@@ -58,9 +63,18 @@ void TestCtl::prints_data()
     QTest::newRow("power on a 2x2 wall") << QStringList{QStringLiteral("frame"), QStringLiteral("0x20"),
         QStringLiteral("--region"), QStringLiteral("0,0,1,1,2,2")}
                                          << QStringLiteral("E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00\n");
-    QTest::newRow("no region, decimal code, data padded")
-        << QStringList{QStringLiteral("frame"), QStringLiteral("30"), QStringLiteral("--data"), QStringLiteral("0x0a")}
-        << QStringLiteral("E0 10 07 02 1E 00 00 00 00 00 00 0A 00 00 00 00\n");
+    QTest::newRow("raw without a region, decimal code, data padded") << QStringList{QStringLiteral("frame"),
+        QStringLiteral("30"), QStringLiteral("--raw"), QStringLiteral("--data"),
+        QStringLiteral("0x0a")} << QStringLiteral("E0 10 07 02 1E 00 00 00 00 00 00 0A 00 00 00 00\n");
+    QTest::newRow("raw region no wall has") << QStringList{QStringLiteral("frame"), QStringLiteral("0x20"),
+        QStringLiteral("--region"), QStringLiteral("0,0,20,20,17,17"), QStringLiteral("--raw")}
+                                            << QStringLiteral("E0 10 07 02 20 00 00 14 14 11 11 00 00 00 00 00\n");
+    QTest::newRow("whole 16 x 16 wall") << QStringList{QStringLiteral("frame"), QStringLiteral("0x20"),
+        QStringLiteral("--region"), QStringLiteral("0,0,15,15,16,16")}
+                                        << QStringLiteral("E0 10 07 02 20 00 00 0F 0F 10 10 00 00 00 00 00\n");
+    QTest::newRow("scene recall: byte 5 is the scene") << QStringList{QStringLiteral("frame"), QStringLiteral("0x1C"),
+        QStringLiteral("--region"), QStringLiteral("0,0,0,1,1,2"), QStringLiteral("--data"),
+        QStringLiteral("4")} << QStringLiteral("E0 10 07 02 1C 04 00 00 01 01 02 04 00 00 00 00\n");
     QTest::newRow("data frame") << QStringList{QStringLiteral("data-frame"), QStringLiteral("0x10"),
         QStringLiteral("5"), QStringLiteral("--data"), QStringLiteral("8")}
                                 << QStringLiteral("E0 07 06 10 05 08 F5\n");
@@ -110,13 +124,16 @@ void TestCtl::badUsage_data()
     QTest::newRow("missing address") << QStringList{QStringLiteral("data-frame"), QStringLiteral("1")};
     QTest::newRow("unknown option") << QStringList{
         QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--regio"), QStringLiteral("1")};
-    QTest::newRow("send without a port") << QStringList{
-        QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send")};
-    QTest::newRow("port without send") << QStringList{
-        QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--port"), QStringLiteral("1")};
+    QTest::newRow("send without a port") << QStringList{QStringLiteral("frame"), QStringLiteral("1"),
+                                                QStringLiteral("--send")}
+            + kOneCell;
+    QTest::newRow("port without send") << QStringList{QStringLiteral("frame"), QStringLiteral("1"),
+                                              QStringLiteral("--port"), QStringLiteral("1")}
+            + kOneCell;
     QTest::newRow("delay index out of range")
         << QStringList{QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--port"),
-               QStringLiteral("1"), QStringLiteral("--delay-index"), QStringLiteral("23")};
+               QStringLiteral("1"), QStringLiteral("--delay-index"), QStringLiteral("23")}
+            + kOneCell;
 }
 
 void TestCtl::badUsage()
@@ -140,8 +157,33 @@ void TestCtl::refusalsSayWhatIsWrong_data()
     QTest::newRow("sign before a decimal") << QStringList{QStringLiteral("frame"),
         QStringLiteral("+5")} << QStringLiteral("tessara-ctl frame: CODE must be a number from 0 to 255, not \"+5\"\n");
     QTest::newRow("empty device") << QStringList{QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"),
-        QStringLiteral("--device"), QString()}
-                                  << QStringLiteral("tessara-ctl frame: --device needs a path\n");
+                                         QStringLiteral("--device"), QString()}
+            + kOneCell << QStringLiteral("tessara-ctl frame: --device needs a path\n");
+    const auto region = [](const char* values) {
+        return QStringList{
+            QStringLiteral("frame"), QStringLiteral("0x20"), QStringLiteral("--region"), QString::fromLatin1(values)};
+    };
+    const QString regionError = QStringLiteral("tessara-ctl frame: --region: %1 (--raw sends it anyway)\n");
+    QTest::newRow("17 x 17 on a 16 x 16 bus")
+        << region("0,0,20,20,17,17")
+        << regionError.arg(QStringLiteral("a wall has 1 to 16 rows and 1 to 16 columns, not 17 x 17"));
+    QTest::newRow("no rows") << region(
+        "0,0,0,0,0,1") << regionError.arg(QStringLiteral("a wall has 1 to 16 rows and 1 to 16 columns, not 0 x 1"));
+    QTest::newRow("bottom outside the wall")
+        << region("0,0,2,1,2,2")
+        << regionError.arg(QStringLiteral("bottom 2 and right 1 must lie inside the 2 x 2 wall (0-based)"));
+    QTest::newRow("top after bottom") << region(
+        "1,0,0,1,2,2") << regionError.arg(QStringLiteral("top 1 and left 0 must not come after bottom 0 and right 1"));
+    QTest::newRow("left after right") << region(
+        "0,1,1,0,2,2") << regionError.arg(QStringLiteral("top 0 and left 1 must not come after bottom 1 and right 0"));
+    QTest::newRow("no region") << QStringList{QStringLiteral("frame"), QStringLiteral("0x20")}
+                               << QStringLiteral(
+                                      "tessara-ctl frame: --region T,L,B,R,ROWS,COLS is needed (or --raw for "
+                                      "six zero bytes)\n");
+    QTest::newRow("refused before sending")
+        << region("0,0,20,20,17,17")
+            + QStringList{QStringLiteral("--send"), QStringLiteral("--device"), QStringLiteral("/dev/null")}
+        << regionError.arg(QStringLiteral("a wall has 1 to 16 rows and 1 to 16 columns, not 17 x 17"));
 }
 
 void TestCtl::refusalsSayWhatIsWrong()
@@ -151,6 +193,7 @@ void TestCtl::refusalsSayWhatIsWrong()
     const auto run = ctl(arguments);
     QCOMPARE(run.err, error);
     QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QString());
 }
 
 void TestCtl::everyVerbPrintsItsUsage()
@@ -175,6 +218,48 @@ void TestCtl::everyVerbPrintsItsUsage()
     QVERIFY(huge.err.endsWith(QStringLiteral(" characters)\n")));
 }
 
+// Errors found after the arguments were taken, each from its own path to stderr. DIR is a data
+// folder whose settings file and scene store are folders.
+void TestCtl::everyErrorLineNamesTheProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    const QString unreadable = QStringLiteral("tessara-ctl: cannot read DIR/%1: not a regular file\n");
+    QTest::newRow("a device that is no serial line") << QStringList{QStringLiteral("frame"), QStringLiteral("1"),
+                                                            QStringLiteral("--send"), QStringLiteral("--device"),
+                                                            QStringLiteral("/dev/null")}
+            + kOneCell << QStringLiteral("tessara-ctl: cannot open /dev/null: not a serial line\n");
+    QTest::newRow("ports, settings file unreadable")
+        << QStringList{QStringLiteral("ports"), QStringLiteral("--data-dir"), QStringLiteral("DIR")}
+        << unreadable.arg(QStringLiteral("MWS_Cfg.ini"));
+    QTest::newRow("sending on a COM number, settings file unreadable")
+        << QStringList{QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--port"),
+               QStringLiteral("3"), QStringLiteral("--data-dir"), QStringLiteral("DIR")}
+            + kOneCell
+        << unreadable.arg(QStringLiteral("MWS_Cfg.ini"));
+    QTest::newRow("settings") << QStringList{QStringLiteral("settings"), QStringLiteral("--data-dir"),
+        QStringLiteral("DIR")} << unreadable.arg(QStringLiteral("MWS_Cfg.ini"));
+    QTest::newRow("scenes") << QStringList{QStringLiteral("scenes"), QStringLiteral("--data-dir"),
+        QStringLiteral("DIR")}
+                            << unreadable.arg(QStringLiteral("tessara.senses"));
+}
+
+void TestCtl::everyErrorLineNamesTheProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const TempDataDir dir;
+    for (const char* name : {"MWS_Cfg.ini", "tessara.senses"})
+        QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(name)));
+    arguments.replaceInStrings(QStringLiteral("DIR"), dir.path());
+    const auto run = ctl(arguments);
+    QCOMPARE(run.err, QString(error).replace(QStringLiteral("DIR"), dir.path()));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+}
+
+// The mapped number and, as the window offers it, the virtual wall at the highest free number,
+// which --port then reaches.
 void TestCtl::portsListsTheMappedNumbers()
 {
     QTemporaryDir dir;
@@ -184,18 +269,30 @@ void TestCtl::portsListsTheMappedNumbers()
     settings.close();
     const auto text = ctl({QStringLiteral("ports"), QStringLiteral("--data-dir"), dir.path()});
     QCOMPARE(text.exitCode, 0);
-    QVERIFY2(text.out.endsWith(QStringLiteral("COM200  /dev/ttyMapped  (mapped in the settings file)\n")),
+    QVERIFY2(text.out.endsWith(QStringLiteral("COM200  /dev/ttyMapped  (mapped in the settings file)\n"
+                                              "COM256  virtual  virtual wall\n")),
         qPrintable(text.out));
     const auto json
         = ctl({QStringLiteral("ports"), QStringLiteral("--json"), QStringLiteral("--data-dir"), dir.path()});
     QCOMPARE(json.exitCode, 0);
     const QJsonArray list = QJsonDocument::fromJson(json.out.toUtf8()).array();
-    QVERIFY(!list.isEmpty());
-    const QJsonObject last = list.last().toObject();
-    QCOMPARE(last.value(QStringLiteral("com")).toInt(), 200);
-    QCOMPARE(last.value(QStringLiteral("device")).toString(), QStringLiteral("/dev/ttyMapped"));
-    QCOMPARE(last.value(QStringLiteral("mapped")).toBool(), true);
-    QCOMPARE(list.first().toObject().value(QStringLiteral("mapped")).toBool(), list.size() == 1);
+    QVERIFY(list.size() >= 2);
+    const QJsonObject mapped = list.at(list.size() - 2).toObject();
+    QCOMPARE(mapped.value(QStringLiteral("com")).toInt(), 200);
+    QCOMPARE(mapped.value(QStringLiteral("device")).toString(), QStringLiteral("/dev/ttyMapped"));
+    QCOMPARE(mapped.value(QStringLiteral("mapped")).toBool(), true);
+    const QJsonObject wall = list.last().toObject();
+    QCOMPARE(wall.value(QStringLiteral("com")).toInt(), 256);
+    QCOMPARE(wall.value(QStringLiteral("device")).toString(), QStringLiteral("virtual"));
+    QCOMPARE(wall.value(QStringLiteral("mapped")).toBool(), false);
+    QCOMPARE(list.first().toObject().value(QStringLiteral("mapped")).toBool(), list.size() == 2);
+
+    const auto sent = ctl(QStringList{QStringLiteral("frame"), QStringLiteral("0x20"), QStringLiteral("--send"),
+                              QStringLiteral("--port"), QStringLiteral("256"), QStringLiteral("--data-dir"), dir.path()}
+        + kOneCell);
+    QCOMPARE(sent.err, QString());
+    QCOMPARE(sent.exitCode, 0);
+    QVERIFY2(sent.out.startsWith(QStringLiteral("sent ")), qPrintable(sent.out));
 }
 
 void TestCtl::sendsOnADevice()
@@ -261,10 +358,11 @@ void TestCtl::anUnusableDeviceExitsWithOne()
         QVERIFY(QFile(device = dir.filePath(device)).open(QIODevice::WriteOnly));
     else if (device == QStringLiteral("fifo"))
         QCOMPARE(::mkfifo((device = dir.filePath(device)).toLocal8Bit().constData(), 0600), 0);
-    const auto run = ctl(
-        {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), device});
+    const auto run = ctl(QStringList{QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"),
+                             QStringLiteral("--device"), device}
+        + kOneCell);
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QStringLiteral("cannot open %1: %2\n").arg(device, reason));
+    QCOMPARE(run.err, QStringLiteral("tessara-ctl: cannot open %1: %2\n").arg(device, reason));
 }
 
 // A far end that stopped reading: the first command waits out the bounded wait, the rest are
@@ -286,7 +384,7 @@ void TestCtl::aStalledLineExitsWithOneAtTheFirstStall()
         QStringLiteral("8")});
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QStringLiteral("the line stalled: 0 of 2 commands sent\n"));
+    QCOMPARE(run.err, QStringLiteral("tessara-ctl: the line stalled: 0 of 2 commands sent\n"));
     QVERIFY2(elapsed >= 1000 - 50 && elapsed < 1000 + 1500, qPrintable(QString::number(elapsed)));
     pty.startLine();
     QVERIFY(pty.readAll(100ms).isEmpty()); // nothing of the abandoned frame is left to go out
@@ -294,7 +392,7 @@ void TestCtl::aStalledLineExitsWithOneAtTheFirstStall()
 
 // A pseudo-terminal the user may not open: as root, where every open succeeds, the program runs
 // as the user nobody; otherwise the device loses its permissions.
-void TestCtl::aDeviceTheUserMayNotUseNamesItsGroup()
+void TestCtl::aDeviceTheUserMayNotUseNamesItsOwner()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
@@ -314,18 +412,20 @@ void TestCtl::aDeviceTheUserMayNotUseNamesItsGroup()
         });
     }
     process.start(QStringLiteral(TESSARA_CTL),
-        {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), device});
+        QStringList{
+            QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), device}
+            + kOneCell);
     QVERIFY(process.waitForFinished(20000));
     if (process.exitCode() == 99)
         QSKIP("cannot run the program as the user nobody");
-    const QString user
-        = root ? QString::fromLocal8Bit(nobody->pw_name) : QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
     const QString group = QFileInfo(device).group();
-    QVERIFY(!group.isEmpty());
+    const QString owner = QFileInfo(device).owner();
+    QVERIFY(!group.isEmpty() && !owner.isEmpty());
+    // A pseudo-terminal's group (tty) opens every terminal: the user is not told to join it.
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
-        QStringLiteral("cannot open %1: permission denied: the device belongs to the group %2; add yourself with "
-                       "\"sudo usermod -aG %2 %3\" and log in again\n")
-            .arg(device, group, user));
+        QStringLiteral("tessara-ctl: cannot open %1: permission denied: the device belongs to the user %2 and the "
+                       "group %3, which is not one for serial lines: ask whoever runs this machine for access to it\n")
+            .arg(device, owner, group));
     QCOMPARE(process.exitCode(), 1);
 }
 
@@ -337,11 +437,12 @@ void TestCtl::aBusyDeviceNamesTheProgramHoldingIt()
     tessara::link::TSerialPort holder(table);
     QVERIFY(holder.OpenDevice(pty.devicePath(), 9600));
     const QString device = QString::fromStdString(pty.devicePath());
-    const auto run = ctl(
-        {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), device});
+    const auto run = ctl(QStringList{QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"),
+                             QStringLiteral("--device"), device}
+        + kOneCell);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err,
-        QStringLiteral("cannot open %1: in use by another program (test_ctl, process %2)\n")
+        QStringLiteral("tessara-ctl: cannot open %1: in use by another program (test_ctl, process %2)\n")
             .arg(device)
             .arg(QCoreApplication::applicationPid()));
 }

@@ -56,11 +56,12 @@ void TestCtlNetwork::sendsThroughTheServer()
 void TestCtlNetwork::anUnreachableServerExitsWithOne()
 {
     const QString address = QStringLiteral("socket://127.0.0.1:%1").arg(tessara::test::freeTcpPort());
-    const auto run = ctl(
-        {QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--send"), QStringLiteral("--device"), address});
+    const auto run = ctl({QStringLiteral("frame"), QStringLiteral("1"), QStringLiteral("--region"),
+        QStringLiteral("0,0,0,0,1,1"), QStringLiteral("--send"), QStringLiteral("--device"), address});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(
-        run.err, QStringLiteral("cannot open %1: cannot reach %2: connection refused\n").arg(address, address.mid(9)));
+    QCOMPARE(run.err,
+        QStringLiteral("tessara-ctl: cannot open %1: cannot reach %2: connection refused\n")
+            .arg(address, address.mid(9)));
 }
 
 QTEST_GUILESS_MAIN(TestCtlNetwork)

@@ -104,8 +104,9 @@ void TestCtlPassword::setsThePassword_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("modeAfter");
     QTest::newRow("new file") << QByteArray() << 0 << QByteArray("123abc\n") << "123abc" << 0600;
-    QTest::newRow("over a plain password, 0640") << QByteArray("[Normal]\r\nPassword=999999\r\nTitle=Lobby\r\n") << 0640
-                                                 << QByteArray("654321\r\n") << "654321" << 0640;
+    QTest::newRow("over a plain password, 0640 made 0600")
+        << QByteArray("[Normal]\r\nPassword=999999\r\nTitle=Lobby\r\n") << 0640 << QByteArray("654321\r\n") << "654321"
+        << 0600;
     QTest::newRow("three Chinese characters, no line end")
         << QByteArray() << 0 << QStringLiteral("管理员").toUtf8() << QStringLiteral("管理员") << 0600;
 }

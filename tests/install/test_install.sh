@@ -2,7 +2,8 @@
 # Installs the build into a temporary DESTDIR and checks what a desktop needs of it: the two
 # programs, the desktop entry, icon, metainfo and manual pages, each validator that is
 # installed, the manual pages against --help, the data folder the installed program uses and
-# the Debian package with dependencies read from the binaries.
+# the Debian package with dependencies read from the binaries, checked by lintian when it is
+# installed.
 # Usage: test_install.sh BUILD_DIR
 set -uo pipefail
 build=$1
@@ -18,7 +19,8 @@ for f in bin/tessara bin/tessara-ctl; do
     [ -x "$prefix/$f" ] || fail "missing program $f"
 done
 for f in share/applications/$id.desktop share/icons/hicolor/scalable/apps/tessara.svg \
-    share/metainfo/$id.metainfo.xml share/man/man1/tessara.1 share/man/man1/tessara-ctl.1; do
+    share/metainfo/$id.metainfo.xml share/man/man1/tessara.1.gz share/man/man1/tessara-ctl.1.gz \
+    share/doc/tessara/copyright share/doc/tessara/changelog.Debian.gz; do
     [ -s "$prefix/$f" ] || fail "missing file $f"
 done
 
@@ -36,9 +38,9 @@ else
 fi
 
 # Every verb, option and exit code the programs print in --help is in their manual page.
-plain() { sed -e 's/\\-/-/g' -e 's/\\f[BIR]//g' "$1"; }
+plain() { zcat "$1" | sed -e 's/\\-/-/g' -e 's/\\f[BIR]//g'; }
 ctl="$prefix/bin/tessara-ctl"
-ctlpage=$(plain "$prefix/share/man/man1/tessara-ctl.1")
+ctlpage=$(plain "$prefix/share/man/man1/tessara-ctl.1.gz")
 for verb in $("$ctl" --help | sed -n 's/^  tessara-ctl \([a-z-]*\).*/\1/p'); do
     grep -q -- "^$verb\b\|^\.BI\? \"\?$verb\b\|^\.B $verb$" <<<"$ctlpage" || fail "tessara-ctl.1 lacks the verb $verb"
 done
@@ -48,7 +50,7 @@ done
 for code in $("$ctl" --help | sed -n 's/^Exit codes: //p' | grep -o '[0-9] [a-z]' | cut -c1); do
     grep -q "^$code$" <<<"$ctlpage" || fail "tessara-ctl.1 lacks the exit code $code"
 done
-guipage=$(plain "$prefix/share/man/man1/tessara.1")
+guipage=$(plain "$prefix/share/man/man1/tessara.1.gz")
 for option in $(QT_QPA_PLATFORM=offscreen "$prefix/bin/tessara" --help | grep -o -- '--[a-z-]*' | sort -u); do
     grep -q -- "$option" <<<"$guipage" || fail "tessara.1 lacks $option"
 done
@@ -68,6 +70,15 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
         for lib in libqt6widgets6 libqt6core6 libc6; do
             grep -q "$lib (>=" <<<"$depends" || fail "the package's Depends lack $lib: $depends"
         done
+        recommends=$(dpkg-deb -f "$deb" Recommends)
+        grep -qw fonts-noto-cjk <<<"$recommends" || fail "the package does not recommend a CJK font: $recommends"
+        if command -v lintian >/dev/null; then
+            # Errors and warnings only: the informational tags are for the Debian archive's builds.
+            found=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep '^[EW]: ')
+            [ -z "$found" ] || fail "lintian: $found"
+        else
+            echo "SKIP: lintian is not installed"
+        fi
         contents=$(dpkg-deb -c "$deb")
         for f in usr/bin/tessara usr/bin/tessara-ctl usr/share/applications/$id.desktop; do
             grep -q " \./$f$" <<<"$contents" || fail "the package lacks $f"

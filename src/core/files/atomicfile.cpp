@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -88,6 +89,11 @@ QString whyNotWritableTarget(const QString& path, const QString& target)
     return whyNotWritableFolder(nearestFolder(target));
 }
 
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
 bool writeAll(int fd, const QByteArray& bytes)
 {
     const char* next = bytes.constData();
@@ -107,11 +113,13 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// The temporary file takes the mode of the file it replaces (0600 for a new one) and, when
+// The temporary file takes the mode of the file it replaces (0600 for a new one, the owner's
+// bits only for a secret) and, when
 // this process may set it, its owner, so that the rename changes nothing but the bytes.
-void takeOver(int fd, const struct stat* old)
+void takeOver(int fd, const struct stat* old, Readers readers)
 {
-    ::fchmod(fd, old ? (old->st_mode & 07777) : (S_IRUSR | S_IWUSR));
+    const mode_t others = readers == Readers::OwnerOnly ? mode_t(S_IRWXG | S_IRWXO) : mode_t(0);
+    ::fchmod(fd, old ? (old->st_mode & 07777 & ~others) : (S_IRUSR | S_IWUSR));
     if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
         (void)!::fchown(fd, old->st_uid, old->st_gid); // not allowed for others: ours it stays
 }
@@ -126,17 +134,22 @@ void flushFolder(const QString& folder)
     ::close(fd);
 }
 
-WriteResult writeThenRename(const QString& target, const QByteArray& bytes)
+// ".NAME." in front of mkostemp's six characters.
+QString temporaryPrefix(const QString& target)
+{
+    return QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() + u'.';
+}
+
+WriteResult writeThenRename(const QString& target, const QByteArray& bytes, Readers readers)
 {
     struct stat old { };
     const bool exists = ::stat(encoded(target).constData(), &old) == 0;
     const QString folder = QFileInfo(target).absolutePath();
-    QByteArray temporary
-        = encoded(folder + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray temporary = encoded(temporaryPrefix(target) + QStringLiteral("XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return {systemFailure(folder, errno)};
-    takeOver(fd, exists ? &old : nullptr);
+    takeOver(fd, exists ? &old : nullptr, readers);
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
@@ -150,7 +163,7 @@ WriteResult writeThenRename(const QString& target, const QByteArray& bytes)
         return {systemFailure(target, renameError)};
     }
     flushFolder(folder);
-    return {};
+    return {{}, readers == Readers::OwnerOnly && exists && (old.st_mode & (S_IRWXG | S_IRWXO)) != 0};
 }
 
 } // namespace
@@ -160,7 +173,7 @@ QString whyNotWritable(const QString& path)
     return whyNotWritableTarget(path, linkTarget(path));
 }
 
-WriteResult replaceFile(const QString& path, const QByteArray& bytes)
+WriteResult replaceFile(const QString& path, const QByteArray& bytes, Readers readers)
 {
     const QString target = linkTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
@@ -168,7 +181,30 @@ WriteResult replaceFile(const QString& path, const QByteArray& bytes)
         return {why};
     if (!QDir().mkpath(folder))
         return {failure(folder, QStringLiteral("the folder cannot be created"))};
-    return writeThenRename(target, bytes);
+    return writeThenRename(target, bytes, readers);
+}
+
+QStringList removeStaleTemporaries(const QString& path, const QDateTime& before)
+{
+    const QString prefix = temporaryPrefix(linkTarget(path));
+    const QDir folder = QFileInfo(prefix).absoluteDir();
+    const QString namePrefix = QFileInfo(prefix).fileName();
+    QStringList removed;
+    constexpr qsizetype kRandomPart = 6; // mkostemp's XXXXXX
+    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+        const QString suffix = name.mid(namePrefix.size());
+        const bool ours = name.startsWith(namePrefix) && suffix.size() == kRandomPart
+            && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isDigit() || isAsciiLetter(c); });
+        const QByteArray file = encoded(folder.filePath(name));
+        struct stat info { };
+        // lstat: a link of that name is not ours, whatever it points at.
+        if (!ours || ::lstat(file.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || info.st_mtime >= before.toSecsSinceEpoch())
+            continue;
+        if (::unlink(file.constData()) == 0)
+            removed << folder.filePath(name);
+    }
+    return removed;
 }
 
 ReadResult readFile(const QString& path)

@@ -7,7 +7,9 @@
 // device or a runaway file cannot hang the program or fill its memory.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace tessara::files {
 
@@ -19,8 +21,12 @@ inline constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 // names the file and the reason ("/data/MWS_Cfg.ini: No space left on device").
 struct WriteResult {
     QString error;
+    bool madePrivate = false; // the group and others lost their access (Readers::OwnerOnly)
     explicit operator bool() const { return error.isEmpty(); }
 };
+
+// Who may read the replaced file: as before, or its owner only, for bytes that hold a secret.
+enum class Readers { AsBefore, OwnerOnly };
 
 struct ReadResult {
     QByteArray bytes; // empty when the file does not exist
@@ -32,8 +38,15 @@ struct ReadResult {
 // Replaces (or creates) the file; a symbolic link is followed and its target replaced, the
 // link kept. Creates its folder when missing (the data directory on first use). A replaced
 // file keeps its mode and, where the writer may set it, its owner; a new file is created with
-// mode 0600. On failure the old file is as it was and no temporary file is left.
-[[nodiscard]] WriteResult replaceFile(const QString& path, const QByteArray& bytes);
+// mode 0600; with Readers::OwnerOnly the group and others lose every access bit. On failure
+// the old file is as it was and no temporary file is left.
+[[nodiscard]] WriteResult replaceFile(
+    const QString& path, const QByteArray& bytes, Readers readers = Readers::AsBefore);
+
+// Removes what replaceFile(path) left beside the file when it was killed during a write: the
+// regular files of this user named ".NAME.XXXXXX" (six letters or digits) last changed before
+// `before`. Nothing else is touched. Returns the paths removed.
+QStringList removeStaleTemporaries(const QString& path, const QDateTime& before);
 
 // The whole file, refused when it is not a regular file (after following symbolic links) or
 // larger than kMaxFileSize.

@@ -1,6 +1,7 @@
 #include "core/files/datadir.h"
 
 #include "core/files/atomicfile.h"
+#include "core/link/logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,6 +59,16 @@ QStringList DataDir::writeProblems() const
             problems << why; // a read-only folder is said once
     }
     return problems;
+}
+
+QStringList DataDir::removeStaleTemporaries(const QDateTime& before) const
+{
+    QStringList removed;
+    for (const QString& file : {settingsFile(), sceneStore()})
+        removed << files::removeStaleTemporaries(file, before);
+    for (const QString& path : removed)
+        qCInfo(lcFiles).noquote() << "removed" << path << "left by a save that did not finish";
+    return removed;
 }
 
 } // namespace tessara::files

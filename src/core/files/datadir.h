@@ -3,6 +3,7 @@
 // The data directory: the one folder every file of the program is read from and written to,
 // so nothing depends on the process's current directory.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,11 @@ public:
     // file or file system, or something there that is not a regular file), one line each,
     // or an empty list when both can be. For the start-up note and the exit report.
     [[nodiscard]] QStringList writeProblems() const;
+
+    // Removes the temporary files that saves of the settings file and the scene store killed
+    // before they finished left here, those last changed before `before` (the program's start),
+    // and logs each. Returns the paths removed.
+    QStringList removeStaleTemporaries(const QDateTime& before) const;
 
 private:
     QString m_path;

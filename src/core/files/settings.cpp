@@ -228,11 +228,16 @@ bool Settings::Batch::commit()
         edits.push_back({change.name.section, change.name.key, value});
     }
     QByteArray bytes = file.withValues(edits);
-    if (const WriteResult written = replaceFile(m_settings.m_path, bytes); !written) {
+    const bool secret = std::any_of(
+        changes.begin(), changes.end(), [](const Change& change) { return entryOf(change.key.setting).secret; });
+    const WriteResult written = replaceFile(m_settings.m_path, bytes, secret ? Readers::OwnerOnly : Readers::AsBefore);
+    if (!written) {
         m_settings.m_error = written.error;
         qCDebug(lcFiles).noquote() << "cannot write" << written.error; // the caller reports it
         return false;
     }
+    if (written.madePrivate)
+        qCWarning(lcFiles).noquote() << m_settings.m_path << "now holds a secret: made readable by its owner only";
     // The keys only: a value may be a secret.
     qCDebug(lcFiles).noquote() << "wrote" << changes.size() << "keys to" << m_settings.m_path;
     m_settings.m_error.clear();

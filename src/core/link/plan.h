@@ -104,6 +104,7 @@ struct Plan {
 
 // Builds a plan with the senders' rules: a command to a closed port adds nothing and reports
 // so, but the pause the caller asks for is always recorded, so the plan keeps the timing.
+// The senders' names follow the behaviour tables.
 class PlanBuilder {
 public:
     PlanBuilder(OpenPorts open, int delayIndex);

@@ -1,6 +1,7 @@
 #include "core/link/planrunner.h"
 
 #include "core/link/port.h"
+#include "core/link/threadpriority.h"
 
 #include <QDateTime>
 #include <QMetaMethod>
@@ -16,6 +17,14 @@ namespace {
 // the last stretch of every pause is therefore spun, so the gap on the wire is the one
 // configured and a plan of hundreds of steps does not drift.
 constexpr auto kSpinWindow = std::chrono::microseconds(400);
+
+// Tells the core a spin is waiting, without giving the core away.
+void spinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 } // namespace
 
 PlanRunner::PlanRunner(QObject* parent)
@@ -31,6 +40,7 @@ PlanRunner::~PlanRunner()
         m_quit = true;
         ++m_stopGeneration;
         m_queue.clear();
+        ++m_interrupts;
     }
     m_wake.notify_all();
     m_worker.join();
@@ -61,6 +71,7 @@ void PlanRunner::stop()
     {
         std::lock_guard lock(m_mutex);
         ++m_stopGeneration;
+        ++m_interrupts;
     }
     m_wake.notify_all();
 }
@@ -75,6 +86,7 @@ void PlanRunner::cancel(quint64 ticket)
             if (job.ticket == ticket)
                 job.cancelled = true; // reported as dropped when its turn comes
         }
+        ++m_interrupts;
     }
     m_wake.notify_all();
 }
@@ -88,6 +100,7 @@ bool PlanRunner::isBusy() const
 void PlanRunner::work()
 {
     prctl(PR_SET_TIMERSLACK, 1UL); // timers of this thread fire as exactly as the kernel can
+    raiseCurrentThread("The plan runner");
     std::unique_lock lock(m_mutex);
     while (true) {
         m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
@@ -177,10 +190,16 @@ void PlanRunner::pauseUntil(
 {
     if (m_wake.wait_until(lock, end - kSpinWindow, [&] { return stopped(job); }))
         return;
-    while (!stopped(job) && Clock::now() < end) {
+    // Without yielding: a yield hands the core to any thread that waits for one, and the pause
+    // ends a time slice late. The lock is only taken again when stop() or cancel() came.
+    while (!stopped(job)) {
+        const quint64 seen = m_interrupts.load(std::memory_order_acquire);
         lock.unlock();
-        std::this_thread::yield();
+        while (Clock::now() < end && m_interrupts.load(std::memory_order_acquire) == seen)
+            spinPause();
         lock.lock();
+        if (Clock::now() >= end)
+            return;
     }
 }
 

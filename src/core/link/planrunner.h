@@ -2,7 +2,9 @@
 
 // Executes plans on their ports, in the order they were submitted, on a worker thread of its
 // own, so the thread that submits them (the window's) never waits for the wire. Each step's
-// bytes are written and drained, then its pause is taken; stop() cuts a pause short.
+// bytes are written and drained, then its pause is taken; stop() cuts a pause short. The
+// worker runs at the highest priority the system permits it, so that a busy machine does not
+// stretch its pauses.
 //
 // Every signal, finished() of a stopped plan included, is emitted from the worker thread, and
 // finished() exactly once for every plan submitted; receivers in other threads get them queued.
@@ -12,6 +14,7 @@
 #include <QObject>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -108,6 +111,8 @@ private:
     std::map<const Port*, quint64> m_stalledThrough;
     bool m_running = false;
     bool m_quit = false;
+    // Counts stop(), cancel() and the end: a spinning pause watches it without the lock.
+    std::atomic<quint64> m_interrupts = 0;
     std::thread m_worker;
 };
 

@@ -1,5 +1,7 @@
 #include "core/link/serialport.h"
 
+#include "core/link/deviceaccess.h"
+
 #include "core/link/logging.h"
 
 #include "core/link/porttable.h"
@@ -20,9 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,22 +64,6 @@ std::string openError(int error)
     default:
         return std::strerror(error);
     }
-}
-
-// Who may use a device the user may not: its group, and the one command that adds the user.
-std::string accessDeniedReason(const std::string& path)
-{
-    std::string reason = "permission denied";
-    struct stat info { };
-    if (::stat(path.c_str(), &info) != 0)
-        return reason;
-    const group* owner = ::getgrgid(info.st_gid);
-    if (owner == nullptr)
-        return reason;
-    const passwd* user = ::getpwuid(::geteuid());
-    const std::string userName = user != nullptr ? user->pw_name : "$USER";
-    return reason + ": the device belongs to the group " + owner->gr_name + "; add yourself with \"sudo usermod -aG "
-        + owner->gr_name + " " + userName + "\" and log in again";
 }
 
 // The programs that hold a device open ("minicom, process 812"), from /proc; empty when none

@@ -156,7 +156,7 @@ Layout plainText(std::string_view between, std::string_view end)
 
 Layout hmt(std::string_view end)
 {
-    return always({byte(hmtLead), text("I"), dv(input), text("O"), dv(output), text(end)});
+    return always({byte(hmtLead).reading(kUsesAddress), text("I"), dv(input), text("O"), dv(output), text(end)});
 }
 
 Layout akt(std::string_view kind)
@@ -272,9 +272,9 @@ const std::vector<Row>& rows()
         {always({text("cir "), chr(output, -1), chr(input, -1), hex("0D 0A")}), {{118, kNoAddress}}},
         {always({hex("A5 5B 02 03"), byte(input), hex("00"), byte(output), hex("00 00 00 00 00"), negatedSum(0, 11)}),
          {{117, kNoAddress}}},
-        {always({hex("F0 0F 03 09 00"), byte(outputGroup), outputSlots()}), {{122, kNoAddress}}},
+        {always({hex("F0 0F 03 09 00"), byte(outputGroup).reading(kUsesOutput), outputSlots()}), {{122, kNoAddress}}},
         {plainText("*", "&"), {{4, kVga99}, {7, kVga99}, {8, kVga99}, {57, kAv99}}},
-        {always({byte(jcLead), dv(output), text("<"), dv(input), text("!")}), {{16, kOwnAny}, {66, kOwnAny}, {95, kOwnAny}}},
+        {always({byte(jcLead).reading(kUsesAddress), dv(output), text("<"), dv(input), text("!")}), {{16, kOwnAny}, {66, kOwnAny}, {95, kOwnAny}}},
         {plainText(",", ",V"), {{17, kNoAddress}, {94, kDvi99}}},
         {plainText("*", "%"), {{20, kOwn99}, {70, kOwn99}}},
         {hmt("(!"), {{21, kVgaAny}}},
@@ -337,14 +337,26 @@ std::optional<Family> boxFamily(Box box, Family ownFamily)
     return std::nullopt;
 }
 
+// The address the command carries (0 when the model reads no box); nothing when the model
+// refuses the box's value.
+std::optional<int> carriedAddress(const AddressRule& rule, Family ownFamily, const Addresses& addresses)
+{
+    const auto family = boxFamily(rule.box, ownFamily);
+    if (!family)
+        return 0;
+    const int value = addresses[static_cast<std::size_t>(indexOf(*family))];
+    if (rule.upTo99 && (value < 0 || value > 99))
+        return std::nullopt;
+    return value;
+}
+
 BuiltCommand buildWith(
     const Layout& shape, const AddressRule& rule, Family ownFamily, const Addresses& addresses, Values values)
 {
-    if (const auto family = boxFamily(rule.box, ownFamily)) {
-        values.address = addresses[static_cast<std::size_t>(indexOf(*family))];
-        if (rule.upTo99 && (values.address < 0 || values.address > 99))
-            return {{}, Refusal::AddressOutOfRange};
-    }
+    const auto address = carriedAddress(rule, ownFamily, addresses);
+    if (!address)
+        return {{}, Refusal::AddressOutOfRange};
+    values.address = *address;
     if (values.output < 0)
         return {{}, Refusal::NoCommandForValues};
     auto bytes = build(shape, values);
@@ -383,6 +395,38 @@ BuiltCommand switchCommand(int typeNumber, const Addresses& addresses, std::uint
     if (!entry.layout)
         return {{}, Refusal::NoCommand};
     return buildWith(*entry.layout, entry.address, familyOf(typeNumber), addresses, {0, input, output});
+}
+
+bool commandMayBe(int typeNumber, const ReadValues& read, Settled settled, std::span<const std::uint8_t> bytes)
+{
+    const Entry& entry = entryOf(typeNumber);
+    if (!entry.layout)
+        return false;
+    Values values{0, std::uint16_t(read.input), read.output};
+    // A model that reads no address box always sends address 0: known from the start.
+    layout::Uses known = entry.address.box == Box::Unused ? layout::kUsesAddress : layout::kUsesNone;
+    if (settled >= Settled::Address) {
+        const int a = read.address;
+        const auto address = carriedAddress(entry.address, familyOf(typeNumber), {a, a, a});
+        if (!address)
+            return false;
+        values.address = *address;
+        known |= layout::kUsesAddress;
+    }
+    if (settled >= Settled::AddressAndInput)
+        known |= layout::kUsesInput;
+    if (settled == Settled::All) {
+        if (read.output < 0)
+            return false;
+        known |= layout::kUsesOutput;
+    }
+    return mayBuild(*entry.layout, values, known, bytes);
+}
+
+std::bitset<256> commandFirstBytes(int typeNumber)
+{
+    const Entry& entry = entryOf(typeNumber);
+    return entry.layout ? layout::firstBytes(*entry.layout) : std::bitset<256>{};
 }
 
 bool hasMultiOutputCommand(int typeNumber)

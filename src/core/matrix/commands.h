@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -41,6 +42,22 @@ struct BuiltCommand {
 
 // The model's command routing `input` to `output`. Outputs are 0 (none) and above.
 BuiltCommand switchCommand(int typeNumber, const Addresses& addresses, std::uint16_t input, int output);
+
+// Reading a command back: the values a search has settled so far, in the order it settles them.
+struct ReadValues {
+    int address = 0; // in every address box
+    int input = 0;
+    int output = 0;
+};
+enum class Settled : std::uint8_t { Nothing, Address, AddressAndInput, All };
+
+// Whether the model's command can be `bytes` for values with the settled ones given (the rest
+// may be anything), judged on the command's literals, length, checksum and the fields of the
+// settled values. With all settled, exactly whether switchCommand(typeNumber, {a, a, a},
+// input, output) builds `bytes`. Allocates nothing.
+bool commandMayBe(int typeNumber, const ReadValues& values, Settled settled, std::span<const std::uint8_t> bytes);
+// The bytes the model's commands can start with; none when it has no command.
+std::bitset<256> commandFirstBytes(int typeNumber);
 
 // Whether the model routes one input to a list of outputs in one command (its catalogue row
 // says so).

@@ -11,8 +11,10 @@
 
 #include "core/link/frames.h"
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,15 @@ struct Values {
 
 using Term = int (*)(const Values&);
 using Condition = bool (*)(const Values&);
+
+// Which of the values a term reads, or a reader knows; the formulas of the catalogue count as
+// reading all three unless their field says otherwise.
+using Uses = std::uint8_t;
+inline constexpr Uses kUsesNone = 0;
+inline constexpr Uses kUsesAddress = 1;
+inline constexpr Uses kUsesInput = 2;
+inline constexpr Uses kUsesOutput = 4;
+inline constexpr Uses kUsesAll = kUsesAddress | kUsesInput | kUsesOutput;
 
 enum class Encoding : std::uint8_t {
     Literal,     // fixed bytes
@@ -64,7 +75,8 @@ struct Checksum {
 struct Field {
     Encoding encoding = Encoding::Literal;
     Term term = nullptr;
-    int offset = 0; // added to the term's value
+    int offset = 0;       // added to the term's value
+    Uses uses = kUsesAll; // what the term reads
     link::Bytes literal;
     Checksum checksum;
 
@@ -72,6 +84,8 @@ struct Field {
     [[nodiscard]] Field replacing(std::uint8_t from, std::uint8_t to) const;
     // For checksum fields: the checksum XOR a constant.
     [[nodiscard]] Field xorWith(std::uint8_t mask) const;
+    // For value fields of a formula: it reads only these values.
+    [[nodiscard]] Field reading(Uses values) const;
 };
 
 struct Form {
@@ -120,5 +134,14 @@ int outputLowNibble(const Values& v);
 // The bytes of the first form whose condition holds. Nothing when no form holds, the form is
 // empty, or a decimal field would get a negative value (it has no digits to send).
 std::optional<link::Bytes> build(const Layout& layout, const Values& values);
+
+// Reads bytes against a layout, for values of which only the parts in `known` are set: false
+// when no values with those parts build these bytes, judged on the literals, the lengths, the
+// checksums and the fields of the known values. With every part known it is exactly whether
+// build() gives these bytes. Allocates nothing.
+bool mayBuild(const Layout& layout, const Values& values, Uses known, std::span<const std::uint8_t> bytes);
+
+// The bytes a command of the layout can start with.
+std::bitset<256> firstBytes(const Layout& layout);
 
 } // namespace tessara::matrix::layout

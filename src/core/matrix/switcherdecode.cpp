@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace tessara::matrix {
@@ -21,13 +22,30 @@ constexpr std::size_t kMaxAddressCandidates = 6;
 // A stray byte or two on the bus is read as garbage, not as a switcher command.
 constexpr std::size_t kMinBusSwitcherBytes = 3;
 
-std::vector<int> candidates(std::span<const std::uint8_t> bytes)
+// At most kMaxCandidates values, in order, without allocating.
+class Candidates {
+public:
+    explicit Candidates(std::span<const std::uint8_t> bytes);
+    [[nodiscard]] std::span<const int> all() const { return std::span(m_values).first(m_count); }
+    [[nodiscard]] std::span<const int> addresses() const
+    {
+        return all().first(std::min(m_count, kMaxAddressCandidates));
+    }
+
+private:
+    void add(int value)
+    {
+        if (m_count < kMaxCandidates && !std::ranges::count(all(), value))
+            m_values[m_count++] = value;
+    }
+    std::array<int, kMaxCandidates> m_values{};
+    std::size_t m_count = 0;
+};
+
+Candidates::Candidates(std::span<const std::uint8_t> bytes)
 {
-    std::vector<int> values{0, 1};
-    const auto add = [&values](int v) {
-        if (values.size() < kMaxCandidates && !std::ranges::count(values, v))
-            values.push_back(v);
-    };
+    add(0);
+    add(1);
     const auto isDigit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
     for (std::size_t width = 1; width <= 3; ++width) {
         for (std::size_t at = 0; at + width <= bytes.size(); ++at) {
@@ -49,15 +67,14 @@ std::vector<int> candidates(std::span<const std::uint8_t> bytes)
     }
     for (const auto b : bytes)
         add(b);
-    return values;
 }
 
 // "12V3,4,5.": the multi-output command.
 std::optional<SwitcherMatch> matchMultiOutput(std::span<const std::uint8_t> bytes, std::optional<Family> family)
 {
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    if (!text.endsWith(QLatin1Char('.')))
+    if (bytes.back() != '.')
         return std::nullopt;
+    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     const QStringList parts = text.chopped(1).split(QLatin1Char('V'));
     if (parts.size() != 2)
         return std::nullopt;
@@ -80,11 +97,6 @@ std::optional<SwitcherMatch> matchMultiOutput(std::span<const std::uint8_t> byte
     if (match.typeNumbers.empty())
         return std::nullopt;
     return match;
-}
-
-bool sameMeaning(const SwitcherMatch& a, int input, int output, int address)
-{
-    return a.input == input && a.outputs.front() == output && a.address == address;
 }
 
 std::string describe(const SwitcherMatch& match)
@@ -131,29 +143,66 @@ link::Decoded switcherPiece(
 
 namespace {
 
-std::optional<SwitcherMatch> matchAmong(
-    std::span<const std::uint8_t> bytes, std::optional<Family> family, const auto& typeNumbers)
+// The models whose commands can start with each byte, in type-number order.
+const std::array<std::vector<int>, 256>& modelsByFirstByte()
 {
-    const std::vector<int> values = candidates(bytes);
-    const link::Bytes wanted(bytes.begin(), bytes.end());
+    static const std::array<std::vector<int>, 256> index = [] {
+        std::array<std::vector<int>, 256> byFirst;
+        for (const Model& model : allModels()) {
+            const auto first = commandFirstBytes(model.typeNumber);
+            for (std::size_t b = 0; b < byFirst.size(); ++b) {
+                if (first.test(b))
+                    byFirst[b].push_back(model.typeNumber);
+            }
+        }
+        return byFirst;
+    }();
+    return index;
+}
+
+// The first address, input and output among the candidates, in their order, for which the
+// model sends these bytes. A value settled early that the bytes rule out is not tried further.
+std::optional<ReadValues> firstReading(int type, std::span<const std::uint8_t> bytes, const Candidates& values)
+{
+    ReadValues read;
+    if (!commandMayBe(type, read, Settled::Nothing, bytes))
+        return std::nullopt;
+    for (const int address : values.addresses()) {
+        read.address = address;
+        if (!commandMayBe(type, read, Settled::Address, bytes))
+            continue;
+        for (const int input : values.all()) {
+            read.input = input;
+            if (input < 1 || !commandMayBe(type, read, Settled::AddressAndInput, bytes))
+                continue;
+            for (const int output : values.all()) {
+                read.output = output;
+                if (commandMayBe(type, read, Settled::All, bytes))
+                    return read;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The first model that sends the bytes gives their meaning; the models after it that send the
+// same bytes for the same values are named with it.
+std::optional<SwitcherMatch> matchAmong(std::span<const std::uint8_t> bytes, std::optional<Family> family,
+    std::span<const int> typeNumbers, const Candidates& values)
+{
     std::optional<SwitcherMatch> found;
     for (const int type : typeNumbers) {
         const auto model = modelOf(type);
         if (!model || (family && model->family != *family))
             continue;
-        for (const int address : std::span(values).first(std::min(values.size(), kMaxAddressCandidates))) {
-            const Addresses boxes{address, address, address};
-            for (const int input : values) {
-                for (const int output : values) {
-                    if (input < 1 || switchCommand(type, boxes, std::uint16_t(input), output).bytes != wanted)
-                        continue;
-                    if (!found)
-                        found = SwitcherMatch{model->family, {}, input, {output}, address};
-                    if (sameMeaning(*found, input, output, address) && !std::ranges::count(found->typeNumbers, type))
-                        found->typeNumbers.push_back(type);
-                }
-            }
+        if (!found) {
+            if (const auto reading = firstReading(type, bytes, values))
+                found = SwitcherMatch{model->family, {type}, reading->input, {reading->output}, reading->address};
+            continue;
         }
+        const ReadValues same{found->address, found->input, found->outputs.front()};
+        if (!std::ranges::count(found->typeNumbers, type) && commandMayBe(type, same, Settled::All, bytes))
+            found->typeNumbers.push_back(type);
     }
     return found;
 }
@@ -165,12 +214,10 @@ std::optional<SwitcherMatch> matchSwitcher(
 {
     if (bytes.empty())
         return std::nullopt;
-    if (auto match = matchAmong(bytes, family, preferred))
+    const Candidates values(bytes);
+    if (auto match = matchAmong(bytes, family, preferred, values))
         return match;
-    std::vector<int> all;
-    for (const Model& model : allModels())
-        all.push_back(model.typeNumber);
-    if (auto match = matchAmong(bytes, family, all))
+    if (auto match = matchAmong(bytes, family, modelsByFirstByte()[bytes.front()], values))
         return match;
     return matchMultiOutput(bytes, family);
 }

@@ -24,8 +24,10 @@ struct SwitcherMatch {
 };
 
 // Nothing when no model of the family (any family when none is given) sends these bytes. The
-// preferred models (those configured) are tried first, and alone when one of them matches:
-// trying every model takes milliseconds.
+// preferred models (those configured) are tried first, and alone when one of them matches.
+// The values read are the first, in the order of the likely values the bytes hold, for which a
+// model builds exactly these bytes; the bytes are read against each model's layout, and a
+// model whose first byte, literals, length or checksum do not fit is never tried further.
 std::optional<SwitcherMatch> matchSwitcher(
     std::span<const std::uint8_t> bytes, std::optional<Family> family, std::span<const int> preferred = {});
 

@@ -1,6 +1,7 @@
 #include "core/session/commandmonitor.h"
 
 #include "core/link/decoder.h"
+#include "core/link/threadpriority.h"
 #include "core/matrix/switcherdecode.h"
 
 #include <QDateTime>
@@ -116,6 +117,8 @@ void CommandMonitor::decodeThenAdd(MonitorEntry entry)
 // one go.
 void CommandMonitor::decodeLoop()
 {
+    // Reading back may fall behind during a burst; the runner and the window must not.
+    link::lowerCurrentThread();
     std::unique_lock lock(m_decodeMutex);
     while (true) {
         m_decodeWake.wait(lock, [this] { return m_quit || !m_toDecode.empty(); });

@@ -6,8 +6,8 @@
 // can go to a log file in the data directory as well (a setting, off by default), which is
 // rotated at a size limit.
 //
-// The commands the runner reports are read back (decoded) on a thread of the monitor's own, so
-// neither the runner nor the window waits for that; they are then gathered and announced in
+// The commands the runner reports are read back (decoded) on a thread of the monitor's own, at
+// a low priority, so neither the runner nor the window waits for that; they are then gathered and announced in
 // batches (added()), so a plan of hundreds of commands costs a view a few repaints.
 
 #include "core/files/atomicfile.h"

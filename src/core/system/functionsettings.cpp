@@ -56,7 +56,6 @@ void switchIrregularMerge(session::Session& session, int mode)
     link::PlanBuilder plan = session.newPlan();
     sendFunction(plan, *functionCommand("RadioGroup_Merge_Mode"), session.selectionRegion(), mode);
     session.submit(plan.take(), QStringLiteral("Irregular merge mode"));
-    session.store(Setting::MergeModeSelect, mode);
 }
 
 bool conflicts(const PowerClock& clock)
@@ -105,8 +104,6 @@ void setMatrixRate(session::Session& session, int index)
 {
     const int rate = kMatrixRates.at(static_cast<std::size_t>(index));
     session.setMatrixRate(index, rate);
-    session.checkWritten(
-        session.settings().edit().set(Setting::BaudRateIndex, index).set(Setting::BaudRate, rate).commit());
 }
 
 void switchPowerTimer(session::Session& session, const session::PowerTimer& timer)

@@ -4,24 +4,124 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::maintexts {
 
-std::span<const ControlText> controls();
+inline constexpr ControlText kControls[] = {
+    {"GroupBox1", {"串口设置", "COM set"}},
+    {"Button8", {"打开串口", "Open COM"}},
+    {"Button10", {"关闭串口", "Close COM"}},
+    {"CheckBox_ComOpen", {"开机自动打开串口", "Auto Open"}},
+    {"Button2", {"刷新", "Refresh"}},
+    {"Button11", {"修改", "Rename"}},
+    {"TabSheet4", {"幕墙设置", "Combination Set"}},
+    {"btnMatrixSet", {"设置", "Set"}},
+    {"ButtonSimPowerOn", {"开机", "Power on"}},
+    {"ButtonSimPowerOff", {"关机", "Power off"}},
+    {"btnIR1", {"虚拟遥控器", "Remote"}},
+    {"ToolButtonPic", {"高级设置", "Main Set"}},
+    {"ToolButton1", {"画面静止", "Freeze"}},
+    {"ButtonSysReset", {"用户复位", "User Reset"}},
+    {"btnVGAAjust", {"VGA位置自动调整", "Auto Adjust"}},
+    {"TabSheet3", {"场景预设", "Scene Preset"}},
+    {"ModeSet", {"场景预设", "Scene Preset"}},
+    {"ToolButton11", {"滚动字幕", "Rolling Text"}},
+    {"ToolButton5", {"语言切换", "Lan reflesh"}},
+    {"ToolButton4", {"幕墙开机", "Screen ON"}},
+    {"ToolButton8", {"幕墙关机", "Screen OFF"}},
+    {"ToolButton10", {"幕墙地址", "Screen Addr"}},
+    {"Label3", {"地址", "Addr"}},
+    {"Label6", {"矩阵类型", "Matrix Type"}},
+    {"GroupBox3", {"矩阵类型", "Matrix Type"}},
+    {"CheckBox_MulMatrix", {"混合矩阵", "Mix Matrix"}},
+    {"LabelMergeSource", {"信源类型", "Input source"}},
+    {"ToolButtonMerge", {"拼接", "Merge"}},
+    {"ToolButtonUnmerge", {"单元显示", "UnMerge"}},
+    {"TabSheet1", {"消隐功能", "Border Effect"}},
+    {"ButtonBorderApply", {"设定", "Set"}},
+    {"CheckBoxBorder", {"边框(mm)", "Border(mm)"}},
+    {"LabelBorderH", {"水平：", "H:"}},
+    {"LabelBorderV", {"垂直：", "V:"}},
+    {"TabSheet2", {"矩阵配置", "Matrix Config"}},
+    {"LabelAvMatrix", {"AV矩阵", "AV:"}},
+    {"LabelVgaMatrix", {"VGA矩阵", "VGA:"}},
+    {"LabelDviMatrix", {"DVI矩阵", "DVI:"}},
+    {"Label18", {"延时:", "Delay:"}},
+    {"AV_Matrix_Only_Com_Check", {"AV矩阵使用独立串口", "AV Matrix Use COM Only"}},
+    {"VGA_Matrix_Only_Com_Check", {"VGA矩阵使用独立串口", "VGA Matrix Use COM Only"}},
+    {"DVI_Matrix_Only_Com_Check", {"DVI矩阵使用独立串口", "DVI Matrix Use COM Only"}},
+    {"Matrix_Enabled", {"矩阵联动", "Matrix Enabled"}},
+    {"LabelMuxChannel", {"矩阵输入通道:", "Input No:"}},
+    {"Button_Matrix_Out", {"矩阵输出设置", "Matrix Output Set"}},
+    {"menu_system_set", {"系统管理", "System Setting"}},
+    {"menu_language_set", {"语言", "Language"}},
+    {"menu_help", {"关于", "Help"}},
+    {"ItemAdmin", {"管理员", "Admin"}},
+    {"ToolButton6", {"管理员", "Admin"}},
+    {"N2", {"产品选择", "Product select"}},
+    {"ItemMatrixRolling", {"矩阵轮询", "Roll Polling"}},
+    {"ItemVirtualWall", {"虚拟拼接墙", "Virtual Wall"}},
+    {"ItemCommandMonitor", {"命令监视器", "Command Monitor"}},
+    {"SoftConfig", {"功能设置", "Functiog Set"}},
+    {"ToolButton2", {"功能设置", "Functiog Set"}},
+    {"ItemSetPicture", {"功能设置", "Functiog Set"}},
+    {"menu_titl_set", {"标题设置", "Title Set"}},
+    {"ItemExit1", {"退出", "Exit"}},
+    {"chinese_select", {"中文", "Chinese"}},
+    {"english_select", {"英文", "English"}},
+    {"About", {"关于", "About"}},
+    {"Color_Adjust", {"色温修正", "Color Adjust"}},
+    {"Button1", {"执行", "Execute"}},
+    {"GroupBox2", {"输入信源", "Input source"}},
+    {"input_source", {"输入信源", "Input source"}},
+    {"PItemFreeMerge", {"不规则拼接", "Irregular Merge"}},
+};
+
 // The accessible names of the controls whose own text does not tell them apart.
-std::span<const ControlText> accessibleNames();
+// clang-format off
+inline constexpr ControlText kAccessibleNames[] = {
+    {"cboxPort",                  {"串口", "Bus port"}},
+    {"RadioGroupMergeSource",     {"信源类型", "Input source"}},
+    {"ComboBox_INPUT_ID",         {"输入ID", "Input ID"}},
+    {"ComboBoxMuxChannelNum",     {"矩阵输入通道", "Matrix input"}},
+    {"cboxMatrixRow",             {"幕墙行数", "Wall rows"}},
+    {"cboxMatrixCol",             {"幕墙列数", "Wall columns"}},
+    {"EditBorderH",               {"水平边框(mm)", "Horizontal border (mm)"}},
+    {"EditBorderV",               {"垂直边框(mm)", "Vertical border (mm)"}},
+    {"ComboBox_AV_MATRIX_TYEP",   {"AV矩阵类型", "AV matrix type"}},
+    {"ComboBox_VGA_MATRIX_TYPE",  {"VGA矩阵类型", "VGA matrix type"}},
+    {"ComboBox3_DVI_MATRIX_TYPE", {"HDMI/DVI矩阵类型", "HDMI/DVI matrix type"}},
+    {"AV_Matrix_ID",              {"AV矩阵地址", "AV matrix address"}},
+    {"VGA_Matrix_ID",             {"VGA矩阵地址", "VGA matrix address"}},
+    {"DVI_Matrix_ID",             {"HDMI/DVI矩阵地址", "HDMI/DVI matrix address"}},
+    {"Button5",                   {"AV矩阵地址确定", "AV matrix address OK"}},
+    {"Button3",                   {"VGA矩阵地址确定", "VGA matrix address OK"}},
+    {"Button4",                   {"HDMI/DVI矩阵地址确定", "HDMI/DVI matrix address OK"}},
+    {"ComboCom_matrix_AV",        {"AV矩阵串口", "AV matrix port"}},
+    {"ComboCom_matrix_VGA",       {"VGA矩阵串口", "VGA matrix port"}},
+    {"ComboCom_matrix_DVI",       {"HDMI/DVI矩阵串口", "HDMI/DVI matrix port"}},
+    {"BT_AV_Only_Com_Connect",    {"AV矩阵串口打开/关闭", "AV matrix port open/close"}},
+    {"BT_VGA_Only_Com_Connect",   {"VGA矩阵串口打开/关闭", "VGA matrix port open/close"}},
+    {"BT_DVI_Only_Com_Connect",   {"HDMI/DVI矩阵串口打开/关闭", "HDMI/DVI matrix port open/close"}},
+    {"comb_matrix_daly",          {"矩阵延时", "Matrix delay"}},
+    {"Image_show_logo",           {"公司标志：打开公司网址", "Company logo: opens the company's web address"}},
+};
+// clang-format on
+// The accessible names of the controls whose own text does not tell them apart.
 
 inline constexpr TextPair kMissingFile{"找不到文件：", "can't find the file:"};
 inline constexpr TextPair kUserResetQuestion{"确定要用户复位吗?", "User Reset?"};
 inline constexpr TextPair kOperator{"操作员", "Operator"};
 inline constexpr TextPair kAdministrator{"管理员", "Administrator"};
-inline constexpr TextPair kConnect{"打开", "Open"};
-inline constexpr TextPair kDisconnect{"关闭", "Close"};
 // Followed by the file and the reason.
 inline constexpr TextPair kWriteFailed{
     "文件保存失败，原文件保持不变：", "A file could not be saved; it is as it was: "};
 inline constexpr TextPair kCannotWrite{
     "数据文件夹不能写入，更改不会被保存：", "The data folder cannot be written; changes will not be kept: "};
+
+// What the grid's cells say to a screen reader: the panel, and why its last command was not sent.
+inline constexpr TextPair kPanel{"面板 ", "Panel "};
+inline constexpr TextPair kNotSentStopped{"未发送：已停止", "Not sent: stopped"};
+inline constexpr TextPair kNotSentPortClosed{"未发送：串口已关闭", "Not sent: port closed"};
+inline constexpr TextPair kNotSentPortStalled{"未发送：串口阻塞", "Not sent: port stalled"};
 
 } // namespace tessara::gui::maintexts

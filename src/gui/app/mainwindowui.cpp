@@ -1,5 +1,6 @@
 #include "gui/app/mainwindowui.h"
 
+#include "gui/widgets/named.h"
 #include "gui/widgets/wallgridview.h"
 
 #include <QAction>
@@ -35,13 +36,6 @@ constexpr std::array<int, 6> kStatusWidths = {100, 100, 100, 100, 300, 200};
 constexpr int kPanelSpacing = 2;
 constexpr QMargins kGroupMargins{6, 0, 6, 2};
 
-template <typename T, typename... Args> T* named(const char* name, Args&&... args)
-{
-    auto* object = new T(std::forward<Args>(args)...);
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 QAction* addItem(QMenu* menu, const char* name)
 {
     auto* action = named<QAction>(name, menu);
@@ -68,6 +62,38 @@ QComboBox* numberedChoice(const char* name, int first, int last, const QString& 
     return choice;
 }
 
+// The object names of the matrix page's rows: label, type, address, OK, own-port check box,
+// own-port choice, connect.
+using MatrixRowNames = std::array<const char*, 7>;
+constexpr std::array<MatrixRowNames, 3> kMatrixRowNames = {{
+    {"LabelAvMatrix", "ComboBox_AV_MATRIX_TYEP", "AV_Matrix_ID", "Button5", "AV_Matrix_Only_Com_Check",
+        "ComboCom_matrix_AV", "BT_AV_Only_Com_Connect"},
+    {"LabelVgaMatrix", "ComboBox_VGA_MATRIX_TYPE", "VGA_Matrix_ID", "Button3", "VGA_Matrix_Only_Com_Check",
+        "ComboCom_matrix_VGA", "BT_VGA_Only_Com_Connect"},
+    {"LabelDviMatrix", "ComboBox3_DVI_MATRIX_TYPE", "DVI_Matrix_ID", "Button4", "DVI_Matrix_Only_Com_Check",
+        "ComboCom_matrix_DVI", "BT_DVI_Only_Com_Connect"},
+}};
+
+void addMatrixRow(QGridLayout& layout, int r, const MatrixRowNames& names, MatrixRowUi& row)
+{
+    row.label = named<QLabel>(names[0]);
+    row.type = named<QComboBox>(names[1]);
+    row.type->setEditable(true);
+    row.type->setInsertPolicy(QComboBox::NoInsert);
+    row.address = named<QLineEdit>(names[2]);
+    row.ok = named<QPushButton>(names[3], QStringLiteral("OK"));
+    row.ownPort = named<QCheckBox>(names[4]);
+    row.port = named<QComboBox>(names[5]);
+    row.connect = named<QPushButton>(names[6]);
+    layout.addWidget(row.label, r, 0);
+    layout.addWidget(row.type, r, 1);
+    layout.addWidget(row.address, r, 2);
+    layout.addWidget(row.ok, r, 3);
+    layout.addWidget(row.ownPort, r, 4);
+    layout.addWidget(row.port, r, 5);
+    layout.addWidget(row.connect, r, 6);
+}
+
 // The bottom panel: the splitter opens it at its designed height (or the least its tabs need)
 // and gives the grid what the window has beyond that, while the operator may drag it taller.
 class DesignedHeightPanel : public QWidget {
@@ -79,28 +105,30 @@ public:
 
 void MainWindowUi::setup(QMainWindow* window)
 {
-    // Menus
+    setupMenus(window);
+    setupToolBar(window);
+    setupGrid();
+    QWidget* middle = gridAndRightPanel();
+    QWidget* bottom = bottomPanel();
+
+    auto* splitter = named<QSplitter>("Splitter1", Qt::Vertical);
+    splitter->addWidget(middle);
+    splitter->addWidget(bottom);
+    // The bottom panel opens at its designed height; the splitter hands it more when the
+    // operator drags it, and any other change of the window's height goes to the grid.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setChildrenCollapsible(false);
+    window->setCentralWidget(splitter);
+
+    setupStatusBar(window);
+}
+
+void MainWindowUi::setupMenus(QMainWindow* window)
+{
     QMenuBar* bar = window->menuBar();
-    menuSystem = named<QMenu>("menu_system_set", window);
-    bar->addMenu(menuSystem);
-    itemAdmin = addItem(menuSystem, "ItemAdmin");
-    itemProductSelect = addItem(menuSystem, "N2");
-    itemSoftConfig = addItem(menuSystem, "SoftConfig");
-    itemTitleSet = addItem(menuSystem, "menu_titl_set");
-    itemMatrixRolling = addItem(menuSystem, "ItemMatrixRolling");
-    itemColorAdjust = addItem(menuSystem, "Color_Adjust");
-    itemVirtualWall = addItem(menuSystem, "ItemVirtualWall");
-    itemCommandMonitor = addItem(menuSystem, "ItemCommandMonitor");
-    itemExit = addItem(menuSystem, "ItemExit1");
-    menuLanguage = named<QMenu>("menu_language_set", window);
-    bar->addMenu(menuLanguage);
-    itemChinese = addItem(menuLanguage, "chinese_select");
-    itemEnglish = addItem(menuLanguage, "english_select");
-    languages = new QActionGroup(menuLanguage);
-    for (QAction* item : {itemChinese, itemEnglish}) {
-        item->setCheckable(true);
-        languages->addAction(item);
-    }
+    bar->addMenu(systemMenu(window));
+    bar->addMenu(languageMenu(window));
     menuHelp = named<QMenu>("menu_help", window);
     bar->addMenu(menuHelp);
     itemAbout = addItem(menuHelp, "About");
@@ -110,8 +138,38 @@ void MainWindowUi::setup(QMainWindow* window)
     itemClose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     window->addAction(itemSceneSave); // not in a menu, but their shortcuts work
     window->addAction(itemClose);
+}
 
-    // Tool bar
+QMenu* MainWindowUi::systemMenu(QMainWindow* window)
+{
+    menuSystem = named<QMenu>("menu_system_set", window);
+    itemAdmin = addItem(menuSystem, "ItemAdmin");
+    itemProductSelect = addItem(menuSystem, "N2");
+    itemSoftConfig = addItem(menuSystem, "SoftConfig");
+    itemTitleSet = addItem(menuSystem, "menu_titl_set");
+    itemMatrixRolling = addItem(menuSystem, "ItemMatrixRolling");
+    itemColorAdjust = addItem(menuSystem, "Color_Adjust");
+    itemVirtualWall = addItem(menuSystem, "ItemVirtualWall");
+    itemCommandMonitor = addItem(menuSystem, "ItemCommandMonitor");
+    itemExit = addItem(menuSystem, "ItemExit1");
+    return menuSystem;
+}
+
+QMenu* MainWindowUi::languageMenu(QMainWindow* window)
+{
+    menuLanguage = named<QMenu>("menu_language_set", window);
+    itemChinese = addItem(menuLanguage, "chinese_select");
+    itemEnglish = addItem(menuLanguage, "english_select");
+    languages = new QActionGroup(menuLanguage);
+    for (QAction* item : {itemChinese, itemEnglish}) {
+        item->setCheckable(true);
+        languages->addAction(item);
+    }
+    return menuLanguage;
+}
+
+void MainWindowUi::setupToolBar(QMainWindow* window)
+{
     auto* tools = named<QToolBar>("ToolBar1", window);
     tools->setMovable(false);
     tools->setIconSize({kToolIconSize, kToolIconSize});
@@ -128,8 +186,10 @@ void MainWindowUi::setup(QMainWindow* window)
     toolRemote = addToolButton(tools, "btnIR1", "remote");
     toolLanguage = addToolButton(tools, "ToolButton5", "language");
     toolRollingText = addToolButton(tools, "ToolButton11", "rolling-text");
+}
 
-    // Grid and pop-up
+void MainWindowUi::setupGrid()
+{
     grid = named<WallGridView>("DrawGrid");
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     popup = named<QMenu>("PopupMenu", grid);
@@ -143,13 +203,37 @@ void MainWindowUi::setup(QMainWindow* window)
     }
     popupSoftConfig = addItem(popup, "ItemSetPicture");
     popupFreeMerge = addItem(popup, "PItemFreeMerge");
+}
 
-    // Right-hand panel
+QWidget* MainWindowUi::gridAndRightPanel()
+{
     auto* right = named<QWidget>("PanelRight");
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(4, 2, 4, 2);
     rightLayout->setSpacing(kPanelSpacing);
+    rightLayout->addWidget(portGroup());
+    rightLayout->addWidget(sourceGroup());
+    rightLayout->addLayout(panelButtons());
+    rightLayout->addStretch();
 
+    // On a short screen the panel scrolls rather than push the status bar off the screen.
+    auto* rightScroll = named<QScrollArea>("ScrollRight");
+    rightScroll->setFixedWidth(kRightPanelWidth);
+    rightScroll->setFrameShape(QFrame::NoFrame);
+    rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rightScroll->setWidgetResizable(true);
+    rightScroll->setWidget(right);
+
+    auto* middle = named<QWidget>("PanelMiddle");
+    auto* middleLayout = new QHBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->addWidget(grid, 1);
+    middleLayout->addWidget(rightScroll);
+    return middle;
+}
+
+QGroupBox* MainWindowUi::portGroup()
+{
     groupPort = named<QGroupBox>("GroupBox1");
     auto* portLayout = new QGridLayout(groupPort);
     portLayout->setContentsMargins(kGroupMargins);
@@ -160,8 +244,11 @@ void MainWindowUi::setup(QMainWindow* window)
     portLayout->addWidget(cboxPort, 0, 0);
     portLayout->addWidget(buttonRefresh, 0, 1);
     portLayout->addWidget(checkAutoOpen, 1, 0, 1, 2);
-    rightLayout->addWidget(groupPort);
+    return groupPort;
+}
 
+QGroupBox* MainWindowUi::sourceGroup()
+{
     groupSource = named<QGroupBox>("GroupBox2");
     auto* sourceLayout = new QGridLayout(groupSource);
     sourceLayout->setContentsMargins(kGroupMargins);
@@ -189,8 +276,11 @@ void MainWindowUi::setup(QMainWindow* window)
     sourceLayout->addWidget(groupMatrixType, 4, 0, 1, 2);
     sourceLayout->addWidget(mixMatrix, 5, 0);
     sourceLayout->addWidget(buttonExecute, 5, 1);
-    rightLayout->addWidget(groupSource);
+    return groupSource;
+}
 
+QGridLayout* MainWindowUi::panelButtons()
+{
     auto* buttons = new QGridLayout;
     buttons->setSpacing(kPanelSpacing);
     buttonOpen = named<QPushButton>("Button8");
@@ -205,24 +295,11 @@ void MainWindowUi::setup(QMainWindow* window)
     buttons->addWidget(buttonUserReset, 1, 1);
     buttons->addWidget(buttonPowerOn, 2, 0);
     buttons->addWidget(buttonPowerOff, 2, 1);
-    rightLayout->addLayout(buttons);
-    rightLayout->addStretch();
+    return buttons;
+}
 
-    // On a short screen the panel scrolls rather than push the status bar off the screen.
-    auto* rightScroll = named<QScrollArea>("ScrollRight");
-    rightScroll->setFixedWidth(kRightPanelWidth);
-    rightScroll->setFrameShape(QFrame::NoFrame);
-    rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rightScroll->setWidgetResizable(true);
-    rightScroll->setWidget(right);
-
-    auto* middle = named<QWidget>("PanelMiddle");
-    auto* middleLayout = new QHBoxLayout(middle);
-    middleLayout->setContentsMargins(0, 0, 0, 0);
-    middleLayout->addWidget(grid, 1);
-    middleLayout->addWidget(rightScroll);
-
-    // Bottom panel: logo and the four tabs
+QWidget* MainWindowUi::bottomPanel()
+{
     auto* bottom = named<DesignedHeightPanel>("PanelBottom");
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
@@ -240,8 +317,17 @@ void MainWindowUi::setup(QMainWindow* window)
     bottomLayout->addWidget(company);
     bottomLayout->addWidget(pages, 1);
 
-    auto* bezelPage = named<QWidget>("TabSheet1");
-    auto* bezelLayout = new QGridLayout(bezelPage);
+    const std::array<QWidget*, 4> tabs{bezelPage(), matrixPage(), scenePage(), wallSizePage()};
+    for (QWidget* page : tabs)
+        pages->addTab(page, QString());
+    pages->setCurrentWidget(tabs.back());
+    return bottom;
+}
+
+QWidget* MainWindowUi::bezelPage()
+{
+    auto* page = named<QWidget>("TabSheet1");
+    auto* layout = new QGridLayout(page);
     checkBorder = named<QCheckBox>("CheckBoxBorder");
     borderH = named<QLineEdit>("EditBorderH", QStringLiteral("0"));
     borderV = named<QLineEdit>("EditBorderV", QStringLiteral("0"));
@@ -249,50 +335,27 @@ void MainWindowUi::setup(QMainWindow* window)
     borderH->setEnabled(false);
     borderV->setEnabled(false);
     buttonBorderApply->setEnabled(false);
-    bezelLayout->addWidget(checkBorder, 0, 0);
-    bezelLayout->addWidget(named<QLabel>("LabelBorderH"), 0, 1);
-    bezelLayout->addWidget(borderH, 0, 2);
-    bezelLayout->addWidget(named<QLabel>("LabelBorderV"), 0, 3);
-    bezelLayout->addWidget(borderV, 0, 4);
-    bezelLayout->addWidget(buttonBorderApply, 0, 5);
-    bezelLayout->setColumnStretch(6, 1);
-    bezelLayout->setRowStretch(1, 1);
+    layout->addWidget(checkBorder, 0, 0);
+    layout->addWidget(named<QLabel>("LabelBorderH"), 0, 1);
+    layout->addWidget(borderH, 0, 2);
+    layout->addWidget(named<QLabel>("LabelBorderV"), 0, 3);
+    layout->addWidget(borderV, 0, 4);
+    layout->addWidget(buttonBorderApply, 0, 5);
+    layout->setColumnStretch(6, 1);
+    layout->setRowStretch(1, 1);
+    return page;
+}
 
-    auto* matrixPage = named<QWidget>("TabSheet2");
-    auto* matrixLayout = new QGridLayout(matrixPage);
-    matrixLayout->setContentsMargins(kGroupMargins);
-    matrixLayout->setVerticalSpacing(1);
-    matrixLayout->addWidget(named<QLabel>("Label6"), 0, 1);
-    matrixLayout->addWidget(named<QLabel>("Label3"), 0, 2);
-    constexpr std::array<std::array<const char*, 7>, 3> rowNames = {{
-        {"LabelAvMatrix", "ComboBox_AV_MATRIX_TYEP", "AV_Matrix_ID", "Button5", "AV_Matrix_Only_Com_Check",
-            "ComboCom_matrix_AV", "BT_AV_Only_Com_Connect"},
-        {"LabelVgaMatrix", "ComboBox_VGA_MATRIX_TYPE", "VGA_Matrix_ID", "Button3", "VGA_Matrix_Only_Com_Check",
-            "ComboCom_matrix_VGA", "BT_VGA_Only_Com_Connect"},
-        {"LabelDviMatrix", "ComboBox3_DVI_MATRIX_TYPE", "DVI_Matrix_ID", "Button4", "DVI_Matrix_Only_Com_Check",
-            "ComboCom_matrix_DVI", "BT_DVI_Only_Com_Connect"},
-    }};
-    for (std::size_t i = 0; i < rowNames.size(); ++i) {
-        const auto& names = rowNames[i];
-        MatrixRowUi& row = matrixRows[i];
-        row.label = named<QLabel>(names[0]);
-        row.type = named<QComboBox>(names[1]);
-        row.type->setEditable(true);
-        row.type->setInsertPolicy(QComboBox::NoInsert);
-        row.address = named<QLineEdit>(names[2]);
-        row.ok = named<QPushButton>(names[3], QStringLiteral("OK"));
-        row.ownPort = named<QCheckBox>(names[4]);
-        row.port = named<QComboBox>(names[5]);
-        row.connect = named<QPushButton>(names[6]);
-        const int r = static_cast<int>(i) + 1;
-        matrixLayout->addWidget(row.label, r, 0);
-        matrixLayout->addWidget(row.type, r, 1);
-        matrixLayout->addWidget(row.address, r, 2);
-        matrixLayout->addWidget(row.ok, r, 3);
-        matrixLayout->addWidget(row.ownPort, r, 4);
-        matrixLayout->addWidget(row.port, r, 5);
-        matrixLayout->addWidget(row.connect, r, 6);
-    }
+QWidget* MainWindowUi::matrixPage()
+{
+    auto* page = named<QWidget>("TabSheet2");
+    auto* layout = new QGridLayout(page);
+    layout->setContentsMargins(kGroupMargins);
+    layout->setVerticalSpacing(1);
+    layout->addWidget(named<QLabel>("Label6"), 0, 1);
+    layout->addWidget(named<QLabel>("Label3"), 0, 2);
+    for (std::size_t i = 0; i < kMatrixRowNames.size(); ++i)
+        addMatrixRow(*layout, static_cast<int>(i) + 1, kMatrixRowNames[i], matrixRows[i]);
     buttonMatrixOut = named<QPushButton>("Button_Matrix_Out");
     matrixDelay = named<QComboBox>("comb_matrix_daly");
     for (const char* item : {"5ms", "1ms", "20ms"})
@@ -300,45 +363,41 @@ void MainWindowUi::setup(QMainWindow* window)
     for (int ms = 50; ms <= 1000; ms += 50)
         matrixDelay->addItem(QStringLiteral("%1ms").arg(ms));
     matrixDelay->setCurrentIndex(4);
-    matrixLayout->addWidget(buttonMatrixOut, 0, 7);
-    matrixLayout->addWidget(named<QLabel>("Label18"), 1, 7);
-    matrixLayout->addWidget(matrixDelay, 2, 7);
-    matrixLayout->setColumnStretch(8, 1);
+    layout->addWidget(buttonMatrixOut, 0, 7);
+    layout->addWidget(named<QLabel>("Label18"), 1, 7);
+    layout->addWidget(matrixDelay, 2, 7);
+    layout->setColumnStretch(8, 1);
+    return page;
+}
 
-    auto* scenePage = named<QWidget>("TabSheet3");
-    auto* sceneLayout = new QHBoxLayout(scenePage);
+QWidget* MainWindowUi::scenePage()
+{
+    auto* page = named<QWidget>("TabSheet3");
+    auto* layout = new QHBoxLayout(page);
     buttonScenePreset = named<QPushButton>("ModeSet");
-    sceneLayout->addWidget(buttonScenePreset);
-    sceneLayout->addStretch();
+    layout->addWidget(buttonScenePreset);
+    layout->addStretch();
+    return page;
+}
 
-    auto* sizePage = named<QWidget>("TabSheet4");
-    auto* sizeLayout = new QHBoxLayout(sizePage);
+QWidget* MainWindowUi::wallSizePage()
+{
+    auto* page = named<QWidget>("TabSheet4");
+    auto* layout = new QHBoxLayout(page);
     // Only 1 to 16: a 17th size would not fit the wall record.
     wallRows = numberedChoice("cboxMatrixRow", 1, 16, QStringLiteral(" row"));
     wallColumns = numberedChoice("cboxMatrixCol", 1, 16, QStringLiteral(" col"));
     buttonWallSize = named<QPushButton>("btnMatrixSet");
-    sizeLayout->addWidget(wallRows);
-    sizeLayout->addWidget(named<QLabel>("LabelTimes", QStringLiteral("×")));
-    sizeLayout->addWidget(wallColumns);
-    sizeLayout->addWidget(buttonWallSize);
-    sizeLayout->addStretch();
+    layout->addWidget(wallRows);
+    layout->addWidget(named<QLabel>("LabelTimes", QStringLiteral("×")));
+    layout->addWidget(wallColumns);
+    layout->addWidget(buttonWallSize);
+    layout->addStretch();
+    return page;
+}
 
-    for (QWidget* page : {bezelPage, matrixPage, scenePage, sizePage})
-        pages->addTab(page, QString());
-    pages->setCurrentWidget(sizePage);
-
-    auto* splitter = named<QSplitter>("Splitter1", Qt::Vertical);
-    splitter->addWidget(middle);
-    splitter->addWidget(bottom);
-    // The bottom panel opens at its designed height; the splitter hands it more when the
-    // operator drags it, and any other change of the window's height goes to the grid.
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setChildrenCollapsible(false);
-
-    window->setCentralWidget(splitter);
-
-    // Status bar
+void MainWindowUi::setupStatusBar(QMainWindow* window)
+{
     QStatusBar* statusBar = window->statusBar();
     for (std::size_t i = 0; i < status.size(); ++i) {
         status[i] = new QLabel;

@@ -17,6 +17,7 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -126,6 +127,24 @@ struct MainWindowUi {
 
     // Status bar panels 0 to 5
     std::array<QLabel*, 6> status{};
+
+private:
+    // The parts of setup, in the order it builds them; each fills its controls above.
+    void setupMenus(QMainWindow* window);
+    QMenu* systemMenu(QMainWindow* window);
+    QMenu* languageMenu(QMainWindow* window);
+    void setupToolBar(QMainWindow* window);
+    void setupGrid();
+    QWidget* gridAndRightPanel();
+    QGroupBox* portGroup();
+    QGroupBox* sourceGroup();
+    QGridLayout* panelButtons();
+    QWidget* bottomPanel();
+    QWidget* bezelPage();
+    QWidget* matrixPage();
+    QWidget* scenePage();
+    QWidget* wallSizePage();
+    void setupStatusBar(QMainWindow* window);
 };
 
 } // namespace tessara::gui

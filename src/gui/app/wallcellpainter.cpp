@@ -1,5 +1,7 @@
 #include "gui/app/wallcellpainter.h"
 
+#include "gui/app/maintexts.h"
+
 #include "core/files/sources.h"
 #include "core/files/wallscene.h"
 #include "core/link/frames.h"
@@ -103,7 +105,7 @@ QString WallCellPainter::describe(int row, int column) const
 {
     const WallCellFacts facts = m_facts();
     QStringList texts = lines(row, column);
-    texts.front().prepend(TextPair{"面板 ", "Panel "}.text(facts.language));
+    texts.front().prepend(maintexts::kPanel.text(facts.language));
     if (const auto why = facts.notSent ? facts.notSent(row, column) : std::nullopt)
         texts << notSentText(*why, facts.language);
     return texts.join(QStringLiteral(", "));
@@ -113,11 +115,11 @@ QString notSentText(link::NotSent why, int language)
 {
     switch (why) {
     case link::NotSent::Stopped:
-        return TextPair{"未发送：已停止", "Not sent: stopped"}.text(language);
+        return maintexts::kNotSentStopped.text(language);
     case link::NotSent::PortClosed:
-        return TextPair{"未发送：串口已关闭", "Not sent: port closed"}.text(language);
+        return maintexts::kNotSentPortClosed.text(language);
     case link::NotSent::PortStalled:
-        return TextPair{"未发送：串口阻塞", "Not sent: port stalled"}.text(language);
+        return maintexts::kNotSentPortStalled.text(language);
     }
     return {};
 }

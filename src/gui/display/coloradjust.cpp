@@ -1,6 +1,7 @@
 #include "gui/display/coloradjust.h"
 
 #include "gui/display/coloradjusttexts.h"
+#include "gui/widgets/named.h"
 
 #include "core/display/palette.h"
 #include "core/files/wallscene.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,13 +27,6 @@ namespace {
 constexpr int kButtonSize = 22;
 constexpr int kSwatchSize = 20;
 static_assert(std::size(coloradjusttexts::kTints) == display::kPaletteRows);
-
-template <typename T> T* named(const QString& name)
-{
-    auto* object = new T;
-    object->setObjectName(name);
-    return object;
-}
 
 QIcon swatchIcon(const display::Swatch& swatch)
 {
@@ -76,8 +69,8 @@ private:
 };
 
 TColorAdjustForm::TColorAdjustForm(session::Session& session, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_session(session)
+    : SessionDialog(
+        session, parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("ColorAdjustForm"));
     setModal(true);
@@ -154,13 +147,6 @@ QWidget* TColorAdjustForm::buildSteps()
     return group;
 }
 
-void TColorAdjustForm::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
 bool TColorAdjustForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -193,11 +179,10 @@ bool TColorAdjustForm::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void TColorAdjustForm::FormShow()
+void TColorAdjustForm::applyLanguage(int language)
 {
-    const int language = m_session.language();
     setWindowTitle(coloradjusttexts::kCaption.text(language));
-    applyTexts(this, coloradjusttexts::controls(), language);
+    applyTexts(this, coloradjusttexts::kControls, language);
     findChild<QFrame*>(QStringLiteral("Panel1"))->setAccessibleName(coloradjusttexts::kPalette.text(language));
     for (int p = 0; p < display::kPaletteRows; ++p) {
         const QString tint = coloradjusttexts::kTints[p].text(language);
@@ -210,6 +195,10 @@ void TColorAdjustForm::FormShow()
     // Each "+" and "-" is named after its row: "R-GAIN +".
     for (const auto& [button, rowLabel] : m_stepButtons)
         button->setAccessibleName(rowLabel->text() + QLatin1Char(' ') + button->text());
+}
+
+void TColorAdjustForm::FormShow()
+{
     m_grid->setGridSize(m_session.wall().rows, m_session.wall().columns);
 }
 

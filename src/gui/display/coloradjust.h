@@ -6,10 +6,8 @@
 // the grid takes the wall's size at every opening and keeps its selection between openings.
 
 #include "core/link/frames.h"
-#include "core/session/session.h"
+#include "gui/widgets/sessiondialog.h"
 #include "gui/widgets/wallgridview.h"
-
-#include <QDialog>
 
 #include <memory>
 #include <utility>
@@ -25,14 +23,14 @@ struct BalanceStep;
 
 namespace tessara::gui {
 
-class TColorAdjustForm : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TColorAdjustForm : public SessionDialog {
     Q_OBJECT
 public:
     TColorAdjustForm(session::Session& session, QWidget* parent);
     ~TColorAdjustForm() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     // The arrow keys move between the swatches as they stand in the palette.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -41,13 +39,13 @@ private:
 
     QWidget* buildPalette();
     QWidget* buildSteps();
-    void FormShow();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     [[nodiscard]] link::Region region() const;
     void paletteClick(const display::Swatch& swatch);
     void ButtonOffsetRM1Click(const display::BalanceStep& step);
     void Button1Click();
 
-    session::Session& m_session;
     std::unique_ptr<MirrorPainter> m_painter;
     WallGridView* m_grid = nullptr;
     std::vector<QToolButton*> m_swatches;                        // row by row

@@ -4,11 +4,18 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::coloradjusttexts {
 
-std::span<const ControlText> controls();
+inline constexpr ControlText kControls[] = {
+    {"GroupBox1", {"手动微调", "White balance"}},
+    {"Label1", {"亮平衡-红", "R-GAIN"}},
+    {"Label2", {"亮平衡-绿", "G-GAIN"}},
+    {"Label3", {"亮平衡-蓝", "B-GAIN"}},
+    {"Label4", {"暗平衡-红", "R-OFFSET"}},
+    {"Label5", {"暗平衡-绿", "G-OFFSET"}},
+    {"Label6", {"暗平衡-蓝", "B-OFFSET"}},
+    {"Button1", {"色平衡复位", "Color Reset"}},
+};
 
 inline constexpr TextPair kCaption{"色温修正", "Color Adjust"};
 // A cell of the mirror grid as a screen reader and the tooltip name it; %1 is its number.

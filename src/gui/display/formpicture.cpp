@@ -3,6 +3,7 @@
 #include "gui/display/picturetexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/named.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -16,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,13 +30,6 @@ constexpr int kSystemPage = 3;
 constexpr int kFanPage = 4;
 constexpr int kStepButtonWidth = 32;
 constexpr Qt::KeyboardModifiers kEngineeringKeys = Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier;
-
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 // X11 key symbols of the two sides' keys.
 constexpr quint32 kShiftLeft = 0xFFE1;
@@ -70,8 +63,7 @@ QButtonGroup* radioGroup(QGroupBox* box, const QStringList& items, QObject* owne
 } // namespace
 
 TFormPicture::TFormPicture(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("FormPicture"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -83,12 +75,8 @@ TFormPicture::TFormPicture(session::Session& session, QWidget* parent)
             command.button->setEnabled(false); // until engineering mode is switched on at the blank label
     }
     showEngineeringMode();
-    showTexts();
+    applyLanguage(m_session.language());
     qApp->installEventFilter(this); // key presses go to whichever control has the focus
-    connect(&m_session, &session::Session::languageChanged, this, [this] {
-        if (isVisible())
-            showTexts();
-    });
 }
 
 void TFormPicture::buildControls()
@@ -293,13 +281,6 @@ QWidget* TFormPicture::panelTab()
     return page;
 }
 
-void TFormPicture::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
 void TFormPicture::FormShow()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -314,12 +295,6 @@ void TFormPicture::FormShow()
     RadioGroupDestClick();
     showEngineeringMode();
     QGuiApplication::restoreOverrideCursor();
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        adjustSize();
-        move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
-            - QRect(QPoint(), frameGeometry().size()).center());
-    }
 }
 
 display::Target TFormPicture::target() const
@@ -339,15 +314,14 @@ void TFormPicture::RadioGroupDestClick()
         if (command.row->label)
             findChild<QLabel*>(QString::fromLatin1(command.row->label))->setEnabled(on);
     }
-    showTexts();
+    applyLanguage(m_session.language());
     rebuildFanModes();
 }
 
-void TFormPicture::showTexts()
+void TFormPicture::applyLanguage(int language)
 {
-    const int language = m_session.language();
     setWindowTitle(picturetexts::kCaption.text(language));
-    applyTexts(this, picturetexts::controls(), language);
+    applyTexts(this, picturetexts::kControls, language);
     for (int mode = 0; mode < static_cast<int>(std::size(picturetexts::kFanModes)); ++mode)
         m_fanMode->button(mode)->setText(picturetexts::kFanModes[mode].text(language));
     nameControls();

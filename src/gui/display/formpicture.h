@@ -13,10 +13,8 @@
 // side's key went down where the platform says so (X11), and elsewhere takes either.
 
 #include "core/display/picturecommands.h"
-#include "core/session/session.h"
+#include "gui/widgets/sessiondialog.h"
 #include "gui/widgets/texttable.h"
-
-#include <QDialog>
 
 #include <vector>
 
@@ -30,7 +28,8 @@ class QTabWidget;
 
 namespace tessara::gui {
 
-class TFormPicture : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TFormPicture : public SessionDialog {
     Q_OBJECT
 public:
     TFormPicture(session::Session& session, QWidget* parent);
@@ -38,7 +37,6 @@ public:
     [[nodiscard]] bool engineeringMode() const { return m_engineering; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     // The first form of the engineering toggle.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The second form, on the blank label; and which Ctrl and Shift keys are down.
@@ -70,9 +68,9 @@ private:
     // A row of a label with its "-" and "+" buttons at this place of the grid.
     void stepRow(QGridLayout* grid, int row, int column, const char* minus, const char* plus);
 
-    void FormShow();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     void RadioGroupDestClick();
-    void showTexts();
     void nameControls();
     void rebuildFanModes();
     void showEngineeringMode();
@@ -91,9 +89,7 @@ private:
     void send(const display::Frame& frame, const QString& cause);
     void refuse(const TextPair& message);
 
-    session::Session& m_session;
     bool m_engineering = false;
-    bool m_shownOnce = false;
     HeldSides m_sides;
     std::vector<CommandButton> m_commands;
     QButtonGroup* m_target = nullptr;

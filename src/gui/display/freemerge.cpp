@@ -2,26 +2,19 @@
 
 #include "gui/display/freemergetexts.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/named.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
 
 namespace {
-
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 // The boxes in the order of display::FreeMergeBox, with their labels.
 struct BoxNames {
@@ -41,32 +34,32 @@ constexpr std::array<BoxNames, display::kFreeMergeBoxes> kBoxes{{
 constexpr std::array<const char*, 4> kNudgeRows{"Label7", "Label8", "Label9", "Label10"};
 
 // The refusal as the operator reads it; the range names the box by its Chinese label.
-QString refusalText(const display::FreeMergeReading& reading)
+QString refusalText(const display::FreeMergeReading& reading, int language)
 {
     using enum display::FreeMergeRefusal;
     switch (reading.refusal) {
     case OutOfRange: {
-        const auto& rows = freemergetexts::controls();
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ControlText& text) {
+        const auto& rows = freemergetexts::kControls;
+        const auto row = std::find_if(std::begin(rows), std::end(rows), [&](const ControlText& text) {
             return qstrcmp(text.control, kBoxes[std::size_t(reading.box)].label) == 0;
         });
-        return QString::fromUtf8(freemergetexts::kOutOfRange)
+        return freemergetexts::kOutOfRange.text(language)
             .arg(QString::fromUtf8(row->text.chinese))
             .arg(display::kFreeMergeMin)
             .arg(display::kFreeMergeMax);
     }
     case NoLength:
-        return QString::fromUtf8(freemergetexts::kNoLength);
+        return freemergetexts::kNoLength.text(language);
     case NoHeight:
-        return QString::fromUtf8(freemergetexts::kNoHeight);
+        return freemergetexts::kNoHeight.text(language);
     case NoHSize:
-        return QString::fromUtf8(freemergetexts::kNoHSize);
+        return freemergetexts::kNoHSize.text(language);
     case NoVSize:
-        return QString::fromUtf8(freemergetexts::kNoVSize);
+        return freemergetexts::kNoVSize.text(language);
     case CellWiderThanWall:
-        return QString::fromUtf8(freemergetexts::kCellWider);
+        return freemergetexts::kCellWider.text(language);
     case CellHigherThanWall:
-        return QString::fromUtf8(freemergetexts::kCellHigher);
+        return freemergetexts::kCellHigher.text(language);
     }
     return {};
 }
@@ -74,8 +67,7 @@ QString refusalText(const display::FreeMergeReading& reading)
 } // namespace
 
 TForm_Free_Merge::TForm_Free_Merge(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("Form_Free_Merge"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -122,19 +114,11 @@ QWidget* TForm_Free_Merge::buildFineAdjust()
     return group;
 }
 
-void TForm_Free_Merge::showEvent(QShowEvent* event)
+// Captions, and accessible names that follow them.
+void TForm_Free_Merge::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
-// Captions and accessible names in the current language; centred on the main window.
-void TForm_Free_Merge::FormShow()
-{
-    const int language = m_session.language();
     setWindowTitle(freemergetexts::kCaption.text(language));
-    applyTexts(this, freemergetexts::controls(), language);
+    applyTexts(this, freemergetexts::kControls, language);
     for (std::size_t i = 0; i < kBoxes.size(); ++i)
         m_boxes[i]->setAccessibleName(findChild<QLabel*>(QString::fromLatin1(kBoxes[i].label))->text());
     const auto nudges = display::freeMergeNudges();
@@ -143,9 +127,6 @@ void TForm_Free_Merge::FormShow()
         auto* button = findChild<QToolButton*>(QString::fromLatin1(nudges[i].control));
         button->setAccessibleName(row + QLatin1Char(' ') + button->text());
     }
-    adjustSize();
-    if (parentWidget())
-        move(parentWidget()->frameGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
 }
 
 void TForm_Free_Merge::Click_Free_Merge()
@@ -155,7 +136,8 @@ void TForm_Free_Merge::Click_Free_Merge()
         texts[i] = m_boxes[i]->text();
     const display::FreeMergeReading reading = display::readFreeMerge(texts);
     if (!reading.values) {
-        MessageBox::information(this, QString::fromUtf8(freemergetexts::kWarning), refusalText(reading));
+        const int language = m_session.language();
+        MessageBox::information(this, freemergetexts::kWarning.text(language), refusalText(reading, language));
         return;
     }
     link::PlanBuilder plan = m_session.newPlan();

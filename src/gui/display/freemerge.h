@@ -6,9 +6,7 @@
 // it; the boxes keep their texts while it is hidden.
 
 #include "core/display/freemerge.h"
-#include "core/session/session.h"
-
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 #include <array>
 
@@ -16,22 +14,19 @@ class QLineEdit;
 
 namespace tessara::gui {
 
-class TForm_Free_Merge : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TForm_Free_Merge : public SessionDialog {
     Q_OBJECT
 public:
     TForm_Free_Merge(session::Session& session, QWidget* parent);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QWidget* buildCell();
     QWidget* buildFineAdjust();
-    void FormShow();
+    void applyLanguage(int language) override;
     void Click_Free_Merge();
     void Free_HSizePlusClick(const display::FreeMergeNudge& nudge);
 
-    session::Session& m_session;
     std::array<QLineEdit*, display::kFreeMergeBoxes> m_boxes{};
 };
 

@@ -5,21 +5,33 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::freemergetexts {
 
-std::span<const ControlText> controls();
+inline constexpr ControlText kControls[] = {
+    {"GroupBox6", {"单元参数设置", "Cell Para set"}},
+    {"Label1", {"幕墙总长度", "Screen length"}},
+    {"Label2", {"幕墙总高度", "Screen height"}},
+    {"Label3", {"单元水平起始位置", "Cell H Position"}},
+    {"Label5", {"单元水平大小", "Cell H Size"}},
+    {"Label4", {"单元垂直起始位置", "Cell V Position"}},
+    {"Label6", {"单元垂直大小", "Cell V P Size"}},
+    {"Button1", {"应用", "Apply"}},
+    {"GroupBox1", {"微调控制", "Fine Adjust"}},
+    {"Label7", {"水平位置", "H Position"}},
+    {"Label8", {"水平大小", "H Size"}},
+    {"Label9", {"垂直位置", "V Position"}},
+    {"Label10", {"垂直大小", "V Size"}},
+};
 
 inline constexpr TextPair kCaption{"任意拼接设置", "Irregular Merge Set"};
-inline constexpr const char* kWarning = "警告";
-inline constexpr const char* kNoLength = "幕墙总长度不能为零！";
-inline constexpr const char* kNoHeight = "幕墙总高度不能为零！";
-inline constexpr const char* kNoHSize = "单元水平大小不能为零！";
-inline constexpr const char* kNoVSize = "单元垂直大小不能为零！";
-inline constexpr const char* kCellWider = "幕墙总长度不能小于单元水平大小！";
-inline constexpr const char* kCellHigher = "幕墙总高度不能小于单元垂直大小！";
+inline constexpr TextPair kWarning{"警告", "警告"};
+inline constexpr TextPair kNoLength{"幕墙总长度不能为零！", "幕墙总长度不能为零！"};
+inline constexpr TextPair kNoHeight{"幕墙总高度不能为零！", "幕墙总高度不能为零！"};
+inline constexpr TextPair kNoHSize{"单元水平大小不能为零！", "单元水平大小不能为零！"};
+inline constexpr TextPair kNoVSize{"单元垂直大小不能为零！", "单元垂直大小不能为零！"};
+inline constexpr TextPair kCellWider{"幕墙总长度不能小于单元水平大小！", "幕墙总长度不能小于单元水平大小！"};
+inline constexpr TextPair kCellHigher{"幕墙总高度不能小于单元垂直大小！", "幕墙总高度不能小于单元垂直大小！"};
 // %1 names the box (its Chinese label), %2 and %3 the range.
-inline constexpr const char* kOutOfRange = "%1超出范围（%2至%3）！";
+inline constexpr TextPair kOutOfRange{"%1超出范围（%2至%3）！", "%1超出范围（%2至%3）！"};
 
 } // namespace tessara::gui::freemergetexts

@@ -3,6 +3,7 @@
 #include "gui/display/screenaddrtexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/named.h"
 
 #include "core/display/screenaddr.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSpinBox>
 
 namespace tessara::gui {
@@ -19,30 +19,22 @@ namespace {
 
 using files::Setting;
 
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 } // namespace
 
 TFormScreenAddr::TFormScreenAddr(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("FormScreenAddr"));
     setModal(false);
     m_address = named<QLineEdit>("EditNo");
-    m_code = named<QSpinBox>("EditAddrCode");
+    m_code = named<QSpinBox>("addressCode");
     // 0 stands for a code not entered yet; the boxes take 1 ... 65535.
     m_code->setRange(0, display::kMaxAddressCode);
     m_code->setValue(m_session.settings().integer(Setting::ScreenAddrCode));
     m_code->setKeyboardTracking(false);
     auto* addressLabel = named<QLabel>("Label36");
     addressLabel->setBuddy(m_address);
-    auto* codeLabel = named<QLabel>("LabelAddrCode");
+    auto* codeLabel = named<QLabel>("addressCodeLabel");
     codeLabel->setBuddy(m_code);
     auto* change = named<QPushButton>("ButtonNo");
     auto* show = named<QPushButton>("Button5");
@@ -60,23 +52,15 @@ TFormScreenAddr::TFormScreenAddr(session::Session& session, QWidget* parent)
 
     connect(change, &QPushButton::clicked, this, &TFormScreenAddr::ButtonNoClick);
     connect(show, &QPushButton::clicked, this, &TFormScreenAddr::Button5Click);
-    connect(m_code, &QSpinBox::valueChanged, this, &TFormScreenAddr::EditAddrCodeChange);
+    connect(m_code, &QSpinBox::valueChanged, this, &TFormScreenAddr::storeAddressCode);
 }
 
-void TFormScreenAddr::showEvent(QShowEvent* event)
+void TFormScreenAddr::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
-void TFormScreenAddr::FormShow()
-{
-    const int language = m_session.language();
     setWindowTitle(screenaddrtexts::kCaption.text(language));
-    applyTexts(this, screenaddrtexts::controls(), language);
+    applyTexts(this, screenaddrtexts::kControls, language);
     m_code->setSpecialValueText(screenaddrtexts::kNoCodeYet.text(language));
-    for (const char* name : {"Label36", "LabelAddrCode"}) {
+    for (const char* name : {"Label36", "addressCodeLabel"}) {
         const auto* label = findChild<QLabel*>(QString::fromLatin1(name));
         label->buddy()->setAccessibleName(label->text());
     }
@@ -106,7 +90,7 @@ void TFormScreenAddr::Button5Click()
     m_session.submit(plan.take(), QStringLiteral("Display panel ID"));
 }
 
-void TFormScreenAddr::EditAddrCodeChange(int code)
+void TFormScreenAddr::storeAddressCode(int code)
 {
     m_session.store(Setting::ScreenAddrCode, code);
 }

@@ -5,30 +5,25 @@
 // in the main grid show their addresses. Created once with the main window and shown without
 // blocking it; the address box keeps its text between openings.
 
-#include "core/session/session.h"
-
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 class QLineEdit;
 class QSpinBox;
 
 namespace tessara::gui {
 
-class TFormScreenAddr : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TFormScreenAddr : public SessionDialog {
     Q_OBJECT
 public:
     TFormScreenAddr(session::Session& session, QWidget* parent);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void FormShow();
+    void applyLanguage(int language) override;
     void ButtonNoClick();
     void Button5Click();
-    void EditAddrCodeChange(int code);
+    void storeAddressCode(int code);
 
-    session::Session& m_session;
     QLineEdit* m_address = nullptr;
     QSpinBox* m_code = nullptr;
 };

@@ -4,11 +4,14 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::screenaddrtexts {
 
-std::span<const ControlText> controls();
+inline constexpr ControlText kControls[] = {
+    {"Label36", {"幕墙地址", "Panel Unit ID"}},
+    {"addressCodeLabel", {"地址码（1-65535）", "Address code (1-65535)"}},
+    {"ButtonNo", {"修改", "Change"}},
+    {"Button5", {"显示幕墙地址", "Display Panel ID"}},
+};
 
 inline constexpr TextPair kCaption{"幕墙地址", "Panel ID set"};
 // The address code box before a code has been entered.

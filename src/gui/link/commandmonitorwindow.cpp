@@ -1,9 +1,10 @@
 #include "gui/link/commandmonitorwindow.h"
 
-#include "core/link/decoder.h"
+#include "gui/link/commandmonitortexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
-#include "gui/widgets/texttable.h"
+
+#include "core/link/decoder.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -17,58 +18,24 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <deque>
 
 namespace tessara::gui {
 
 namespace {
 
 using session::MonitorEntry;
+using namespace commandmonitortexts;
 
-constexpr TextPair kTitle{"命令监视器", "Command Monitor"};
-constexpr std::array<TextPair, 6> kColumns{{
-    {"时间", "Time"},
-    {"端口", "Port"},
-    {"字节", "Bytes"},
-    {"含义", "Meaning"},
-    {"操作", "Action"},
-    {"结果", "Result"},
-}};
-constexpr std::array<TextPair, 5> kFilterItems{{
-    {"全部端口", "All ports"},
-    {"拼接总线", "Bus"},
-    {"AV矩阵", "AV matrix"},
-    {"VGA矩阵", "VGA matrix"},
-    {"HDMI矩阵", "HDMI matrix"},
-}};
-constexpr std::array<TextPair, 4> kFates{{
-    {"已发送", "sent"},
-    {"未发送：已停止", "not sent: stopped"},
-    {"未发送：串口关闭", "not sent: port closed"},
-    {"未发送：线路阻塞", "not sent: line stalled"},
-}};
-constexpr TextPair kShown{"显示 %1 条命令（共 %2 条）", "%1 of %2 commands shown"};
-constexpr TextPair kPaused{"已暂停：%1 条新命令未显示", "Paused: %1 new commands not shown yet"};
-constexpr TextPair kSaved{"已保存到 %1", "Saved to %1"};
-constexpr TextPair kSaveCaption{"保存命令列表", "Save the command list"};
-constexpr TextPair kTextFiles{"文本文件 (*.txt);;所有文件 (*)", "Text files (*.txt);;All files (*)"};
-
-constexpr std::array<ControlText, 5> kTexts{{
-    {"monitorPause", {"暂停显示", "Pause view"}},
-    {"monitorSave", {"保存…", "Save…"}},
-    {"monitorClear", {"清空", "Clear"}},
-    {"monitorLogToFile", {"同时记录到文件 monitor.log", "Log to monitor.log as well"}},
-    {"monitorFilterLabel", {"端口：", "Port:"}},
-}};
-constexpr std::array<ControlText, 2> kAccessibleNames{{
-    {"monitorPortFilter", {"按端口筛选", "Port filter"}},
-    {"monitorTable", {"已发送的命令", "Commands sent"}},
-}};
+// About one screen refresh.
+constexpr int kFrameMs = 16;
 
 } // namespace
 
-// The shown entries, in a table the view reads lazily: a batch costs one reset, not a row
-// insertion per command.
+// The shown entries, in a table the view reads lazily: a batch costs one insertion and one
+// removal of rows, not a reset.
 class MonitorModel : public QAbstractTableModel {
 public:
     explicit MonitorModel(QObject* parent)
@@ -76,15 +43,43 @@ public:
     {
     }
 
-    // A copy: the monitor drops its oldest entries while a paused view still shows them.
-    void show(std::vector<MonitorEntry> rows, int language)
+    // Fills the list anew with the monitor's entries of the port (all ports: none). A copy: the
+    // monitor drops its oldest entries while a paused view still shows them.
+    void show(const session::CommandMonitor& monitor, std::optional<link::PortRole> port, int language)
     {
         beginResetModel();
         m_language = language;
-        m_rows = std::move(rows);
+        m_port = port;
+        m_followed = 0;
+        m_rows = rowsAfter(monitor);
         endResetModel();
     }
-    [[nodiscard]] const std::vector<MonitorEntry>& rows() const { return m_rows; }
+
+    // Takes the entries added since the list was filled, and drops those the monitor dropped.
+    void follow(const session::CommandMonitor& monitor)
+    {
+        const quint64 firstKept = monitor.addedCount() - monitor.entries().size();
+        const auto dropped = std::ranges::count_if(m_rows, [&](const Row& row) { return row.sequence < firstKept; });
+        if (dropped > 0) {
+            beginRemoveRows({}, 0, static_cast<int>(dropped) - 1);
+            m_rows.erase(m_rows.begin(), m_rows.begin() + dropped);
+            endRemoveRows();
+        }
+        std::deque<Row> added = rowsAfter(monitor);
+        if (added.empty())
+            return;
+        beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(added.size()) - 1);
+        m_rows.insert(m_rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        endInsertRows();
+    }
+
+    [[nodiscard]] std::vector<MonitorEntry> rows() const
+    {
+        std::vector<MonitorEntry> entries;
+        for (const Row& row : m_rows)
+            entries.push_back(row.entry);
+        return entries;
+    }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override
     {
@@ -104,7 +99,7 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const MonitorEntry& entry = m_rows[std::size_t(index.row())];
+        const MonitorEntry& entry = m_rows[std::size_t(index.row())].entry;
         if (role == Qt::ForegroundRole)
             return entry.notSent ? QVariant(QColor(170, 0, 0)) : QVariant();
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -126,26 +121,52 @@ public:
     }
 
 private:
-    std::vector<MonitorEntry> m_rows;
+    struct Row {
+        quint64 sequence; // counted as the monitor's addedCount() counts
+        MonitorEntry entry;
+    };
+
+    // The monitor's entries of the port after those already followed; they are followed then.
+    std::deque<Row> rowsAfter(const session::CommandMonitor& monitor)
+    {
+        const auto& entries = monitor.entries();
+        const quint64 first = monitor.addedCount() - entries.size();
+        std::deque<Row> rows;
+        for (quint64 sequence = std::max(m_followed, first); sequence < monitor.addedCount(); ++sequence) {
+            const MonitorEntry& entry = entries[std::size_t(sequence - first)];
+            if (!m_port || entry.port == *m_port)
+                rows.push_back({sequence, entry});
+        }
+        m_followed = monitor.addedCount();
+        return rows;
+    }
+
+    std::deque<Row> m_rows;
+    std::optional<link::PortRole> m_port;
+    quint64 m_followed = 0; // the monitor's addedCount() the rows follow up to
     int m_language = session::English;
 };
 
 CommandMonitorWindow::CommandMonitorWindow(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
     , m_monitor(session)
 {
     setObjectName(QStringLiteral("CommandMonitorWindow"));
     resize(1240, 520);
     buildControls();
-    connect(&m_monitor, &session::CommandMonitor::added, this, &CommandMonitorWindow::refresh);
-    connect(&m_session, &session::Session::languageChanged, this, &CommandMonitorWindow::applyTexts);
+    // However many batches arrive meanwhile, the list takes them once a frame.
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_monitor, &session::CommandMonitor::added, this, [this] {
+        if (!m_frame.isActive())
+            m_frame.start();
+    });
+    connect(&m_frame, &QTimer::timeout, this, &CommandMonitorWindow::follow);
     connect(m_filter, &QComboBox::currentIndexChanged, this, &CommandMonitorWindow::refresh);
     connect(m_pause, &QCheckBox::toggled, this, &CommandMonitorWindow::refresh);
     connect(m_log, &QCheckBox::clicked, this, [this](bool on) { m_monitor.setLogging(on); });
     connect(m_save, &QPushButton::clicked, this, &CommandMonitorWindow::saveClick);
     connect(m_clear, &QPushButton::clicked, &m_monitor, &session::CommandMonitor::clear);
-    applyTexts();
 }
 
 void CommandMonitorWindow::buildControls()
@@ -198,18 +219,17 @@ void CommandMonitorWindow::buildControls()
     layout->addWidget(m_status);
 }
 
-void CommandMonitorWindow::showEvent(QShowEvent* event)
+void CommandMonitorWindow::FormShow()
 {
     m_log->setChecked(m_monitor.logging());
-    refresh();
-    QDialog::showEvent(event);
 }
 
-void CommandMonitorWindow::applyTexts()
+// The list too: its headers and what became of each command are in the language. A shown
+// window refreshes here, so that it catches up with what was sent while it was hidden.
+void CommandMonitorWindow::applyLanguage(int language)
 {
-    const int language = m_session.language();
-    setWindowTitle(kTitle.text(language));
-    gui::applyTexts(this, kTexts, language);
+    setWindowTitle(kCaption.text(language));
+    applyTexts(this, kControls, language);
     gui::applyAccessibleNames(this, kAccessibleNames, language);
     for (std::size_t i = 0; i < kFilterItems.size(); ++i)
         m_filter->setItemText(int(i), kFilterItems[i].text(language));
@@ -232,10 +252,23 @@ void CommandMonitorWindow::refresh()
     }
     if (!isVisible())
         return;
-    m_model->show(m_monitor.shown(portFilter()), language);
+    m_model->show(m_monitor, portFilter(), language);
+    showFollowed();
+}
+
+void CommandMonitorWindow::follow()
+{
+    if (m_pause->isChecked() || !isVisible())
+        return refresh();
+    m_model->follow(m_monitor);
+    showFollowed();
+}
+
+void CommandMonitorWindow::showFollowed()
+{
     m_shownCount = m_monitor.addedCount();
     m_table->scrollToBottom();
-    m_status->setText(kShown.text(language).arg(m_model->rowCount()).arg(m_monitor.entries().size()));
+    m_status->setText(kShown.text(m_session.language()).arg(m_model->rowCount()).arg(m_monitor.entries().size()));
 }
 
 QString CommandMonitorWindow::chooseFile()

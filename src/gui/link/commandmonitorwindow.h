@@ -8,7 +8,9 @@
 
 #include "core/session/commandmonitor.h"
 
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
+
+#include <QTimer>
 
 #include <functional>
 
@@ -22,7 +24,7 @@ namespace tessara::gui {
 
 class MonitorModel;
 
-class CommandMonitorWindow : public QDialog {
+class CommandMonitorWindow : public SessionDialog {
     Q_OBJECT
 public:
     CommandMonitorWindow(session::Session& session, QWidget* parent);
@@ -33,18 +35,19 @@ public:
     using FileChooser = std::function<QString(QWidget* parent)>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildControls();
-    void applyTexts();
+    void applyLanguage(int language) override;
+    void FormShow() override;
+    // Fills the list anew, or only shows the count of new entries while paused.
     void refresh();
+    // Adds what the monitor added since; at most once a frame.
+    void follow();
+    void showFollowed();
     void saveClick();
     [[nodiscard]] std::optional<link::PortRole> portFilter() const;
     [[nodiscard]] QString chooseFile();
 
-    session::Session& m_session;
     session::CommandMonitor m_monitor;
     FileChooser m_chooseFile;
     MonitorModel* m_model = nullptr;
@@ -56,6 +59,7 @@ private:
     QPushButton* m_clear = nullptr;
     QLabel* m_status = nullptr;
     quint64 m_shownCount = 0; // the monitor's addedCount() when the view was last filled
+    QTimer m_frame;
 };
 
 } // namespace tessara::gui

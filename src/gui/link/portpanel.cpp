@@ -1,5 +1,6 @@
 #include "gui/link/portpanel.h"
 
+#include "gui/link/portpaneltexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 
@@ -18,13 +19,6 @@ const QString kPortClosed = QStringLiteral("Com Closed");
 const QString kPortOpenedSuffix = QStringLiteral("  Opened");
 const QString kVirtualSuffix = QStringLiteral(" (virtual wall)");
 using files::Setting;
-constexpr TextPair kTryVirtualCaption{"虚拟拼接墙", "Virtual wall"};
-constexpr TextPair kTryVirtual{"未找到串口。是否用虚拟拼接墙试用本程序？\n"
-                               "COM%1 将在设置文件中映射到虚拟拼接墙，并在每次启动时打开；"
-                               "“系统 → 虚拟拼接墙”显示拼接盒将显示的画面。",
-    "No serial port was found. Try the program on the virtual wall?\n"
-    "COM%1 is then mapped to it in the settings file and opened at every start; System → Virtual "
-    "Wall shows what the boxes would show."};
 } // namespace
 
 void fillPortChoice(QComboBox& choice, const link::PortTable& table, int rememberedCom)
@@ -80,8 +74,8 @@ bool PortPanel::offerVirtualWall(const std::function<void()>& chosen)
         return false;
     const int com = offered->comNumber;
     const int language = m_session.language();
-    MessageBox::ask(&m_window, kTryVirtualCaption.text(language), kTryVirtual.text(language).arg(com),
-        [this, com, chosen](bool yes) {
+    MessageBox::ask(&m_window, portpaneltexts::kTryVirtualCaption.text(language),
+        portpaneltexts::kTryVirtual.text(language).arg(com), [this, com, chosen](bool yes) {
             if (!yes)
                 return;
             m_session.checkWritten(
@@ -102,9 +96,7 @@ bool PortPanel::offerVirtualWall(const std::function<void()>& chosen)
 
 void PortPanel::checkPresent()
 {
-    link::ComPort& bus = m_session.port(link::PortRole::Bus);
-    if (bus.IsOpened() && !bus.CheckPresent())
-        m_session.announcePorts();
+    m_session.checkPortPresent(link::PortRole::Bus);
 }
 
 void PortPanel::Button2Click()
@@ -117,7 +109,7 @@ void PortPanel::Button2Click()
 
 void PortPanel::Button8Click()
 {
-    link::ComPort& port = m_session.port(link::PortRole::Bus);
+    const link::ComPort& port = m_session.port(link::PortRole::Bus);
     if (port.IsOpened())
         return;
     if (m_session.portTable().count() == 0) {
@@ -125,22 +117,18 @@ void PortPanel::Button8Click()
         return;
     }
     const int comNumber = m_session.portTable().comNumberAt(m_ui.port->currentIndex());
-    port.Close();
-    port.Open(comNumber, kBusBaud);
-    if (!port.IsOpened()) {
+    if (!m_session.openPort(link::PortRole::Bus, comNumber, kBusBaud)) {
         const int language = m_session.language();
         // The reason (no such device, a group to join, the program holding it) says what to do.
         MessageBox::information(&m_window, commontexts::kWarning.text(language),
             commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + QString::fromStdString(port.lastError()));
     }
-    m_session.announcePorts();
     m_session.store(Setting::Port, comNumber);
 }
 
 void PortPanel::btnComCloseClick()
 {
-    m_session.port(link::PortRole::Bus).Close();
-    m_session.announcePorts();
+    m_session.closePort(link::PortRole::Bus);
 }
 
 void PortPanel::CheckBox_ComOpenClick()

@@ -31,6 +31,7 @@ struct PortPanelUi {
 // remembered number, or its nearest entry; nothing is chosen when there is no port.
 void fillPortChoice(QComboBox& choice, const link::PortTable& table, int rememberedCom);
 
+// The handler names follow the behaviour tables.
 class PortPanel : public QObject {
     Q_OBJECT
 public:

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the matrix windows build their dialogs with: controls named as the behaviour tables
-// name them, and the placement of a dialog over the main window.
+// The layout the matrix windows' choice dialogs share.
+
+#include "gui/widgets/named.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -12,13 +13,6 @@
 #include <QWidget>
 
 namespace tessara::gui::dialogparts {
-
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 // The layout of a dialog that asks for one item of a choice: its label "Label2", the choice,
 // and "Button1" (accept) and "Button2" (reject) side by side.
@@ -35,13 +29,6 @@ inline void layOutChoiceDialog(QDialog& dialog, QComboBox* choice)
     layout->addWidget(named<QLabel>("Label2"));
     layout->addWidget(choice);
     layout->addLayout(buttons);
-}
-
-inline void centreOnParent(QWidget& window)
-{
-    const QWidget* parent = window.parentWidget();
-    window.move((parent ? parent->frameGeometry() : window.geometry()).center()
-        - QRect(QPoint(), window.frameGeometry().size()).center());
 }
 
 } // namespace tessara::gui::dialogparts

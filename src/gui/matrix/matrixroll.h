@@ -17,6 +17,7 @@
 
 namespace tessara::gui {
 
+// The timer handler's name follows the behaviour tables.
 class MatrixRoll : public QObject {
     Q_OBJECT
 public:

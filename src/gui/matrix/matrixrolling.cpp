@@ -20,7 +20,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
@@ -29,9 +28,6 @@ namespace {
 
 constexpr int kInputCount = 501; // inputs 0 ... 500
 constexpr QSize kGridSize{480, 360};
-
-using dialogparts::centreOnParent;
-using dialogparts::named;
 
 // What the roll grid shows of one panel: its input in the group shown and its AV output.
 class RollCellPainter : public CellPainter {
@@ -95,8 +91,7 @@ private:
 } // namespace
 
 TForm_Matrix_Roll_Input_Set::TForm_Matrix_Roll_Input_Set(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("Form_Matrix_Roll_Input_Set"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -114,20 +109,20 @@ int TForm_Matrix_Roll_Input_Set::choose(int shown)
     return std::max(0, m_inputs->currentIndex());
 }
 
-void TForm_Matrix_Roll_Input_Set::showEvent(QShowEvent* event)
+void TForm_Matrix_Roll_Input_Set::applyLanguage(int language)
 {
-    const int language = m_session.language();
     setWindowTitle(rolltexts::kInputCaption.text(language));
-    applyTexts(this, rolltexts::inputControls(), language);
+    applyTexts(this, rolltexts::kInputControls, language);
     m_inputs->setAccessibleName(rolltexts::kInputChoice.text(language));
+}
+
+void TForm_Matrix_Roll_Input_Set::FormShow()
+{
     adjustSize();
-    centreOnParent(*this);
-    QDialog::showEvent(event);
 }
 
 TForm_Matrix_Rolling::TForm_Matrix_Rolling(session::Session& session, MatrixRoll& roll, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
     , m_roll(roll)
 {
     setObjectName(QStringLiteral("Form_Matrix_Rolling"));
@@ -232,26 +227,24 @@ void TForm_Matrix_Rolling::buildControls()
     connect(exit, &QPushButton::clicked, this, &QDialog::reject); // polling goes on
 }
 
-void TForm_Matrix_Rolling::showEvent(QShowEvent* event)
+void TForm_Matrix_Rolling::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
+    setWindowTitle(rolltexts::kCaption.text(language));
+    applyTexts(this, rolltexts::kControls, language);
+    m_interval->setAccessibleName(rolltexts::kInterval.text(language));
+    m_groups->setAccessibleName(rolltexts::kGroupList.text(language));
+    const QSignalBlocker quietly(m_groups); // naming the groups changes none
+    for (int g = 0; g < matrix::kRollGroupCount; ++g)
+        m_groups->item(g)->setData(Qt::AccessibleTextRole, rolltexts::kGroup.text(language).arg(g + 1));
 }
 
 void TForm_Matrix_Rolling::FormShow()
 {
-    const int language = m_session.language();
-    setWindowTitle(rolltexts::kCaption.text(language));
-    applyTexts(this, rolltexts::controls(), language);
-    m_interval->setAccessibleName(rolltexts::kInterval.text(language));
-    m_groups->setAccessibleName(rolltexts::kGroupList.text(language));
     {
         const QSignalBlocker quietly(m_groups); // showing the marks changes no group
         for (int g = 0; g < matrix::kRollGroupCount; ++g) {
             QListWidgetItem* item = m_groups->item(g);
             item->setCheckState(m_roll.groups()[static_cast<std::size_t>(g)].enabled ? Qt::Checked : Qt::Unchecked);
-            item->setData(Qt::AccessibleTextRole, rolltexts::kGroup.text(language).arg(g + 1));
         }
         m_groups->setCurrentRow(0);
     }
@@ -262,7 +255,6 @@ void TForm_Matrix_Rolling::FormShow()
     m_grid->setGridSize(m_session.wall().rows, m_session.wall().columns);
     m_grid->update();
     adjustSize();
-    centreOnParent(*this);
 }
 
 void TForm_Matrix_Rolling::DrawGrid_Matrix_RollingDblClick(int row, int column)

@@ -5,9 +5,7 @@
 // poll, the interval, and the switch that starts and stops polling. Polling itself is the
 // main window's (MatrixRoll) and goes on while this window is closed.
 
-#include "core/session/session.h"
-
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 #include <array>
 #include <memory>
@@ -26,22 +24,23 @@ class MatrixRoll;
 class WallGridView;
 
 // "Matrix Input Set": one input of 0 ... 500.
-class TForm_Matrix_Roll_Input_Set : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TForm_Matrix_Roll_Input_Set : public SessionDialog {
     Q_OBJECT
 public:
     TForm_Matrix_Roll_Input_Set(session::Session& session, QWidget* parent);
     // The input chosen by "Ok"; `shown` (unchanged) when the dialog is left by "Exit".
     int choose(int shown);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    session::Session& m_session;
+    void applyLanguage(int language) override;
+    void FormShow() override;
+
     QComboBox* m_inputs = nullptr;
 };
 
-class TForm_Matrix_Rolling : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TForm_Matrix_Rolling : public SessionDialog {
     Q_OBJECT
 public:
     TForm_Matrix_Rolling(session::Session& session, MatrixRoll& roll, QWidget* parent);
@@ -50,12 +49,10 @@ public:
     // The group the grid shows (0 ... 24).
     [[nodiscard]] int currentGroup() const { return m_group; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildControls();
-    void FormShow();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     void setEditable(bool editable);
 
     void DrawGrid_Matrix_RollingDblClick(int row, int column);
@@ -65,7 +62,6 @@ private:
     void CheckBox_RollingClick();
     void Button2Click();
 
-    session::Session& m_session;
     MatrixRoll& m_roll;
     int m_group = 0;
     std::array<int, 100> m_avOutputs{}; // the AV column of the output table, as shown

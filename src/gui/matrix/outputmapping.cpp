@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
@@ -25,9 +24,6 @@ namespace {
 
 constexpr int kOutputCount = 500;
 constexpr QSize kGridSize{560, 420};
-
-using dialogparts::centreOnParent;
-using dialogparts::named;
 
 // A selected cell blue with its text yellow, the complement.
 void paintSelectionBlue(QWidget& grid)
@@ -81,8 +77,7 @@ private:
 } // namespace
 
 TFormMatrixOutSelct::TFormMatrixOutSelct(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("FormMatrixOutSelct"));
     m_outputs = named<QComboBox>("ComboBox1");
@@ -99,20 +94,20 @@ int TFormMatrixOutSelct::choose(int shown)
     return m_outputs->currentIndex() + 1; // no item chosen gives 0
 }
 
-void TFormMatrixOutSelct::showEvent(QShowEvent* event)
+void TFormMatrixOutSelct::applyLanguage(int language)
 {
-    const int language = m_session.language();
     setWindowTitle(outputtexts::kSelectCaption.text(language));
-    applyTexts(this, outputtexts::selectControls(), language);
+    applyTexts(this, outputtexts::kSelectControls, language);
     m_outputs->setAccessibleName(outputtexts::kOutputChoice.text(language));
+}
+
+void TFormMatrixOutSelct::FormShow()
+{
     adjustSize();
-    centreOnParent(*this);
-    QDialog::showEvent(event);
 }
 
 TFormMatrixSet::TFormMatrixSet(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("FormMatrixSet"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -164,24 +159,19 @@ void TFormMatrixSet::buildControls()
     connect(exit, &QPushButton::clicked, this, &QDialog::reject); // the edits are dropped
 }
 
-void TFormMatrixSet::showEvent(QShowEvent* event)
+void TFormMatrixSet::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
+    setWindowTitle(outputtexts::kCaption.text(language));
+    applyTexts(this, outputtexts::kControls, language);
+    m_family->setAccessibleName(outputtexts::kFamilyChoice.text(language));
 }
 
 void TFormMatrixSet::FormShow()
 {
-    const int language = m_session.language();
-    setWindowTitle(outputtexts::kCaption.text(language));
-    applyTexts(this, outputtexts::controls(), language);
-    m_family->setAccessibleName(outputtexts::kFamilyChoice.text(language));
     m_copy = m_session.outputs();
     m_grid->setGridSize(m_session.wall().rows, m_session.wall().columns);
     m_grid->update();
     adjustSize();
-    centreOnParent(*this);
 }
 
 matrix::Family TFormMatrixSet::family() const

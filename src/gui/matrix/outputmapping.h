@@ -7,9 +7,7 @@
 // matrix roll polling runs, and for panels above 100, which have no entry.
 
 #include "core/matrix/outputtable.h"
-#include "core/session/session.h"
-
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 #include <memory>
 
@@ -22,22 +20,23 @@ class CellPainter;
 class WallGridView;
 
 // "Matrix Ouput Select": one output of 1 ... 500, or the empty item after them (501).
-class TFormMatrixOutSelct : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TFormMatrixOutSelct : public SessionDialog {
     Q_OBJECT
 public:
     TFormMatrixOutSelct(session::Session& session, QWidget* parent);
     // The output chosen by "Ok"; `shown` (unchanged) when the dialog is left by "Exit".
     int choose(int shown);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    session::Session& m_session;
+    void applyLanguage(int language) override;
+    void FormShow() override;
+
     QComboBox* m_outputs = nullptr;
 };
 
-class TFormMatrixSet : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TFormMatrixSet : public SessionDialog {
     Q_OBJECT
 public:
     TFormMatrixSet(session::Session& session, QWidget* parent);
@@ -45,12 +44,10 @@ public:
 
     [[nodiscard]] const matrix::MatrixOutputTable& workingCopy() const { return m_copy; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildControls();
-    void FormShow();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     [[nodiscard]] matrix::Family family() const;
     // False, with the message, while matrix roll polling runs.
     bool mayEdit();
@@ -59,7 +56,6 @@ private:
     void Button1Click();
     void Button2Click();
 
-    session::Session& m_session;
     matrix::MatrixOutputTable m_copy;
     std::unique_ptr<CellPainter> m_painter;
     QComboBox* m_family = nullptr;

@@ -4,12 +4,21 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::outputtexts {
 
-std::span<const ControlText> controls();
-std::span<const ControlText> selectControls();
+inline constexpr ControlText kControls[] = {
+    {"GroupBox1", {"矩阵输出连接示意图", "Matrix Output Connection Diagram"}},
+    {"Label1", {"拼接屏输入通道", "Panel Input Source"}},
+    {"Label2", {"矩阵与拼接屏连接设置", "Matrix to Panel Connections"}},
+    {"Button1", {"一对一连接", "One to One"}},
+    {"Button2", {"保存", "Save"}},
+    {"Button3", {"退出", "Exit"}},
+};
+inline constexpr ControlText kSelectControls[] = {
+    {"Label2", {"选择此屏对应的矩阵输出", "Matrix Ouput Select"}},
+    {"Button1", {"确定", "Ok"}},
+    {"Button2", {"退出", "Exit"}},
+};
 
 inline constexpr TextPair kCaption{"矩阵输出", "MatrixOuput"};
 inline constexpr TextPair kSelectCaption{"矩阵输出选择", "Matrix Ouput Select"};

@@ -1,5 +1,7 @@
 #include "gui/matrix/virtualwallwindow.h"
 
+#include "gui/matrix/virtualwalltexts.h"
+
 #include "core/files/sources.h"
 
 #include <QLabel>
@@ -9,21 +11,6 @@
 namespace tessara::gui {
 
 namespace {
-
-using Texts = std::array<const char*, 2>; // Chinese, English
-constexpr Texts kTitle{"虚拟拼接墙", "Virtual Wall"};
-constexpr Texts kOff{"关", "Off"};
-constexpr Texts kFrozen{"冻结", "Frozen"};
-constexpr Texts kInput{"输入 %1", "Input %1"};
-constexpr Texts kMerged{"合并 %1×%2", "Merged %1×%2"};
-constexpr Texts kNothing{
-    "尚未收到命令：用“虚拟”端口打开串口。", "Nothing received yet: open the port marked \"virtual wall\"."};
-constexpr Texts kIgnored{"未执行的命令：%1（最后：%2）", "Commands not applied: %1 (last: %2)"};
-
-QString text(const Texts& texts, int language)
-{
-    return QString::fromUtf8(texts[language == session::English ? 1 : 0]);
-}
 
 // A colour per source code, so that the blocks tell apart at a glance.
 QColor sourceColour(std::uint8_t source)
@@ -40,16 +27,18 @@ QStringList VirtualWallPainter::lines(int row, int column) const
     const int language = m_session.language();
     QStringList out;
     if (!p.on)
-        return {text(kOff, language)};
+        return {virtualwalltexts::kOff.text(language)};
     const bool blockCorner = !p.block.empty() && p.block.top == row && p.block.left == column;
     if (p.block.empty() || blockCorner) {
         const QString name = files::sourceNameOf(p.source, m_session.productType());
         out << (name.isEmpty() ? QString::number(p.source) : name);
     }
     if (blockCorner)
-        out << text(kMerged, language).arg(p.block.bottom - p.block.top + 1).arg(p.block.right - p.block.left + 1);
+        out << virtualwalltexts::kMerged.text(language)
+                   .arg(p.block.bottom - p.block.top + 1)
+                   .arg(p.block.right - p.block.left + 1);
     if (p.frozen)
-        out << text(kFrozen, language);
+        out << virtualwalltexts::kFrozen.text(language);
     if (p.showingId)
         out << QStringLiteral("ID %1").arg(wall.addressOf(row, column));
     const auto switcher = files::mergeSwitcherOf(p.source, m_session.productType());
@@ -60,7 +49,7 @@ QStringList VirtualWallPainter::lines(int row, int column) const
         const int panel = link::panelNumber(row, column, wall.columns());
         if (const auto output = m_session.outputs().output(family, panel)) {
             if (const int input = wall.inputAt(family, *output))
-                out << text(kInput, language).arg(input);
+                out << virtualwalltexts::kInput.text(language).arg(input);
         }
     }
     return out;
@@ -79,8 +68,7 @@ void VirtualWallPainter::paintCell(QPainter& painter, const QRect& cell, int row
 }
 
 VirtualWallWindow::VirtualWallWindow(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
     , m_painter(session)
 {
     setObjectName(QStringLiteral("VirtualWallWindow"));
@@ -95,20 +83,13 @@ VirtualWallWindow::VirtualWallWindow(session::Session& session, QWidget* parent)
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
     connect(&m_session, &session::Session::virtualWallChanged, this, &VirtualWallWindow::follow);
-    connect(&m_session, &session::Session::languageChanged, this, &VirtualWallWindow::applyTexts);
-    applyTexts();
 }
 
-void VirtualWallWindow::showEvent(QShowEvent* event)
+// The status line is in the language too, and the wall may have changed while hidden.
+void VirtualWallWindow::applyLanguage(int language)
 {
-    follow();
-    QDialog::showEvent(event);
-}
-
-void VirtualWallWindow::applyTexts()
-{
-    setWindowTitle(text(kTitle, m_session.language()));
-    m_grid->setAccessibleName(text(kTitle, m_session.language()));
+    setWindowTitle(virtualwalltexts::kCaption.text(language));
+    m_grid->setAccessibleName(virtualwalltexts::kCaption.text(language));
     follow();
 }
 
@@ -121,11 +102,12 @@ void VirtualWallWindow::follow()
     const int language = m_session.language();
     const auto& ignored = wall.ignored();
     if (!wall.received())
-        m_status->setText(text(kNothing, language));
+        m_status->setText(virtualwalltexts::kNothing.text(language));
     else if (ignored.empty())
         m_status->clear();
     else
-        m_status->setText(text(kIgnored, language).arg(ignored.size()).arg(QString::fromStdString(ignored.back())));
+        m_status->setText(
+            virtualwalltexts::kIgnored.text(language).arg(ignored.size()).arg(QString::fromStdString(ignored.back())));
 }
 
 } // namespace tessara::gui

@@ -6,10 +6,8 @@
 // panel names the matrix input it gets. It follows the wall while plans run, without waiting
 // on them.
 
-#include "core/session/session.h"
+#include "gui/widgets/sessiondialog.h"
 #include "gui/widgets/wallgridview.h"
-
-#include <QDialog>
 
 class QLabel;
 
@@ -28,19 +26,15 @@ private:
     const session::Session& m_session;
 };
 
-class VirtualWallWindow : public QDialog {
+class VirtualWallWindow : public SessionDialog {
     Q_OBJECT
 public:
     VirtualWallWindow(session::Session& session, QWidget* parent);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void applyTexts();
+    void applyLanguage(int language) override;
     void follow();
 
-    session::Session& m_session;
     VirtualWallPainter m_painter;
     WallGridView* m_grid = nullptr;
     QLabel* m_status = nullptr;

@@ -4,6 +4,7 @@
 #include "gui/scenes/scenecontroller.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/named.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
@@ -26,25 +26,17 @@ constexpr int kPollColumns = 4;
 constexpr int kPollRows = scenes::kUserSceneCount / kPollColumns;
 constexpr int kPollColumnGap = 12;
 
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 } // namespace
 
 TModePreset::TModePreset(session::Session& session, SceneController& scenes, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
     , m_scenes(scenes)
 {
     setObjectName(QStringLiteral("ModePreset"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     buildControls();
-    FormCreate();
+    readPresets();
 }
 
 void TModePreset::buildControls()
@@ -105,7 +97,8 @@ void TModePreset::buildControls()
     connect(m_exit, &QPushButton::clicked, this, &TModePreset::Button1Click);
 }
 
-void TModePreset::FormCreate()
+// The scenes' names, the polling ticks and interval, and the current scene, as stored.
+void TModePreset::readPresets()
 {
     const scenes::PresetSettings preset = scenes::readPresetSettings(m_session.settings());
     m_session.setCurrentScene(preset.sceneNumber);
@@ -131,21 +124,15 @@ void TModePreset::fitPollList()
     m_pollList->setFixedSize(kPollColumns * column + frame, kPollRows * row + frame + row / 2);
 }
 
-void TModePreset::showEvent(QShowEvent* event)
+void TModePreset::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
+    setWindowTitle(presettexts::kCaption.text(language));
+    applyTexts(this, presettexts::kControls, language);
 }
 
 void TModePreset::FormShow()
 {
-    const int language = m_session.language();
-    setWindowTitle(presettexts::kCaption.text(language));
-    applyTexts(this, presettexts::controls(), language);
     adjustSize();
-    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
-        - QRect(QPoint(), frameGeometry().size()).center());
 }
 
 void TModePreset::selectScene(int v)

@@ -8,9 +8,7 @@
 // close the window while polling is switched on.
 
 #include "core/scenes/scenepolling.h"
-#include "core/session/session.h"
-
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +20,8 @@ namespace tessara::gui {
 
 class SceneController;
 
-class TModePreset : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TModePreset : public SessionDialog {
     Q_OBJECT
 public:
     TModePreset(session::Session& session, SceneController& scenes, QWidget* parent);
@@ -31,15 +30,15 @@ public:
     void selectScene(int v);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Escape: the same as the "Exit" button.
     void reject() override;
 
 private:
     void buildControls();
-    void FormCreate();
-    void FormShow();
+    void readPresets();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     void fitPollList();
     [[nodiscard]] scenes::SceneTicks ticks() const;
     void setEditable(bool editable);
@@ -53,7 +52,6 @@ private:
     void CheckBox_Sence_RollingClick();
     void Button1Click();
 
-    session::Session& m_session;
     SceneController& m_scenes;
     QComboBox* m_scene = nullptr;
     QPushButton* m_load = nullptr;

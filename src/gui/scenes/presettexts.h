@@ -4,11 +4,22 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::presettexts {
 
-std::span<const ControlText> controls();
+inline constexpr ControlText kControls[] = {
+    {"GroupBox_SencePreset", {"场景选择", "Scene Select"}},
+    {"Label1", {"场景选择", "Scene Select"}},
+    {"btnLoadMode", {"场景调入", "Load Scene"}},
+    {"btnSaveMode", {"场景保存", "Save Scene"}},
+    {"btnMdfModeName", {"修改名称", "Rename"}},
+    {"GroupBox_SenceRolling", {"场景轮询", "Scene Roll Polling"}},
+    {"Label2", {"场景选择", "Scene Select"}},
+    {"Label3", {"间隔时间(>5s)", "Interval(>5s)"}},
+    {"Sence_Rolling_Matrix_Selected", {"选用矩阵", "Use Matrix"}},
+    {"CheckBox_Sence_Rolling", {"启用场景轮询", "Scene Roll Polling Enabled"}},
+    {"Button_Save", {"保存", "Save"}},
+    {"Button1", {"退出", "Exit"}},
+};
 
 inline constexpr TextPair kCaption{"场景预设", "Scene Preset"};
 inline constexpr TextPair kPollingRunning{"场景轮询启用中，请关闭!", "Scene Roll Polling is running,Please close it!"};

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace tessara::gui {
 
+// The handler names follow the behaviour tables.
 class SceneController : public QObject {
     Q_OBJECT
 public:

@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
@@ -17,8 +16,7 @@ constexpr int kEmblemSize = 64;
 } // namespace
 
 TFormAbout::TFormAbout(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -45,23 +43,13 @@ QString TFormAbout::versionText()
     return QStringLiteral("Tessara Control System V") + QStringLiteral(TESSARA_VERSION);
 }
 
-void TFormAbout::showEvent(QShowEvent* event)
+void TFormAbout::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
-void TFormAbout::FormShow()
-{
-    const int language = m_session.language();
     setWindowTitle(abouttexts::kCaption.text(language));
-    applyTexts(this, abouttexts::controls(), language);
+    applyTexts(this, abouttexts::kControls, language);
     auto* close = findChild<QPushButton*>(QStringLiteral("ButtonClose"));
     close->setAccessibleName(close->text());
     findChild<QLabel*>(QStringLiteral("Image1"))->setAccessibleName(abouttexts::kEmblem.text(language));
-    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
-        - QRect(QPoint(), frameGeometry().size()).center());
 }
 
 } // namespace tessara::gui

@@ -3,13 +3,12 @@
 // The about box: the program's name and version, as --version prints it, with its emblem.
 // Created once with the main window and shown without blocking it, on top, centred on it.
 
-#include "core/session/session.h"
-
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 namespace tessara::gui {
 
-class TFormAbout : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TFormAbout : public SessionDialog {
     Q_OBJECT
 public:
     TFormAbout(session::Session& session, QWidget* parent);
@@ -17,13 +16,8 @@ public:
     // "Tessara Control System V" and the version of this build.
     static QString versionText();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void FormShow();
-
-    session::Session& m_session;
+    void applyLanguage(int language) override;
 };
 
 } // namespace tessara::gui

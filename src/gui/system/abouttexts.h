@@ -4,11 +4,11 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::abouttexts {
 
-std::span<const ControlText> controls();
+inline constexpr ControlText kControls[] = {
+    {"ButtonClose", {"关闭", "Close"}},
+};
 
 inline constexpr TextPair kCaption{"关于", "About"};
 inline constexpr TextPair kEmblem{"Tessara 标志", "Tessara emblem"};

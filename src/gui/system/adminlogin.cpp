@@ -2,6 +2,7 @@
 
 #include "gui/system/admintexts.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/named.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -9,20 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
 
 namespace {
-
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QLineEdit* passwordEdit(const char* name)
 {
@@ -34,8 +27,7 @@ QLineEdit* passwordEdit(const char* name)
 } // namespace
 
 TFormAdmin::TFormAdmin(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
     , m_loginWait(new QTimer(this))
 {
     setObjectName(QStringLiteral("FormAdmin"));
@@ -96,13 +88,6 @@ void TFormAdmin::buildControls()
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormAdmin::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
 // Typed passwords do not stay in the hidden window.
 void TFormAdmin::hideEvent(QHideEvent* event)
 {
@@ -115,16 +100,17 @@ void TFormAdmin::FormShow()
     m_panel->hide();
     showLoginButtons();
     clearEdits();
-    const int language = m_session.language();
+    m_login->setFocus();
+    adjustSize();
+}
+
+void TFormAdmin::applyLanguage(int language)
+{
     setWindowTitle(admintexts::kCaption.text(language));
-    applyTexts(this, admintexts::controls(), language);
+    applyTexts(this, admintexts::kControls, language);
     for (QLabel* caption : findChildren<QLabel*>())
         if (QWidget* edit = caption->buddy())
             edit->setAccessibleName(caption->text());
-    m_login->setFocus();
-    adjustSize();
-    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
-        - QRect(QPoint(), frameGeometry().size()).center());
 }
 
 void TFormAdmin::showLoginButtons()

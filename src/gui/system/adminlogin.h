@@ -5,11 +5,9 @@
 // session's; the main window shows it when this window closes. After three wrong passwords
 // in a row the login button waits a few seconds before it takes the next try.
 
-#include "core/session/session.h"
 #include "core/system/adminpassword.h"
+#include "gui/widgets/sessiondialog.h"
 #include "gui/widgets/texttable.h"
-
-#include <QDialog>
 
 class QFrame;
 class QLineEdit;
@@ -18,18 +16,19 @@ class QTimer;
 
 namespace tessara::gui {
 
-class TFormAdmin : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TFormAdmin : public SessionDialog {
     Q_OBJECT
 public:
     TFormAdmin(session::Session& session, QWidget* parent);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void buildControls();
-    void FormShow();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     void showLoginButtons();
     void clearEdits();
 
@@ -39,7 +38,6 @@ private:
     void ButtonChangePwdClick();
     void message(const TextPair& caption, const TextPair& text);
 
-    session::Session& m_session;
     system::FailedLogins m_failedLogins;
     QTimer* m_loginWait = nullptr;
     QLineEdit* m_login = nullptr;

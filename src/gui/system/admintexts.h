@@ -4,11 +4,19 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::admintexts {
 
-std::span<const ControlText> controls();
+inline constexpr ControlText kControls[] = {
+    {"Label1", {"输入管理员密码", "Administrator password"}},
+    {"ButtonLogin", {"登录", "Login"}},
+    {"ButtonUnlogin", {"注销", "Logout"}},
+    {"ButtonPwd", {"修改密码", "Change password"}},
+    {"ButtonClose", {"关闭", "Close"}},
+    {"Label2", {"旧密码", "Old password"}},
+    {"Label3", {"新密码", "New password"}},
+    {"Label4", {"确认密码", "Input Again"}},
+    {"ButtonChangePwd", {"修改密码", "Change password"}},
+};
 
 inline constexpr TextPair kCaption{"管理员", "Administrator"};
 inline constexpr TextPair kLoginRefusedCaption{"提示!", "Warning!"};

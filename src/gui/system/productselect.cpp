@@ -8,13 +8,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace tessara::gui {
 
 TForm_Product_Select::TForm_Product_Select(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("Form_Product_Select"));
     setModal(true);
@@ -35,21 +33,17 @@ TForm_Product_Select::TForm_Product_Select(session::Session& session, QWidget* p
     connect(ok, &QPushButton::clicked, this, &TForm_Product_Select::Button1Click);
 }
 
-void TForm_Product_Select::showEvent(QShowEvent* event)
+void TForm_Product_Select::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
+    setWindowTitle(producttexts::kCaption.text(language));
+    applyTexts(this, producttexts::kControls, language);
+    m_type->setAccessibleName(findChild<QLabel*>(QStringLiteral("Label1"))->text());
+    auto* ok = findChild<QPushButton*>(QStringLiteral("Button1"));
+    ok->setAccessibleName(ok->text());
 }
 
 void TForm_Product_Select::FormShow()
 {
-    const int language = m_session.language();
-    setWindowTitle(producttexts::kCaption.text(language));
-    applyTexts(this, producttexts::controls(), language);
-    m_type->setAccessibleName(findChild<QLabel*>(QStringLiteral("Label1"))->text());
-    auto* ok = findChild<QPushButton*>(QStringLiteral("Button1"));
-    ok->setAccessibleName(ok->text());
     m_type->setCurrentIndex(m_session.productType());
 }
 

@@ -4,27 +4,23 @@
 // switches the source lists at once and stops the PC's power timer; closing it any other way
 // changes nothing. Created once with the main window and shown modally.
 
-#include "core/session/session.h"
-
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 class QComboBox;
 
 namespace tessara::gui {
 
-class TForm_Product_Select : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TForm_Product_Select : public SessionDialog {
     Q_OBJECT
 public:
     TForm_Product_Select(session::Session& session, QWidget* parent);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void FormShow();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     void Button1Click();
 
-    session::Session& m_session;
     QComboBox* m_type = nullptr;
 };
 

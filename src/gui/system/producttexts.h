@@ -4,11 +4,12 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::producttexts {
 
-std::span<const ControlText> controls();
+inline constexpr ControlText kControls[] = {
+    {"Label1", {"产品型号", "Product Type"}},
+    {"Button1", {"确定", "OK"}},
+};
 
 inline constexpr TextPair kCaption{"产品选择", "Product select"};
 

@@ -6,7 +6,6 @@
 
 #include <QGridLayout>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace tessara::gui {
 
@@ -15,8 +14,7 @@ constexpr QSize kClientSize{238, 428};
 } // namespace
 
 TFormIR::TFormIR(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("FormIR"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -44,23 +42,13 @@ void TFormIR::buildControls()
     layout->addWidget(close, slot / system::kRemoteColumns + 1, 0, 1, system::kRemoteColumns);
 }
 
-void TFormIR::showEvent(QShowEvent* event)
+void TFormIR::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
-void TFormIR::FormShow()
-{
-    const int language = m_session.language();
     setWindowTitle(remotetexts::kCaption.text(language));
     applyTexts(this, remotetexts::controls(), language);
     // The key's caption is its name; a screen reader hears "Ok", not "button".
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAccessibleName(button->text());
-    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
-        - QRect(QPoint(), frameGeometry().size()).center());
 }
 
 void TFormIR::ButtonKeyClick(std::uint8_t code)

@@ -4,12 +4,24 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
+#include "core/system/remotekeys.h"
+
+#include <vector>
 
 namespace tessara::gui::remotetexts {
 
 // The captions of the keys and of the close button.
-std::span<const ControlText> controls();
+inline std::span<const ControlText> controls()
+{
+    static const std::vector<ControlText> rows = [] {
+        std::vector<ControlText> built;
+        for (const system::RemoteKey& key : system::remoteKeys())
+            built.push_back({key.control.data(), {key.chinese, key.english}});
+        built.push_back({"btnClose", {"关闭", "Close"}});
+        return built;
+    }();
+    return rows;
+}
 
 inline constexpr TextPair kCaption{"虚拟遥控器", "Remote"};
 

@@ -3,6 +3,7 @@
 #include "gui/system/softconfigtexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/named.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -12,24 +13,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
 
 namespace {
-
-template <typename T> T* named(const QString& name)
-{
-    auto* object = new T;
-    object->setObjectName(name);
-    return object;
-}
-
-template <typename T> T* named(const char* name)
-{
-    return named<T>(QString::fromLatin1(name));
-}
 
 QComboBox* numberBox(const char* name, int count, bool twoDigits)
 {
@@ -54,8 +42,7 @@ QString buttonName(const QAbstractButton& button)
 } // namespace
 
 TSoft_Configre::TSoft_Configre(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("Soft_Configre"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -67,17 +54,17 @@ void TSoft_Configre::buildControls()
 {
     auto* functions = new QGridLayout;
     int slot = 0;
-    for (const softconfigtexts::RadioItems& group : softconfigtexts::radioItems()) {
+    for (const softconfigtexts::RadioItems& group : softconfigtexts::kRadioItems) {
         functions->addWidget(radioGroup(group.group.data(), static_cast<int>(group.items.size())), slot / 3, slot % 3);
         ++slot;
     }
-    functions->addWidget(buttonGroup("GroupBox_Strengthen", {"Button6", "Button7"}), 2, 0);
-    functions->addWidget(buttonGroup("GroupBox_Extend", {"Button8", "Button9"}), 2, 1);
+    functions->addWidget(buttonGroup("strengthenGroup", {"Button6", "Button7"}), 2, 0);
+    functions->addWidget(buttonGroup("extendGroup", {"Button8", "Button9"}), 2, 1);
     auto* version = named<QPushButton>("Button2");
     connect(version, &QPushButton::clicked, this, [this] { sendFunction(*system::functionCommand("Button2"), 0); });
     functions->addWidget(version, 2, 2, Qt::AlignCenter);
     functions->addWidget(
-        buttonGroup("GroupBox_Layout", {"Button11", "Button12", "Button13", "Button14", "Button15"}), 3, 0, 1, 3);
+        buttonGroup("layoutGroup", {"Button11", "Button12", "Button13", "Button14", "Button15"}), 3, 0, 1, 3);
 
     auto* timers = new QHBoxLayout;
     timers->addWidget(buildClockTimer());
@@ -104,7 +91,7 @@ QGroupBox* TSoft_Configre::radioGroup(const char* name, int items)
         layout->addWidget(item);
     }
     const system::FunctionCommand& command = *system::functionCommand(name);
-    connect(buttons, &QButtonGroup::idClicked, this, [this, &command](int item) { RadioGroupClick(command, item); });
+    connect(buttons, &QButtonGroup::idClicked, this, [this, &command](int item) { radioGroupClick(command, item); });
     m_radioGroups.push_back(buttons);
     return group;
 }
@@ -127,20 +114,22 @@ QGroupBox* TSoft_Configre::buildClockTimer()
     auto* clock = named<QGroupBox>("GroupBox_Clock_Timer");
     auto* layout = new QVBoxLayout(clock);
     std::size_t box = 0;
-    for (const char* part : {"Off", "On"}) {
+    for (const char* part : {"off", "on"}) {
         const auto name = [part](const char* pattern) { return QString::fromLatin1(pattern).arg(QLatin1String(part)); };
-        auto* group = named<QGroupBox>(name("GroupBox_Power_%1"));
+        auto* group = named<QGroupBox>(name("%1TimerGroup"));
         auto* grid = new QGridLayout(group);
-        auto* mode = named<QComboBox>(name("ComboBox_%1_Mode"));
-        auto* hour = numberBox(name("ComboBox_%1_H").toLatin1().constData(), 24, true);
-        auto* minute = numberBox(name("ComboBox_%1_M").toLatin1().constData(), 60, true);
-        grid->addWidget(named<QLabel>(name("Label_%1_Mode")), 0, 0);
+        auto* mode = named<QComboBox>(name("%1ModeBox"));
+        for (std::size_t i = 0; i < std::size(softconfigtexts::kClockModes); ++i)
+            mode->addItem(QString()); // the texts follow the language
+        auto* hour = numberBox(name("%1HourBox").toLatin1().constData(), 24, true);
+        auto* minute = numberBox(name("%1MinuteBox").toLatin1().constData(), 60, true);
+        grid->addWidget(named<QLabel>(name("%1ModeLabel")), 0, 0);
         grid->addWidget(mode, 0, 1, 1, 4);
-        grid->addWidget(named<QLabel>(name("Label_%1_Time")), 1, 0);
+        grid->addWidget(named<QLabel>(name("%1TimeLabel")), 1, 0);
         grid->addWidget(hour, 1, 1);
-        grid->addWidget(named<QLabel>(name("Label_%1_H")), 1, 2);
+        grid->addWidget(named<QLabel>(name("%1HourLabel")), 1, 2);
         grid->addWidget(minute, 1, 3);
-        grid->addWidget(named<QLabel>(name("Label_%1_M")), 1, 4);
+        grid->addWidget(named<QLabel>(name("%1MinuteLabel")), 1, 4);
         layout->addWidget(group);
         for (QComboBox* each : {mode, hour, minute})
             m_clockBoxes.at(box++) = each;
@@ -158,7 +147,7 @@ QGroupBox* TSoft_Configre::buildClockTimer()
 
 QGroupBox* TSoft_Configre::buildRate()
 {
-    auto* group = named<QGroupBox>("GroupBox_Rate");
+    auto* group = named<QGroupBox>("rateGroup");
     auto* layout = new QHBoxLayout(group);
     m_rate = named<QComboBox>("ComboBox1");
     m_rate->setEditable(true);
@@ -166,22 +155,22 @@ QGroupBox* TSoft_Configre::buildRate()
     for (const int rate : system::kMatrixRates)
         m_rate->addItem(QString::number(rate));
     auto* set = named<QPushButton>("Button3");
-    layout->addWidget(named<QLabel>("Label_Rate"));
+    layout->addWidget(named<QLabel>("rateLabel"));
     layout->addWidget(m_rate);
     layout->addWidget(set);
-    layout->addWidget(named<QLabel>("Label_Rate_Note"));
+    layout->addWidget(named<QLabel>("rateNote"));
     connect(set, &QPushButton::clicked, this, &TSoft_Configre::Button3Click);
     return group;
 }
 
 QGroupBox* TSoft_Configre::buildPcTimer()
 {
-    auto* group = named<QGroupBox>("GroupBox_PC_Timer");
+    auto* group = named<QGroupBox>("pcTimerGroup");
     auto* grid = new QGridLayout(group);
     m_pcTimes = {numberBox("Combo_PowerOn_H", 24, false), numberBox("ComboBox_PowerOn_M", 60, false),
         numberBox("ComboBox_PowerOff_H", 24, false), numberBox("ComboBox_PowerOff_M", 60, false)};
-    const std::array<const char*, 6> labels{"Label_PowerOn", "Label_PowerOn_H", "Label_PowerOn_M", "Label_PowerOff",
-        "Label_PowerOff_H", "Label_PowerOff_M"};
+    const std::array<const char*, 6> labels{
+        "pcOnLabel", "pcOnHourLabel", "pcOnMinuteLabel", "pcOffLabel", "pcOffHourLabel", "pcOffMinuteLabel"};
     for (int row = 0; row < 2; ++row) {
         const auto label = [&](int i) { return named<QLabel>(labels.at(static_cast<std::size_t>(row * 3 + i))); };
         grid->addWidget(label(0), row, 0);
@@ -202,60 +191,55 @@ QGroupBox* TSoft_Configre::buildPcTimer()
     return group;
 }
 
-void TSoft_Configre::showEvent(QShowEvent* event)
+// Captions and the items of the radio groups and mode boxes; a mode box keeps its choice.
+void TSoft_Configre::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
-}
-
-// Captions in the current language, no radio choice, the mode boxes on "Off", and what the
-// program holds for the rate and the PC timer.
-void TSoft_Configre::FormShow()
-{
-    const int language = m_session.language();
     setWindowTitle(softconfigtexts::kCaption.text(language));
-    applyTexts(this, softconfigtexts::controls(), language);
-    for (const softconfigtexts::RadioItems& group : softconfigtexts::radioItems()) {
+    applyTexts(this, softconfigtexts::kControls, language);
+    for (const softconfigtexts::RadioItems& group : softconfigtexts::kRadioItems) {
         for (std::size_t i = 0; i < group.items.size(); ++i) {
             const QString name = QStringLiteral("%1_%2").arg(QLatin1String(group.group.data())).arg(i);
             findChild<QRadioButton*>(name)->setText(group.items[i].text(language));
         }
     }
+    for (QComboBox* mode : {m_clockBoxes[0], m_clockBoxes[3]}) {
+        for (std::size_t i = 0; i < std::size(softconfigtexts::kClockModes); ++i)
+            mode->setItemText(int(i), softconfigtexts::kClockModes[i].text(language));
+    }
+    showTimerState();
+    nameControls();
+}
+
+// No radio choice, the mode boxes on "Off", and what the program holds for the rate and the
+// PC timer.
+void TSoft_Configre::FormShow()
+{
     for (QButtonGroup* group : m_radioGroups) {
         group->setExclusive(false);
         for (QAbstractButton* item : group->buttons())
             item->setChecked(false);
         group->setExclusive(true);
     }
-    for (QComboBox* mode : {m_clockBoxes[0], m_clockBoxes[3]}) {
-        mode->clear();
-        for (const TextPair& item : softconfigtexts::clockModes())
-            mode->addItem(item.text(language));
+    for (QComboBox* mode : {m_clockBoxes[0], m_clockBoxes[3]})
         mode->setCurrentIndex(0);
-    }
     m_rate->setCurrentIndex(m_session.matrixRateIndex());
     const session::PowerTimer& timer = m_session.powerTimer();
     const std::array<int, 4> times{timer.onHour, timer.onMinute, timer.offHour, timer.offMinute};
     for (std::size_t i = 0; i < times.size(); ++i)
         m_pcTimes.at(i)->setCurrentIndex(times.at(i));
-    showTimerState();
-    nameControls();
     adjustSize();
-    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
-        - QRect(QPoint(), frameGeometry().size()).center());
 }
 
 void TSoft_Configre::nameControls()
 {
     const int language = m_session.language();
-    findChild<QGroupBox*>(QStringLiteral("GroupBox_PC_Timer"))
+    findChild<QGroupBox*>(QStringLiteral("pcTimerGroup"))
         ->setAccessibleName(softconfigtexts::kPcTimerName.text(language));
-    findChild<QGroupBox*>(QStringLiteral("GroupBox_Layout"))
+    findChild<QGroupBox*>(QStringLiteral("layoutGroup"))
         ->setAccessibleName(softconfigtexts::kLayoutGroup.text(language));
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->setAccessibleName(buttonName(*button));
-    for (const ControlText& row : softconfigtexts::boxNames())
+    for (const ControlText& row : softconfigtexts::kBoxNames)
         findChild<QComboBox*>(QString::fromLatin1(row.control))->setAccessibleName(row.text.text(language));
 }
 
@@ -280,7 +264,7 @@ void TSoft_Configre::sendFunction(const system::FunctionCommand& command, int it
     m_session.submit(plan.take(), causeOf(command, item));
 }
 
-void TSoft_Configre::RadioGroupClick(const system::FunctionCommand& command, int item)
+void TSoft_Configre::radioGroupClick(const system::FunctionCommand& command, int item)
 {
     if (command.code == system::kCodeIrregularMerge)
         system::switchIrregularMerge(m_session, item);

@@ -6,10 +6,8 @@
 // show no choice when the window opens. Created once with the main window and shown modally,
 // on top, centred on it.
 
-#include "core/session/session.h"
 #include "core/system/functionsettings.h"
-
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 #include <array>
 #include <vector>
@@ -22,16 +20,14 @@ class QPushButton;
 
 namespace tessara::gui {
 
-class TSoft_Configre : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TSoft_Configre : public SessionDialog {
     Q_OBJECT
 public:
     TSoft_Configre(session::Session& session, QWidget* parent);
 
     // Test seam: where "Update Time" takes the PC's time from.
     void setClock(system::LocalClock clock) { m_clock = std::move(clock); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -40,12 +36,13 @@ private:
     QGroupBox* buildClockTimer();
     QGroupBox* buildRate();
     QGroupBox* buildPcTimer();
-    void FormShow();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     void nameControls();
 
     [[nodiscard]] QString causeOf(const system::FunctionCommand& command, int item) const;
     void sendFunction(const system::FunctionCommand& command, int item);
-    void RadioGroupClick(const system::FunctionCommand& command, int item);
+    void radioGroupClick(const system::FunctionCommand& command, int item);
     void Button10Click();
     void Button_Time_UpdateClick();
     void Button3Click();
@@ -53,7 +50,6 @@ private:
     void Button5Click();
     void showTimerState();
 
-    session::Session& m_session;
     system::LocalClock m_clock = system::systemClock();
     std::vector<QButtonGroup*> m_radioGroups;
     // Box clock timer: off mode, hour, minute, then on mode, hour, minute.

@@ -1,6 +1,7 @@
 #include "gui/system/titleset.h"
 
 #include "gui/system/titlesettexts.h"
+#include "gui/widgets/named.h"
 
 #include "core/system/titlelogo.h"
 
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
@@ -25,13 +25,6 @@ using files::Setting;
 
 constexpr int kTitleLength = 50;
 constexpr QSize kPreviewSize{223, 143};
-
-template <typename T> T* named(const char* name)
-{
-    auto* object = new T;
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 // A group with an edit and, when given, its button.
 QGroupBox* editGroup(const char* name, QLineEdit* edit, QPushButton* button)
@@ -47,8 +40,7 @@ QGroupBox* editGroup(const char* name, QLineEdit* edit, QPushButton* button)
 } // namespace
 
 TFormTitlSet::TFormTitlSet(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : SessionDialog(session, parent)
     , m_choosePicture([this](QWidget* /*parent*/) { return choosePictureFile(); })
 {
     setObjectName(QStringLiteral("FormTitlSet"));
@@ -100,18 +92,19 @@ void TFormTitlSet::buildControls()
     connect(exit, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-void TFormTitlSet::showEvent(QShowEvent* event)
+void TFormTitlSet::applyLanguage(int language)
 {
-    if (!event->spontaneous())
-        FormShow();
-    QDialog::showEvent(event);
+    setWindowTitle(titlesettexts::kCaption.text(language));
+    applyTexts(this, titlesettexts::kControls, language);
+    for (auto [group, edit] :
+        {std::pair{"GroupBox1", m_title}, std::pair{"GroupBox2", m_company}, std::pair{"GroupBox4", m_website}})
+        edit->setAccessibleName(findChild<QGroupBox*>(QString::fromLatin1(group))->title());
+    m_preview->setAccessibleName(titlesettexts::kPreview.text(language));
 }
 
 void TFormTitlSet::FormShow()
 {
     const int language = m_session.language();
-    setWindowTitle(titlesettexts::kCaption.text(language));
-    applyTexts(this, titlesettexts::controls(), language);
     const files::Settings& settings = m_session.settings();
     m_title->setText(settings.text(language == Chinese ? Setting::Title : Setting::TitleEnglish));
     // This window names an unnamed company after the program, as start-up does not.
@@ -122,13 +115,7 @@ void TFormTitlSet::FormShow()
         = QDir(m_session.dataDir().logoFolder()).filePath(QFileInfo(settings.text(Setting::UserLogo)).fileName());
     if (m_chosenPath.isEmpty() && QFileInfo(logo).isFile())
         m_preview->setPixmap(QPixmap(logo));
-    for (auto [group, edit] :
-        {std::pair{"GroupBox1", m_title}, std::pair{"GroupBox2", m_company}, std::pair{"GroupBox4", m_website}})
-        edit->setAccessibleName(findChild<QGroupBox*>(QString::fromLatin1(group))->title());
-    m_preview->setAccessibleName(titlesettexts::kPreview.text(language));
     adjustSize();
-    move((parentWidget() ? parentWidget()->frameGeometry() : geometry()).center()
-        - QRect(QPoint(), frameGeometry().size()).center());
 }
 
 QString TFormTitlSet::choosePictureFile()

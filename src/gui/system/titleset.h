@@ -5,9 +5,7 @@
 // main window and shown without blocking it; it stays on top and opens centred on its parent.
 // The main window follows titleStored and logoTaken.
 
-#include "core/session/session.h"
-
-#include <QDialog>
+#include "gui/widgets/sessiondialog.h"
 
 #include <functional>
 
@@ -17,7 +15,8 @@ class QPushButton;
 
 namespace tessara::gui {
 
-class TFormTitlSet : public QDialog {
+// The class and handler names follow the behaviour tables.
+class TFormTitlSet : public SessionDialog {
     Q_OBJECT
 public:
     TFormTitlSet(session::Session& session, QWidget* parent);
@@ -31,12 +30,10 @@ Q_SIGNALS:
     // The picture at path is the logo from now on.
     void logoTaken(const QString& path);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildControls();
-    void FormShow();
+    void applyLanguage(int language) override;
+    void FormShow() override;
     [[nodiscard]] QString choosePictureFile();
 
     void Button1Click();
@@ -44,7 +41,6 @@ private:
     void logo_loadClick();
     void logo_okClick();
 
-    session::Session& m_session;
     PictureChooser m_choosePicture;
     QString m_chosenPath; // empty until a picture is chosen in this run
     QLineEdit* m_title = nullptr;

@@ -4,11 +4,19 @@
 
 #include "gui/widgets/texttable.h"
 
-#include <span>
-
 namespace tessara::gui::titlesettexts {
 
-std::span<const ControlText> controls();
+inline constexpr ControlText kControls[] = {
+    {"GroupBox1", {"标题", "Title"}},
+    {"Button1", {"修改", "Change"}},
+    {"GroupBox2", {"用户名称", "User Name"}},
+    {"GroupBox4", {"公司网址", "Company Website"}},
+    {"Button4", {"修改", "Change"}},
+    {"GroupBox3", {"用户Logo", "User Logo"}},
+    {"logo_load", {"打开", "Open"}},
+    {"logo_ok", {"确定", "Ok"}},
+    {"Button3", {"退出", "Exit"}},
+};
 
 inline constexpr TextPair kCaption{"标题设置", "Title Set"};
 inline constexpr TextPair kPictureDialog{"打开图片", "Open Picture"};

@@ -1,6 +1,6 @@
 #include "gui/widgets/sendprogress.h"
 
-#include "gui/widgets/texttable.h"
+#include "gui/widgets/sendprogresstexts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,11 +11,7 @@
 namespace tessara::gui {
 
 namespace {
-constexpr TextPair kSending{"正在发送命令 %1/%2", "Sending commands: %1 of %2"};
-constexpr TextPair kStop{"停止", "Stop"};
-constexpr TextPair kStopped{"已停止：%1 条命令未发送", "Stopped: %1 commands not sent"};
-constexpr TextPair kPortClosed{"串口已关闭：%1 条命令未发送", "Port closed: %1 commands not sent"};
-constexpr TextPair kPortStalled{"串口阻塞：%1 条命令未发送", "Port stalled: %1 commands not sent"};
+using namespace sendprogresstexts;
 constexpr int kNoteMs = 10000;
 } // namespace
 

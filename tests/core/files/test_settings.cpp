@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tessara::files;
 
@@ -89,6 +92,8 @@ private Q_SLOTS:
     void unicodeFilesAreWrittenInTheirOwnEncoding();
     void aFileOfUnknownEncodingIsNeverWritten_data();
     void aFileOfUnknownEncodingIsNeverWritten();
+    void writingASecretMakesTheFileTheOwnersOnly_data();
+    void writingASecretMakesTheFileTheOwnersOnly();
 };
 
 void TestSettings::readsTheWindowsFile_data()
@@ -526,6 +531,38 @@ void TestSettings::aFileOfUnknownEncodingIsNeverWritten()
         settings.error().startsWith(path + QStringLiteral(": not written, the file ")), qPrintable(settings.error()));
     QCOMPARE(contents(path), file);
     QCOMPARE(settings.integer(Setting::Port), port);
+}
+
+void TestSettings::writingASecretMakesTheFileTheOwnersOnly_data()
+{
+    QTest::addColumn<Setting>("setting");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("password, 0644") << Setting::Password << 0644 << 0600;
+    QTest::newRow("control token, 0640") << Setting::ControlToken << 0640 << 0600;
+    QTest::newRow("password, 0700 stays") << Setting::Password << 0700 << 0700;
+    QTest::newRow("a plain key, 0644 stays") << Setting::Port << 0644 << 0644;
+}
+
+void TestSettings::writingASecretMakesTheFileTheOwnersOnly()
+{
+    QFETCH(Setting, setting);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    WorkCopy copy;
+    const QByteArray path = QFile::encodeName(copy.path);
+    QCOMPARE(::chmod(path.constData(), mode_t(before)), 0);
+    const QRegularExpression note(QStringLiteral("readable by its owner only"));
+    if (before != after)
+        QTest::ignoreMessage(QtWarningMsg, note); // said once: the second write finds it private
+    QTest::failOnWarning(note);
+    Settings settings(copy.path);
+    QVERIFY(settings.load());
+    for (const char* value : {"$6$first", "$6$second"})
+        QVERIFY(settings.edit().set(setting, QString::fromLatin1(value)).commit());
+    struct stat info { };
+    QCOMPARE(::stat(path.constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), after);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -5,9 +5,13 @@
 
 #include "core/matrix/commands.h"
 
+#include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
+#include <numeric>
+#include <random>
 
 using namespace tessara;
 using namespace tessara::matrix;
@@ -29,6 +33,150 @@ PortRole portOf(Family family)
     return PortRole::HdmiMatrix;
 }
 
+// The reading the search must give, found the slow way: every model's command built for every
+// candidate value, in the candidates' order, and compared.
+class Reference {
+public:
+    explicit Reference(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes.begin(), bytes.end())
+    {
+        add(0);
+        add(1);
+        const auto isDigit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
+        for (std::size_t width = 1; width <= 3; ++width) {
+            for (std::size_t at = 0; at + width <= bytes.size(); ++at) {
+                const auto window = bytes.subspan(at, width);
+                if (std::ranges::all_of(window, isDigit))
+                    add(std::accumulate(
+                        window.begin(), window.end(), 0, [](int v, std::uint8_t b) { return v * 10 + b - '0'; }));
+            }
+        }
+        for (const auto b : bytes) {
+            if (b < 0x30) {
+                add(b);
+                add(b + 1);
+            }
+        }
+        for (const auto b : bytes) {
+            if (b >= 0x30 && b < 0x80)
+                add(b - 0x30);
+        }
+        for (const auto b : bytes)
+            add(b);
+    }
+
+    std::optional<SwitcherMatch> match(std::optional<Family> family, std::span<const int> preferred) const
+    {
+        if (m_bytes.empty())
+            return std::nullopt;
+        if (auto found = among(family, preferred))
+            return found;
+        std::vector<int> all;
+        for (const Model& model : allModels())
+            all.push_back(model.typeNumber);
+        if (auto found = among(family, all))
+            return found;
+        return multiOutput(family);
+    }
+
+private:
+    void add(int v)
+    {
+        if (m_values.size() < 20 && !std::ranges::count(m_values, v))
+            m_values.push_back(v);
+    }
+
+    [[nodiscard]] bool sends(int type, int address, int input, int output) const
+    {
+        return switchCommand(type, {address, address, address}, std::uint16_t(input), output).bytes == m_bytes;
+    }
+
+    std::optional<SwitcherMatch> among(std::optional<Family> family, std::span<const int> types) const
+    {
+        std::optional<SwitcherMatch> found;
+        for (const int type : types) {
+            const auto model = modelOf(type);
+            if (!model || (family && model->family != *family))
+                continue;
+            if (found) {
+                if (!std::ranges::count(found->typeNumbers, type)
+                    && sends(type, found->address, found->input, found->outputs.front()))
+                    found->typeNumbers.push_back(type);
+                continue;
+            }
+            found = first(type, model->family);
+        }
+        return found;
+    }
+
+    std::optional<SwitcherMatch> first(int type, Family family) const
+    {
+        for (const int address : std::span(m_values).first(std::min<std::size_t>(m_values.size(), 6))) {
+            for (const int input : m_values) {
+                for (const int output : m_values) {
+                    if (input >= 1 && sends(type, address, input, output))
+                        return SwitcherMatch{family, {type}, input, {output}, address};
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<SwitcherMatch> multiOutput(std::optional<Family> family) const
+    {
+        const QString text
+            = QString::fromLatin1(reinterpret_cast<const char*>(m_bytes.data()), qsizetype(m_bytes.size()));
+        const QStringList parts = text.chopped(1).split(QLatin1Char('V'));
+        bool ok = false;
+        SwitcherMatch found;
+        if (!text.endsWith(QLatin1Char('.')) || parts.size() != 2 || (found.input = parts[0].toInt(&ok)) < 1 || !ok)
+            return std::nullopt;
+        for (const QString& output : parts[1].split(QLatin1Char(','))) {
+            found.outputs.push_back(output.toInt(&ok));
+            if (!ok)
+                return std::nullopt;
+        }
+        for (const Model& model : allModels()) {
+            if (model.multiOutput && (!family || model.family == *family)) {
+                found.family = model.family;
+                found.typeNumbers.push_back(model.typeNumber);
+            }
+        }
+        return found.typeNumbers.empty() ? std::nullopt : std::optional(found);
+    }
+
+    link::Bytes m_bytes;
+    std::vector<int> m_values;
+};
+
+QString described(const std::optional<SwitcherMatch>& m)
+{
+    if (!m)
+        return QStringLiteral("nothing");
+    QStringList types;
+    for (const int type : m->typeNumbers)
+        types << QString::number(type);
+    QStringList outputs;
+    for (const int output : m->outputs)
+        outputs << QString::number(output);
+    return QStringLiteral("family %1, models %2, input %3, outputs %4, address %5")
+        .arg(indexOf(m->family))
+        .arg(types.join(u','))
+        .arg(m->input)
+        .arg(outputs.join(u','))
+        .arg(m->address);
+}
+
+// Both readings, in words: a difference shows which part differs.
+void compareWithReference(
+    std::span<const std::uint8_t> bytes, std::optional<Family> family, std::span<const int> preferred)
+{
+    const QString read = described(matchSwitcher(bytes, family, preferred));
+    const QString expected = described(Reference(bytes).match(family, preferred));
+    if (read != expected)
+        QFAIL(qPrintable(QString::fromStdString(link::hexText(bytes)) + QStringLiteral(": read ") + read
+            + QStringLiteral(", expected ") + expected));
+}
 } // namespace
 
 class TestSwitcherDecode : public QObject {
@@ -39,6 +187,9 @@ private Q_SLOTS:
     void multiOutputCommand();
     void switcherCommandOnTheBus();
     void bytesNoModelSends();
+    void sameAsTryingEveryCommand_data();
+    void sameAsTryingEveryCommand();
+    void strayBytesSameAsTryingEveryCommand();
 };
 
 void TestSwitcherDecode::everyModelsCommandNamesItsInputAndOutput_data()
@@ -124,6 +275,67 @@ void TestSwitcherDecode::bytesNoModelSends()
     QCOMPARE(onBus.size(), 1u);
     QCOMPARE(onBus[0].kind, DecodedKind::Raw);
     QCOMPARE(onBus[0].bytes, garbage);
+}
+
+void TestSwitcherDecode::sameAsTryingEveryCommand_data()
+{
+    QTest::addColumn<int>("input");
+    QTest::addColumn<int>("output");
+    QTest::addColumn<int>("address");
+    // Also read on the bus (every family), and with its last byte changed, as on a noisy line.
+    QTest::addColumn<bool>("more");
+    QTest::newRow("1 to 1, address 0") << 1 << 1 << 0 << false;
+    QTest::newRow("3 to 5, address 1") << 3 << 5 << 1 << true;
+    QTest::newRow("12 to 16, address 7") << 12 << 16 << 7 << false;
+    QTest::newRow("16 to 2, address 42") << 16 << 2 << 42 << false;
+    QTest::newRow("input 0 to 4") << 0 << 4 << 0 << false;
+    QTest::newRow("9 to output 0, address 3") << 9 << 0 << 3 << false;
+    QTest::newRow("100 to 7") << 100 << 7 << 0 << false;
+    QTest::newRow("255 to 300, address 99") << 255 << 300 << 99 << false;
+}
+
+void TestSwitcherDecode::sameAsTryingEveryCommand()
+{
+    QFETCH(int, input);
+    QFETCH(int, output);
+    QFETCH(int, address);
+    QFETCH(bool, more);
+    for (const Model& model : allModels()) {
+        link::Bytes bytes
+            = switchCommand(model.typeNumber, {address, address, address}, std::uint16_t(input), output).bytes;
+        if (bytes.empty())
+            continue;
+        const std::array<int, 1> configured{model.typeNumber};
+        compareWithReference(bytes, model.family, {});
+        compareWithReference(bytes, model.family, configured);
+        if (more) {
+            compareWithReference(bytes, std::nullopt, {});
+            bytes.back() ^= 0x01;
+            compareWithReference(bytes, model.family, {});
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestSwitcherDecode::strayBytesSameAsTryingEveryCommand()
+{
+    std::mt19937 random(26);
+    std::uniform_int_distribution<int> value(0, 255);
+    std::uniform_int_distribution<int> length(1, 16);
+    std::vector<link::Bytes> pieces{
+        multiOutputCommands(9, std::vector<int>{1, 2, 17})[0], {'.'}, {'1', 'V', '.'}, {'0', '0', '0'}};
+    for (int i = 0; i < 40; ++i) {
+        link::Bytes piece(static_cast<std::size_t>(length(random)));
+        for (auto& b : piece)
+            b = static_cast<std::uint8_t>(value(random));
+        pieces.push_back(std::move(piece));
+    }
+    for (const link::Bytes& piece : pieces) {
+        compareWithReference(piece, std::nullopt, {});
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSwitcherDecode)

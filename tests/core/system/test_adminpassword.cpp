@@ -156,7 +156,7 @@ void TestAdminPassword::settingsFileModeAfterAChange_data()
     QTest::addColumn<int>("modeBefore");
     QTest::addColumn<int>("modeAfter");
     QTest::newRow("new file") << false << 0 << 0600;
-    QTest::newRow("existing 0640") << true << 0640 << 0640;
+    QTest::newRow("existing 0640: the group no longer reads the hash") << true << 0640 << 0600;
     QTest::newRow("existing 0600") << true << 0600 << 0600;
 }
 

@@ -237,7 +237,7 @@ void TestSystemCommands::settingsAreKeptForTheRunAndStored()
 {
     const TempDataDir dir("[Normal]\r\nTimer_PowerOn_H=6\r\n");
     session::Session session(dir.path());
-    session.settings().load();
+    session.load();
     QSignalSpy timerChanges(&session, &session::Session::powerTimerChanged);
 
     switchIrregularMerge(session, 1);
@@ -268,7 +268,7 @@ void TestSystemCommands::productChoiceStopsThePcTimer()
 {
     const TempDataDir dir;
     session::Session session(dir.path());
-    session.settings().load();
+    session.load();
     switchPowerTimer(session, {true, 7, 0, 22, 0});
     QSignalSpy products(&session, &session::Session::productTypeChanged);
 
@@ -289,7 +289,7 @@ void TestSystemCommands::aFullDiskKeepsTheChoicesForTheRun()
 {
     const TempDataDir dir("[Normal]\r\nProduct_Type=1\r\n");
     session::Session session(dir.path());
-    session.settings().load();
+    session.load();
     QSignalSpy failures(&session, &session::Session::writeFailed);
     {
         const test::FileSizeLimit fullDisk(16);

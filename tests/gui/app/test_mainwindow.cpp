@@ -138,10 +138,10 @@ void TestMainWindow::everyTextRowNamesAControl()
     TempDataDir dir;
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
-    QCOMPARE(gui::applyTexts(&window, gui::maintexts::controls(), gui::English), QStringList());
-    QCOMPARE(gui::applyTexts(&window, gui::maintexts::controls(), gui::Chinese), QStringList());
+    QCOMPARE(gui::applyTexts(&window, gui::maintexts::kControls, gui::English), QStringList());
+    QCOMPARE(gui::applyTexts(&window, gui::maintexts::kControls, gui::Chinese), QStringList());
     for (const int language : {int(gui::English), int(gui::Chinese)}) {
-        QCOMPARE(gui::applyAccessibleNames(&window, gui::maintexts::accessibleNames(), language), QStringList());
+        QCOMPARE(gui::applyAccessibleNames(&window, gui::maintexts::kAccessibleNames, language), QStringList());
         // The choices and boxes of the main window itself, told apart by their names.
         QStringList names;
         for (QWidget* control : window.findChildren<QWidget*>()) {

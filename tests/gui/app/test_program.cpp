@@ -3,6 +3,10 @@
 #include "support/program.h"
 #include "support/tempdatadir.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -15,6 +19,7 @@ private Q_SLOTS:
     void optionsAnswerWithoutADisplay();
     void signalsCloseInOrder_data();
     void signalsCloseInOrder();
+    void staleTemporariesOfOurOwnAreRemovedAtStart();
 };
 
 void TestProgram::optionsAnswerWithoutADisplay_data()
@@ -69,6 +74,35 @@ void TestProgram::signalsCloseInOrder()
     if (startupMessage)
         QVERIFY(dir.writeSettings("[Normal]\r\nUserLogo=gone.png\r\n"));
     QVERIFY(tessara::test::signalledProgramExitsCleanly(dir.path(), signalNumber)); // closed itself, not killed
+}
+
+// What a killed save left beside its file goes at the next start; anything else stays: another
+// name, another pattern, a temporary newer than the run, a folder or a link of that name.
+void TestProgram::staleTemporariesOfOurOwnAreRemovedAtStart()
+{
+    const tessara::test::TempDataDir dir;
+    QVERIFY(dir.writeSettings("[Normal]\r\nPort=1\r\n"));
+    const QStringList stale{QStringLiteral(".MWS_Cfg.ini.a1B2c3"), QStringLiteral(".tessara.senses.XyZ123")};
+    const QStringList kept{QStringLiteral(".MWS_Cfg.ini.new123"), QStringLiteral(".MWS_Cfg.ini.bak"),
+        QStringLiteral("MWS_Cfg.ini.a1B2c3"), QStringLiteral(".notes.txt.a1B2c3"),
+        QStringLiteral(".tessara.senses.x-y_z1")};
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    for (const QString& name : stale + kept) {
+        QVERIFY(dir.write(name, "partial"));
+        QFile file(dir.file(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime when = name == QStringLiteral(".MWS_Cfg.ini.new123") ? yesterday.addDays(2) : yesterday;
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".tessara.senses.Dir123")));
+    QVERIFY(QFile::link(dir.file(QStringLiteral(".MWS_Cfg.ini.bak")), dir.file(QStringLiteral(".MWS_Cfg.ini.Lnk123"))));
+
+    QVERIFY(tessara::test::signalledProgramExitsCleanly(dir.path(), SIGTERM));
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(dir.file(name)), qPrintable(name));
+    for (const QString& name :
+        kept + QStringList{QStringLiteral(".tessara.senses.Dir123"), QStringLiteral(".MWS_Cfg.ini.Lnk123")})
+        QVERIFY2(QFileInfo(dir.file(name)).isSymLink() || QFileInfo::exists(dir.file(name)), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

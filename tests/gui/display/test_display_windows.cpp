@@ -47,9 +47,10 @@ QByteArray busSettings(const PtyPair& bus, const QByteArray& extra = {})
 
 void setWall(session::Session& session, int rows, int columns)
 {
-    session.live().scene.rows = std::uint8_t(rows);
-    session.live().scene.columns = std::uint8_t(columns);
-    session.announceWall();
+    session.editWall([&](files::SceneSlot& live) {
+        live.scene.rows = std::uint8_t(rows);
+        live.scene.columns = std::uint8_t(columns);
+    });
 }
 
 WallGridView& mirrorGrid(const TFormMain& main)
@@ -217,12 +218,15 @@ void TestDisplayWindows::texts_data()
     QTest::addColumn<QString>("caption");
     for (const int language : {session::English, session::Chinese}) {
         const char* tag = language == session::English ? "English" : "Chinese";
-        QTest::addRow("colour correction, %s", tag) << u"ColorAdjustForm"_s << gui::coloradjusttexts::controls()
-                                                    << language << gui::coloradjusttexts::kCaption.text(language);
-        QTest::addRow("irregular merge, %s", tag) << u"Form_Free_Merge"_s << gui::freemergetexts::controls() << language
-                                                  << gui::freemergetexts::kCaption.text(language);
-        QTest::addRow("screen address, %s", tag) << u"FormScreenAddr"_s << gui::screenaddrtexts::controls() << language
-                                                 << gui::screenaddrtexts::kCaption.text(language);
+        QTest::addRow("colour correction, %s", tag)
+            << u"ColorAdjustForm"_s << std::span<const gui::ControlText>(gui::coloradjusttexts::kControls) << language
+            << gui::coloradjusttexts::kCaption.text(language);
+        QTest::addRow("irregular merge, %s", tag)
+            << u"Form_Free_Merge"_s << std::span<const gui::ControlText>(gui::freemergetexts::kControls) << language
+            << gui::freemergetexts::kCaption.text(language);
+        QTest::addRow("screen address, %s", tag)
+            << u"FormScreenAddr"_s << std::span<const gui::ControlText>(gui::screenaddrtexts::kControls) << language
+            << gui::screenaddrtexts::kCaption.text(language);
     }
 }
 
@@ -352,7 +356,7 @@ void TestDisplayWindows::screenAddressSendsTheTypedAddressAndCode()
         QDialog& address = displayWindow(main.window, "FormScreenAddr");
         QVERIFY(address.isVisible());
         QVERIFY(!address.isModal());
-        auto* code = control<QSpinBox>(address, "EditAddrCode");
+        auto* code = control<QSpinBox>(address, "addressCode");
         QCOMPARE(code->value(), 0);
         code->setValue(0x1234);
         QCOMPARE(storedInteger(dir, files::Setting::ScreenAddrCode), 0x1234);
@@ -367,7 +371,7 @@ void TestDisplayWindows::screenAddressSendsTheTypedAddressAndCode()
         QCOMPARE(MessageBox::takeShown(), QStringList{});
     }
     MainWindow again(dir.path()); // the code is there at the next start
-    QCOMPARE(control<QSpinBox>(displayWindow(again.window, "FormScreenAddr"), "EditAddrCode")->value(), 0x1234);
+    QCOMPARE(control<QSpinBox>(displayWindow(again.window, "FormScreenAddr"), "addressCode")->value(), 0x1234);
 }
 
 void TestDisplayWindows::screenAddressRefusals_data()
@@ -393,7 +397,7 @@ void TestDisplayWindows::screenAddressRefusals()
     QSignalSpy submitted(&main.session, &session::Session::submitted);
     QDialog& window = displayWindow(main.window, "FormScreenAddr");
     window.show();
-    control<QSpinBox>(window, "EditAddrCode")->setValue(code);
+    control<QSpinBox>(window, "addressCode")->setValue(code);
     typeInto(window, "EditNo", address);
     control<QPushButton>(window, "ButtonNo")->click();
     QCOMPARE(MessageBox::takeShown(), QStringList{message});

@@ -46,9 +46,10 @@ QDialog& selectDialog(const TFormMain& window)
 
 void setWall(tessara::test::MainWindow& main, int rows, int columns)
 {
-    main.session.live().scene.rows = static_cast<std::uint8_t>(rows);
-    main.session.live().scene.columns = static_cast<std::uint8_t>(columns);
-    main.session.announceWall();
+    main.session.editWall([&](files::SceneSlot& live) {
+        live.scene.rows = static_cast<std::uint8_t>(rows);
+        live.scene.columns = static_cast<std::uint8_t>(columns);
+    });
 }
 
 // Opens the window from the matrix tab, as an administrator.

@@ -148,7 +148,7 @@ void TestModePreset::shownOnTopCentredInTheLanguage()
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
     TModePreset& shown = preset(window);
-    QCOMPARE(gui::applyTexts(&shown, gui::presettexts::controls(), gui::Chinese), QStringList());
+    QCOMPARE(gui::applyTexts(&shown, gui::presettexts::kControls, gui::Chinese), QStringList());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     control<QPushButton>(window, "ModeSet")->click();

@@ -86,7 +86,7 @@ private Q_SLOTS:
     void logoutAndPlainCloseShowTheRole();
     void changePassword_data();
     void changePassword();
-    void changedPasswordKeepsTheFileMode();
+    void changedPasswordMakesTheFileTheOwnersOnly();
     void waitsAfterThreeWrongPasswords();
 };
 
@@ -219,7 +219,7 @@ void TestAdminLogin::changePassword()
     QVERIFY(main.session.isAdministrator());
 }
 
-void TestAdminLogin::changedPasswordKeepsTheFileMode()
+void TestAdminLogin::changedPasswordMakesTheFileTheOwnersOnly()
 {
     TempDataDir dir(settingsWithPassword(QStringLiteral("123abc")));
     const QByteArray path = dir.file(QStringLiteral("MWS_Cfg.ini")).toLocal8Bit();
@@ -234,7 +234,7 @@ void TestAdminLogin::changedPasswordKeepsTheFileMode()
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Change Password OK!.")});
     struct stat info { };
     QVERIFY(::stat(path.constData(), &info) == 0);
-    QCOMPARE(info.st_mode & 07777, 0640U);
+    QCOMPARE(info.st_mode & 07777, 0600U); // the group no longer reads the hash
 }
 
 void TestAdminLogin::waitsAfterThreeWrongPasswords()

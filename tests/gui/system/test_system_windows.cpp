@@ -61,9 +61,10 @@ struct Wall {
         : dir(busSettings(bus))
         , main(std::make_unique<test::MainWindow>(dir.path()))
     {
-        main->session.live().scene.rows = 2;
-        main->session.live().scene.columns = 3;
-        main->session.announceWall();
+        main->session.editWall([&](files::SceneSlot& live) {
+            live.scene.rows = 2;
+            live.scene.columns = 3;
+        });
         select({0, 0, 2, 1});
         MessageBox::takeShown(); // what start-up says (the logo) is not these windows' business
     }
@@ -187,10 +188,10 @@ void TestSystemWindows::everyControlIsNamedInBothLanguages()
             window->hide();
         }
         // Every row of the text tables names a control.
-        QCOMPARE(gui::applyTexts(windows[0], gui::softconfigtexts::controls(), language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[0], gui::softconfigtexts::kControls, language), QStringList());
         QCOMPARE(gui::applyTexts(windows[1], gui::remotetexts::controls(), language), QStringList());
-        QCOMPARE(gui::applyTexts(windows[2], gui::producttexts::controls(), language), QStringList());
-        QCOMPARE(gui::applyTexts(windows[3], gui::abouttexts::controls(), language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[2], gui::producttexts::kControls, language), QStringList());
+        QCOMPARE(gui::applyTexts(windows[3], gui::abouttexts::kControls, language), QStringList());
     }
     auto& settings = wall.window<gui::TSoft_Configre>();
     settings.show();
@@ -245,13 +246,13 @@ void TestSystemWindows::radioGroupsOpenWithoutAChoice()
     auto& window = wall.window<gui::TSoft_Configre>();
     window.show();
     control<QRadioButton>(window, "RadioGroup_Picture_1")->click();
-    control<QComboBox>(window, "ComboBox_On_Mode")->setCurrentIndex(3);
+    control<QComboBox>(window, "onModeBox")->setCurrentIndex(3);
     window.hide();
     window.show();
     for (QRadioButton* item : window.findChildren<QRadioButton*>())
         QVERIFY2(!item->isChecked(), qPrintable(item->objectName()));
-    QCOMPARE(control<QComboBox>(window, "ComboBox_On_Mode")->currentIndex(), 0);
-    QCOMPARE(control<QComboBox>(window, "ComboBox_On_Mode")->count(), 7);
+    QCOMPARE(control<QComboBox>(window, "onModeBox")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>(window, "onModeBox")->count(), 7);
 }
 
 void TestSystemWindows::irregularMergeIsKeptAndOffered()
@@ -283,12 +284,12 @@ void TestSystemWindows::clockTimerRefusesAConflict()
     auto& window = wall.window<gui::TSoft_Configre>();
     window.show();
     const auto setTimes = [&](int offMode, int onMode) {
-        chooseBox(window, "ComboBox_Off_Mode", offMode);
-        chooseBox(window, "ComboBox_Off_H", 22);
-        chooseBox(window, "ComboBox_Off_M", 30);
-        chooseBox(window, "ComboBox_On_Mode", onMode);
-        chooseBox(window, "ComboBox_On_H", 22);
-        chooseBox(window, "ComboBox_On_M", 30);
+        chooseBox(window, "offModeBox", offMode);
+        chooseBox(window, "offHourBox", 22);
+        chooseBox(window, "offMinuteBox", 30);
+        chooseBox(window, "onModeBox", onMode);
+        chooseBox(window, "onHourBox", 22);
+        chooseBox(window, "onMinuteBox", 30);
         control<QPushButton>(window, "Button10")->click();
     };
     setTimes(2, 1);
@@ -362,8 +363,7 @@ void TestSystemWindows::pcTimerSwitchesTheMainWindowsTimer()
 void TestSystemWindows::remoteKeysQueueWithTheRegionPause()
 {
     Wall wall;
-    wall.main->session.live().scene.columns = 2;
-    wall.main->session.announceWall();
+    wall.main->session.editWall([&](files::SceneSlot& live) { live.scene.columns = 2; });
     wall.select({0, 1, 0, 1}); // panel (1, 0) of a 2 x 2 wall
     auto& remote = wall.window<gui::TFormIR>();
     remote.show();

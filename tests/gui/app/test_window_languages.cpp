@@ -1,0 +1,200 @@
+// Every window besides the main one, all open at once, follows a change of language at once:
+// its caption and its controls' texts are in the new language without closing it.
+
+#include "gui/widgets/messagebox.h"
+#include "support/controls.h"
+#include "support/mainwindow.h"
+#include "support/tempdatadir.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+#include <set>
+
+using namespace tessara;
+using gui::MessageBox;
+using test::control;
+
+namespace {
+
+struct WindowText {
+    const char* window;  // the window's object name
+    const char* control; // one of its controls
+    const char* chineseCaption;
+    const char* englishCaption;
+    const char* chineseText; // what the control shows
+    const char* englishText;
+};
+
+// clang-format off
+constexpr WindowText kWindows[] = {
+    {"FormAbout", "ButtonClose", "关于", "About", "关闭", "Close"},
+    {"Form_Product_Select", "Label1", "产品选择", "Product select", "产品型号", "Product Type"},
+    {"FormAdmin", "ButtonLogin", "管理员", "Administrator", "登录", "Login"},
+    {"FormIR", "btnClose", "虚拟遥控器", "Remote", "关闭", "Close"},
+    {"Soft_Configre", "Button_Time_Update", "功能设置", "Functiog Set", "更新时间", "Update Time"},
+    {"Soft_Configre", "RadioGroup1_1", "功能设置", "Functiog Set", "开", "On"},
+    {"Soft_Configre", "offModeBox", "功能设置", "Functiog Set", "关", "Off"},
+    {"FormTitlSet", "logo_load", "标题设置", "Title Set", "打开", "Open"},
+    {"ModePreset", "btnLoadMode", "场景预设", "Scene Preset", "场景调入", "Load Scene"},
+    {"FormScreenAddr", "Button5", "幕墙地址", "Panel ID set", "显示幕墙地址", "Display Panel ID"},
+    {"Form_Free_Merge", "Button1", "任意拼接设置", "Irregular Merge Set", "应用", "Apply"},
+    {"ColorAdjustForm", "Button1", "色温修正", "Color Adjust", "色平衡复位", "Color Reset"},
+    {"FormPicture", "btnClose", "设置", "Setting", "退出", "Exit"},
+    {"FormPicture", "RadioGroupFanMode_1", "设置", "Setting", "智能", "Auto"},
+    {"FormMatrixSet", "Button2", "矩阵输出", "MatrixOuput", "保存", "Save"},
+    {"FormMatrixOutSelct", "Label2", "矩阵输出选择", "Matrix Ouput Select", "选择此屏对应的矩阵输出", "Matrix Ouput Select"},
+    {"Form_Matrix_Rolling", "CheckBox_Rolling", "矩阵轮询", "Roll Polling", "启用轮询", "Roll Polling Enabled"},
+    {"Form_Matrix_Roll_Input_Set", "Label2", "矩阵输入设置", "Matrix Input Set", "选择矩阵输入", "Input Select"},
+    {"VirtualWallWindow", "virtualWallStatus", "虚拟拼接墙", "Virtual Wall",
+        "尚未收到命令：用“虚拟”端口打开串口。", "Nothing received yet: open the port marked \"virtual wall\"."},
+    {"CommandMonitorWindow", "monitorPause", "命令监视器", "Command Monitor", "暂停显示", "Pause view"},
+};
+// clang-format on
+
+// What a control shows the operator.
+QString shownText(const QObject* control)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* group = qobject_cast<const QGroupBox*>(control))
+        return group->title();
+    if (const auto* box = qobject_cast<const QComboBox*>(control))
+        return box->currentText();
+    return {};
+}
+
+QDialog* window(const QObject& main, const char* name)
+{
+    return control<QDialog>(main, name);
+}
+
+} // namespace
+
+class TestWindowLanguages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyWindowIsInTheTable();
+    void openWindowsFollowTheLanguage_data();
+    void openWindowsFollowTheLanguage();
+    void languageChangeKeepsWhatWasEntered();
+    void windowOpensCentredOnceAndStaysWhereMoved();
+
+private:
+    std::unique_ptr<test::TempDataDir> m_dir;
+    std::unique_ptr<test::MainWindow> m_main;
+};
+
+// One main window for all cases, with every window open on it.
+void TestWindowLanguages::initTestCase()
+{
+    MessageBox::setAutoAnswer(true);
+    m_dir = std::make_unique<test::TempDataDir>();
+    m_main = std::make_unique<test::MainWindow>(m_dir->path());
+    m_main->window.show();
+    for (const WindowText& row : kWindows) {
+        QDialog* dialog = window(m_main->window, row.window);
+        QVERIFY2(dialog, row.window);
+        dialog->show();
+    }
+}
+
+void TestWindowLanguages::cleanupTestCase()
+{
+    m_main.reset();
+    MessageBox::setAutoAnswer(false);
+}
+
+// A window added without a row here would go unchecked.
+void TestWindowLanguages::everyWindowIsInTheTable()
+{
+    std::set<QString> listed;
+    for (const WindowText& row : kWindows)
+        listed.insert(QString::fromLatin1(row.window));
+    std::set<QString> built;
+    for (const QDialog* dialog : m_main->window.findChildren<QDialog*>())
+        built.insert(dialog->objectName());
+    QCOMPARE(built, listed);
+}
+
+void TestWindowLanguages::openWindowsFollowTheLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    for (const int language : {session::Chinese, session::English}) {
+        for (const WindowText& row : kWindows) {
+            const bool chinese = language == session::Chinese;
+            QTest::addRow("%s %s, %s", row.window, row.control, chinese ? "Chinese" : "English")
+                << language << QString::fromLatin1(row.window) << QString::fromLatin1(row.control)
+                << QString::fromUtf8(chinese ? row.chineseCaption : row.englishCaption)
+                << QString::fromUtf8(chinese ? row.chineseText : row.englishText);
+        }
+    }
+}
+
+// Each case switches away from its language and back, with every window open.
+void TestWindowLanguages::openWindowsFollowTheLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    session::Session& session = m_main->session;
+    session.setLanguage(language == session::Chinese ? session::English : session::Chinese);
+    session.setLanguage(language);
+
+    const auto* dialog = m_main->window.findChild<QDialog*>(window);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), caption);
+    QCOMPARE(shownText(dialog->findChild<QObject*>(control)), text);
+}
+
+// Only texts change: a choice and a typed text stay as the operator left them.
+void TestWindowLanguages::languageChangeKeepsWhatWasEntered()
+{
+    session::Session& session = m_main->session;
+    session.setLanguage(session::English);
+    QDialog* settings = window(m_main->window, "Soft_Configre");
+    auto* mode = control<QComboBox>(*settings, "onModeBox");
+    mode->setCurrentIndex(2);
+    QDialog* merge = window(m_main->window, "Form_Free_Merge");
+    auto* length = control<QLineEdit>(*merge, "screen_lenth");
+    length->setText(QStringLiteral("1920"));
+
+    session.setLanguage(session::Chinese);
+    QCOMPARE(mode->currentIndex(), 2);
+    QCOMPARE(mode->currentText(), QStringLiteral("每天"));
+    QCOMPARE(length->text(), QStringLiteral("1920"));
+    QCOMPARE(length->accessibleName(), QStringLiteral("幕墙总长度"));
+}
+
+void TestWindowLanguages::windowOpensCentredOnceAndStaysWhereMoved()
+{
+    QDialog* about = window(m_main->window, "FormAbout");
+    about->hide();
+    const QPoint centre = m_main->window.frameGeometry().center();
+    QVERIFY2((about->frameGeometry().center() - centre).manhattanLength() <= 2, "opened centred on the main window");
+
+    const QPoint moved = about->pos() + QPoint(40, 30);
+    about->move(moved);
+    about->show();
+    QCOMPARE(about->pos(), moved);
+}
+
+QTEST_MAIN(TestWindowLanguages)
+#include "test_window_languages.moc"
