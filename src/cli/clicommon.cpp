@@ -2,6 +2,7 @@
 
 #include "core/files/settings.h"
 #include "core/link/comport.h"
+#include "core/link/decoder.h"
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
 #include "core/link/virtualport.h"
@@ -104,14 +105,6 @@ link::Bytes byteListOrThrow(const QString& text, const QString& what)
     for (const long value : numberListOrThrow(text, 0, 255, what))
         bytes.push_back(static_cast<std::uint8_t>(value));
     return bytes;
-}
-
-QString hexLine(const link::Bytes& bytes)
-{
-    QStringList parts;
-    for (const auto b : bytes)
-        parts << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return parts.join(QLatin1Char(' '));
 }
 
 // One buffered stream for everything a verb prints: a stream per line costs a write per line.
@@ -280,7 +273,7 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
     if (!sendRequested(parser)) {
         for (const auto& step : plan.steps) {
             if (!step.bytes.empty())
-                printLine(hexLine(step.bytes));
+                printLine(QString::fromStdString(link::hexText(step.bytes)));
         }
         return ExitOk;
     }

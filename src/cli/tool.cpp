@@ -12,7 +12,7 @@ namespace {
 std::vector<Verb> allVerbs()
 {
     std::vector<Verb> verbs;
-    for (auto&& group : {linkVerbs(), fileVerbs(), matrixVerbs(), systemVerbs()})
+    for (auto&& group : {linkVerbs(), fileVerbs(), matrixVerbs(), systemVerbs(), scheduleVerbs()})
         verbs.insert(verbs.end(), group.begin(), group.end());
     return verbs;
 }

@@ -49,7 +49,7 @@ int numberOrRefuse(const QString& word, int min, int max, const QString& what)
 }
 
 // TOP,LEFT,BOTTOM,RIGHT counted from 1, inside the live wall.
-files::CellBlock blockOrRefuse(const QString& word, const files::WallScene& wall)
+link::CellBlock blockOrRefuse(const QString& word, const files::WallScene& wall)
 {
     const QStringList parts = word.split(QLatin1Char(','));
     const QString shape = QStringLiteral("a block is TOP,LEFT,BOTTOM,RIGHT, not \"%1\"").arg(word);
@@ -69,7 +69,7 @@ files::CellBlock blockOrRefuse(const QString& word, const files::WallScene& wall
                           .arg(wall.rows)
                           .arg(wall.columns));
     }
-    return {left - 1, top - 1, right - 1, bottom - 1};
+    return {.top = top - 1, .left = left - 1, .bottom = bottom - 1, .right = right - 1};
 }
 
 QString withoutSpaces(QString text)
@@ -173,7 +173,7 @@ void ControlProtocol::power(QStringList& words, ControlOutcome& outcome)
     const files::WallScene& wall = m_session.wall();
     link::PlanBuilder plan = m_session.newPlan();
     if (words.size() == 2) {
-        const files::CellBlock block = blockOrRefuse(words[1], wall);
+        const link::CellBlock block = blockOrRefuse(words[1], wall);
         display::sendToBlock(plan, on ? display::kCodePowerOn : display::kCodePowerOff, files::regionOf(block, wall));
         outcome.cause = on ? QStringLiteral("Power on") : QStringLiteral("Power off");
     } else {
@@ -198,7 +198,7 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
                               : QStringLiteral("usage: %1 TOP,LEFT,BOTTOM,RIGHT SOURCE%2")
                                     .arg(verb, merge ? QStringLiteral(" [--input N]") : QString()));
     }
-    const files::CellBlock block = blockOrRefuse(words.takeFirst(), m_session.wall());
+    const link::CellBlock block = blockOrRefuse(words.takeFirst(), m_session.wall());
     const int productType = m_session.productType();
     app::LayoutChoice choice;
     // Unmerge gives the panels the source the window's signal-type choice shows, as its button does.

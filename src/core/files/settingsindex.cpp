@@ -27,6 +27,7 @@ constexpr std::string_view kControl = "Control";
 constexpr std::string_view kPorts = "Ports";
 constexpr std::string_view kPortNumbers = "PortNumbers";
 constexpr std::string_view kMonitor = "Monitor";
+constexpr std::string_view kSchedule = "Schedule";
 
 constexpr int kComMax = link::kMaxComNumber;
 constexpr int kLastInputId = 60;      // the input-ID choice lists 0 ... 60
@@ -113,6 +114,8 @@ constexpr std::array kIndex{
     // The number an adapter with a stable name was given, so that it keeps it.
     SettingEntry{.id = RememberedPort, .section = kPortNumbers, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
     SettingEntry{.id = MonitorLogToFile, .section = kMonitor, .key = "Log_To_File", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = SchedulePaused, .section = kSchedule, .key = "Paused", .type = Flag, .fallback = "0"},
+    SettingEntry{.id = ScheduleCatchUpHours, .section = kSchedule, .key = "CatchUpHours", .type = Integer, .fallback = "12", .min = 0, .max = 168, .outOfRange = OutOfRange::Clamp},
 };
 // clang-format on
 

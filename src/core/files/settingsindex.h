@@ -102,6 +102,9 @@ enum class Setting : std::uint16_t {
     RememberedPort, // COM1 ... COM256: the stable name of the adapter given that number
     // section Monitor
     MonitorLogToFile, // the command monitor's lines go to monitor.log too
+    // section Schedule
+    SchedulePaused,       // no entry of schedule.ics fires until this is 0 again
+    ScheduleCatchUpHours, // how far back a start applies missed power and scene entries
     Count
 };
 

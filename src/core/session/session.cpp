@@ -169,7 +169,7 @@ link::PlanBuilder Session::newPlan() const
 
 quint64 Session::submit(link::Plan plan, const QString& cause)
 {
-    for (const link::Cells& cells : plan.closedWhenPlanned)
+    for (const link::CellBlock& cells : plan.closedWhenPlanned)
         mark(cells, link::NotSent::PortClosed);
     if (!plan.closedWhenPlanned.empty())
         Q_EMIT notSentChanged();
@@ -198,7 +198,7 @@ std::optional<link::NotSent> Session::notSent(int row, int column) const
     return m_notSent[static_cast<std::size_t>(row * files::kMaxWallColumns + column)];
 }
 
-void Session::mark(const link::Cells& cells, std::optional<link::NotSent> why)
+void Session::mark(const link::CellBlock& cells, std::optional<link::NotSent> why)
 {
     for (int row = std::max(cells.top, 0); row <= std::min(cells.bottom, files::kMaxWallRows - 1); ++row) {
         for (int column = std::max(cells.left, 0); column <= std::min(cells.right, files::kMaxWallColumns - 1);
@@ -214,9 +214,9 @@ void Session::planFinished(quint64 ticket, const link::PlanReport& report)
     const auto found = m_marksOfPlan.find(ticket);
     if (found == m_marksOfPlan.end())
         return;
-    for (const link::Cells& cells : found->second.shown)
+    for (const link::CellBlock& cells : found->second.shown)
         mark(cells, std::nullopt);
-    for (const link::Cells& cells : found->second.closedWhenPlanned)
+    for (const link::CellBlock& cells : found->second.closedWhenPlanned)
         mark(cells, link::NotSent::PortClosed);
     for (const link::UnsentCells& unsent : report.unsent)
         mark(unsent.cells, unsent.why);

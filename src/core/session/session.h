@@ -90,8 +90,8 @@ public:
     // A cell stays marked until a later command for it goes out.
     [[nodiscard]] std::optional<link::NotSent> notSent(int row, int column) const;
     // The main grid's selection: what the commands "to the selection" address.
-    [[nodiscard]] const files::CellBlock& selection() const { return m_selection; }
-    void setSelection(const files::CellBlock& block) { m_selection = block; }
+    [[nodiscard]] const link::CellBlock& selection() const { return m_selection; }
+    void setSelection(const link::CellBlock& block) { m_selection = block; }
     // The region bytes of the selection on the live wall.
     [[nodiscard]] link::Region selectionRegion() const { return files::regionOf(m_selection, m_live.scene); }
 
@@ -169,12 +169,12 @@ Q_SIGNALS:
 private:
     // What one queued plan does to the not-sent marks when it has finished.
     struct MarksOfPlan {
-        std::vector<link::Cells> shown;
-        std::vector<link::Cells> closedWhenPlanned;
+        std::vector<link::CellBlock> shown;
+        std::vector<link::CellBlock> closedWhenPlanned;
     };
     [[nodiscard]] link::ComPort& portToChange(link::PortRole role);
     void planFinished(quint64 ticket, const link::PlanReport& report);
-    void mark(const link::Cells& cells, std::optional<link::NotSent> why);
+    void mark(const link::CellBlock& cells, std::optional<link::NotSent> why);
 
     files::DataDir m_dataDir;
     files::Settings m_settings;
@@ -183,7 +183,7 @@ private:
     matrix::VirtualWall m_virtualWall;
     link::PlanRunner m_runner;
     files::SceneSlot m_live = files::defaultLiveState();
-    files::CellBlock m_selection;
+    link::CellBlock m_selection = link::CellBlock::cell(0, 0);
     std::array<std::optional<link::NotSent>, files::kMaxWallRows * files::kMaxWallColumns> m_notSent{};
     std::map<quint64, MarksOfPlan> m_marksOfPlan;
     matrix::MatrixSettings m_matrix;

@@ -194,10 +194,8 @@ void TFormMain::buildConnections()
     connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);
-    connect(m_ui.grid, &WallGridView::selectionChanged, this, [this] {
-        const GridSelection s = m_ui.grid->selection();
-        m_session.setSelection({s.left, s.top, s.right, s.bottom});
-    });
+    connect(
+        m_ui.grid, &WallGridView::selectionChanged, this, [this] { m_session.setSelection(m_ui.grid->selection()); });
 
     connect(m_ui.itemChinese, &QAction::triggered, this, &TFormMain::chinese_select_clicek);
     connect(m_ui.itemEnglish, &QAction::triggered, this, &TFormMain::english_select_click);
@@ -218,11 +216,7 @@ void TFormMain::buildConnections()
 
 void TFormMain::loadLogo()
 {
-    // The setting names a picture in the logo folder; a name that would reach outside it is
-    // taken as its bare file name.
-    QString name = m_session.settings().text(Setting::UserLogo);
-    name = QFileInfo(name.replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    const QString path = QDir(m_session.dataDir().logoFolder()).filePath(name);
+    const QString path = system::logoPath(m_session.dataDir(), m_session.settings().text(Setting::UserLogo));
     if (!QFileInfo(path).isFile()) {
         const int language = m_session.language();
         MessageBox::information(this, commontexts::kWarning.text(language),
@@ -315,8 +309,7 @@ void TFormMain::showWall()
     m_ui.wallRows->setCurrentIndex(scene.rows - 1);
     m_ui.wallColumns->setCurrentIndex(scene.columns - 1);
     m_ui.grid->setGridSize(scene.rows, scene.columns);
-    const GridSelection s = m_ui.grid->selection();
-    m_session.setSelection({s.left, s.top, s.right, s.bottom});
+    m_session.setSelection(m_ui.grid->selection());
     m_ui.grid->update();
 }
 

@@ -204,8 +204,7 @@ void TColorAdjustForm::FormShow()
 
 link::Region TColorAdjustForm::region() const
 {
-    const GridSelection s = m_grid->selection();
-    return files::regionOf(files::CellBlock{s.left, s.top, s.right, s.bottom}, m_session.wall());
+    return files::regionOf(m_grid->selection(), m_session.wall());
 }
 
 void TColorAdjustForm::paletteClick(const display::Swatch& swatch)

@@ -34,13 +34,15 @@ void WallGridView::setGridSize(int rows, int columns)
     update();
 }
 
-GridSelection WallGridView::selection() const
+link::CellBlock WallGridView::selection() const
 {
-    return {std::min(m_anchor.x(), m_current.x()), std::min(m_anchor.y(), m_current.y()),
-        std::max(m_anchor.x(), m_current.x()), std::max(m_anchor.y(), m_current.y())};
+    return {.top = std::min(m_anchor.y(), m_current.y()),
+        .left = std::min(m_anchor.x(), m_current.x()),
+        .bottom = std::max(m_anchor.y(), m_current.y()),
+        .right = std::max(m_anchor.x(), m_current.x())};
 }
 
-void WallGridView::setSelection(const GridSelection& selection)
+void WallGridView::setSelection(const link::CellBlock& selection)
 {
     select(clamped({selection.left, selection.top}), clamped({selection.right, selection.bottom}));
 }
@@ -93,7 +95,7 @@ void WallGridView::paintEvent(QPaintEvent*)
             setAccessibleName(name);
     }
     QPainter painter(this);
-    const GridSelection sel = selection();
+    const link::CellBlock sel = selection();
     for (int row = 0; row < m_rows; ++row) {
         for (int column = 0; column < m_columns; ++column) {
             const QRect rect = cellRect(row, column);
@@ -191,7 +193,7 @@ void WallGridView::focusOutEvent(QFocusEvent* event)
 
 void WallGridView::select(QPoint anchor, QPoint current)
 {
-    const GridSelection before = selection();
+    const link::CellBlock before = selection();
     m_anchor = anchor;
     m_current = current;
     update();

@@ -4,19 +4,12 @@
 // sized so the grid fills its area exactly, and a rectangular selection made with the mouse or
 // the keyboard. What a cell shows is up to the window that uses the grid (its CellPainter).
 
+#include "core/link/cellblock.h"
+
 #include <QStringList>
 #include <QWidget>
 
 namespace tessara::gui {
-
-// A rectangle of 0-based rows and columns, bounds included; never empty.
-struct GridSelection {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool operator==(const GridSelection&) const = default;
-};
 
 class CellPainter {
 public:
@@ -47,8 +40,8 @@ public:
     [[nodiscard]] int rowCount() const { return m_rows; }
     [[nodiscard]] int columnCount() const { return m_columns; }
 
-    [[nodiscard]] GridSelection selection() const;
-    void setSelection(const GridSelection& selection);
+    [[nodiscard]] link::CellBlock selection() const;
+    void setSelection(const link::CellBlock& selection);
     // The cell with the keyboard focus (the corner of the selection that moves).
     [[nodiscard]] QPoint focusCell() const { return m_current; }
 

@@ -7,6 +7,7 @@
 
 #include "support/filesizelimit.h"
 #include "support/hexbytes.h"
+#include "support/planmatcher.h"
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
 
@@ -124,7 +125,7 @@ void TestSystemCommands::oneValueCommands()
     QVERIFY(command);
     PlanBuilder plan = busPlan();
     sendFunction(plan, *command, region, item);
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 
     // A closed bus sends nothing but keeps the pause.
     PlanBuilder closed(OpenPorts(), kDelayIndex);
@@ -167,7 +168,7 @@ void TestSystemCommands::powerClock()
     PlanBuilder plan = busPlan();
     QCOMPARE(sendPowerClock(plan, kWhole2x3, clock), !expected.isEmpty());
     QCOMPARE(conflicts(clock), expected.isEmpty());
-    QCOMPARE(plan.plan(), expected.isEmpty() ? Plan() : step(expected.toLatin1().constData(), 200));
+    COMPARE_PLAN(plan.plan(), expected.isEmpty() ? Plan() : step(expected.toLatin1().constData(), 200));
 }
 
 void TestSystemCommands::clockGoesToTheWholeWall()
@@ -175,7 +176,7 @@ void TestSystemCommands::clockGoesToTheWholeWall()
     // Seconds are not sent; the date is split into century and year.
     PlanBuilder plan = busPlan();
     sendClock(plan, 2, 3, QDateTime(QDate(2026, 12, 19), QTime(13, 5, 42)));
-    QCOMPARE(plan.plan(), step("E0 13 07 02 52 00 00 01 02 02 03 14 1A 0C 13 0D 05 00 00", 200));
+    COMPARE_PLAN(plan.plan(), step("E0 13 07 02 52 00 00 01 02 02 03 14 1A 0C 13 0D 05 00 00", 200));
 }
 
 void TestSystemCommands::remoteKeyFrames_data()
@@ -196,7 +197,7 @@ void TestSystemCommands::remoteKeyFrames()
     QFETCH(Plan, expected);
     PlanBuilder plan = busPlan();
     sendRemoteKey(plan, region, static_cast<std::uint8_t>(code));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestSystemCommands::remoteKeysHaveTheirCodes()

@@ -220,7 +220,7 @@ void TestOutputMapping::saveThenALinkedMergeUsesTheNewOutput()
     QCOMPARE(storedInteger(dir, {files::Setting::MatrixAvOutput, 1}), 1);
     in<QPushButton>(window, kMapping, "Button3")->click();
 
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 0, 0});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 0, .right = 0});
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = bus.readTimed(12, 3s); });
     control<QPushButton>(window, "Button1")->click(); // "Execute"

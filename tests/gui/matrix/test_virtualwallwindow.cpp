@@ -58,11 +58,11 @@ void TestVirtualWallWindow::aMergeShowsOnTheVirtualWall()
     auto* monitor = window.findChild<gui::CommandMonitorWindow*>(QStringLiteral("CommandMonitorWindow"));
     QVERIFY(monitor && monitor->isVisible());
 
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
     control<QPushButton>(window, "Button1")->click();
     const matrix::VirtualWall& wall = main.session.virtualWall();
     QTRY_VERIFY_WITH_TIMEOUT(!wall.panel(1, 1).block.empty(), 5000);
-    QCOMPARE(wall.panel(0, 0).block, (link::Cells{0, 0, 1, 1}));
+    QCOMPARE(wall.panel(0, 0).block, (link::CellBlock{.top = 0, .left = 0, .bottom = 1, .right = 1}));
     // Every panel of the block got the matrix input before the layout came.
     for (int output = 1; output <= 4; ++output)
         QCOMPARE(wall.inputAt(matrix::Family::Vga, output), 3);

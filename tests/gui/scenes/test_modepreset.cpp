@@ -242,7 +242,7 @@ void TestModePreset::aSavedSceneLoadsByteForByteInAFreshStart()
         tessara::gui::TFormMain& window = mainWindow.window;
         control<QComboBox>(window, "cboxMatrixRow")->setCurrentIndex(2);
         control<QPushButton>(window, "btnMatrixSet")->click();
-        control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 1, 1, 2});
+        control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 1, .left = 0, .bottom = 2, .right = 1});
         control<QToolButton>(window, "ToolButtonMerge")->click();
         QCOMPARE(bus.read(16, 2s).size(), 16);
         control<QCheckBox>(window, "CheckBox_MulMatrix")->click();

@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using tessara::gui::GridSelection;
 using tessara::gui::WallGridView;
+using tessara::link::CellBlock;
 
 class TestWallGridView : public QObject {
     Q_OBJECT
@@ -60,7 +60,7 @@ void TestWallGridView::mouseDragSelectsARectangle()
         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&grid, &move);
     QTest::mouseRelease(&grid, Qt::LeftButton, {}, grid.cellRect(1, 1).center());
-    QCOMPARE(grid.selection(), (GridSelection{1, 1, 3, 2}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 1, .left = 1, .bottom = 2, .right = 3}));
     QVERIFY(changed.size() >= 2);
 }
 
@@ -71,22 +71,22 @@ void TestWallGridView::keyboardMovesAndShiftExtends()
     grid.setGridSize(3, 4);
     QTest::keyClick(&grid, Qt::Key_Right);
     QTest::keyClick(&grid, Qt::Key_Down);
-    QCOMPARE(grid.selection(), (GridSelection{1, 1, 1, 1}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 1, .left = 1, .bottom = 1, .right = 1}));
     QTest::keyClick(&grid, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier); // stops at the last row
-    QCOMPARE(grid.selection(), (GridSelection{1, 1, 2, 2}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 1, .left = 1, .bottom = 2, .right = 2}));
     QTest::keyClick(&grid, Qt::Key_Left);
-    QCOMPARE(grid.selection(), (GridSelection{1, 2, 1, 2}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 2, .left = 1, .bottom = 2, .right = 1}));
 }
 
 void TestWallGridView::shrinkingKeepsTheSelectionInside()
 {
     WallGridView grid;
     grid.setGridSize(4, 4);
-    grid.setSelection({1, 1, 3, 3});
+    grid.setSelection({.top = 1, .left = 1, .bottom = 3, .right = 3});
     grid.setGridSize(2, 2);
-    QCOMPARE(grid.selection(), (GridSelection{1, 1, 1, 1}));
+    QCOMPARE(grid.selection(), (CellBlock{.top = 1, .left = 1, .bottom = 1, .right = 1}));
 }
 
 QTEST_MAIN(TestWallGridView)
