@@ -1,6 +1,8 @@
 #include "core/schedule/scheduler.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -189,6 +191,14 @@ void Scheduler::fire(const Firing& firing)
         = m_protocol.run(firing.action.toUtf8(), QStringLiteral("Schedule: %1").arg(firing.summary));
     qCInfo(lcSchedule).noquote() << "fired" << firing.action << "(" << firing.summary << "):" << answer;
     Q_EMIT fired(firing.action, firing.summary, answer);
+    const QJsonObject parsed = QJsonDocument::fromJson(answer).object();
+    if (!parsed.value(QStringLiteral("ok")).toBool()) {
+        const QString message
+            = QStringLiteral("Schedule: \"%1\" (%2) was refused: %3")
+                  .arg(firing.summary, firing.action, parsed.value(QStringLiteral("error")).toString());
+        qCWarning(lcSchedule).noquote() << message;
+        Q_EMIT refused(message);
+    }
 }
 
 QJsonObject Scheduler::request(const QStringList& words)

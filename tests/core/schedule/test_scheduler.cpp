@@ -98,6 +98,7 @@ private Q_SLOTS:
     void aRefusedReloadKeepsTheScheduleInForce();
     void aFileWithAnUnknownSourceIsRefusedAtStart();
     void contradictingEntriesAreSkipped();
+    void aRefusedFiringIsReported();
 };
 
 void TestScheduler::firesAtItsMinuteThroughTheQueue()
@@ -227,6 +228,21 @@ void TestScheduler::contradictingEntriesAreSkipped()
     wall.scheduler->wake();
     QCOMPARE(wall.firedActions(), QStringList{u"unmerge 1,1,1,1"_s});
     QCOMPARE(refused.count(), 2);
+}
+
+void TestScheduler::aRefusedFiringIsReported()
+{
+    // The block lies outside the 2 x 2 wall: the protocol refuses it when it is sent.
+    Wall wall(calendar(vevent("20270301T080000Z", "power on 1,1,5,5", "Too big")));
+    wall.start(utc("2027-03-01T07:59:00Z"));
+    QVERIFY(wall.startProblem.isEmpty());
+    QSignalSpy refused(wall.scheduler.get(), &schedule::Scheduler::refused);
+    wall.now = utc("2027-03-01T08:00:00Z");
+    wall.scheduler->wake();
+    QCOMPARE(wall.submitted->count(), 0);
+    QCOMPARE(refused.count(), 1);
+    QVERIFY2(
+        refused.at(0).at(0).toString().contains(u"not inside the wall"_s), qPrintable(refused.at(0).at(0).toString()));
 }
 
 QTEST_GUILESS_MAIN(TestScheduler)
