@@ -35,6 +35,8 @@ private:
     void applyLanguage(int language) override;
     void FormShow() override;
     [[nodiscard]] QString choosePictureFile();
+    // Where the picture dialog starts.
+    [[nodiscard]] static QString pictureFolder();
 
     void Button1Click();
     void Button4Click();

@@ -86,6 +86,8 @@ private Q_SLOTS:
 
     void showsDefaultsAndStoresTheTitleAtOnce();
     void copiesAndShowsAPictureFromAnotherFolder();
+    void storesOnlyWebAddresses_data();
+    void storesOnlyWebAddresses();
     void logoOpensOnlyWebAddresses_data();
     void logoOpensOnlyWebAddresses();
     void rollingTextGetsTheTokenAlone();
@@ -140,6 +142,46 @@ void TestTitleSet::copiesAndShowsAPictureFromAnotherFolder()
     QCOMPARE(logo->pixmap().toImage().pixelColor(3, 2), QColor(Qt::red));
     QCOMPARE(stored(dir, Setting::UserLogo), QStringLiteral("brand.png"));
     QCOMPARE(QImage(dir.file(QStringLiteral("UserLogo/brand.png"))).size(), QSize(7, 5));
+}
+
+void TestTitleSet::storesOnlyWebAddresses_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("https") << 1 << "https://example.com/" << true;
+    QTest::newRow("http") << 1 << "http://example.com/path?q=1" << true;
+    QTest::newRow("empty clears it") << 1 << "" << true;
+    QTest::newRow("file") << 1 << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << 1 << "javascript:alert(1)" << false;
+    QTest::newRow("no scheme") << 1 << "www.example.com" << false;
+    QTest::newRow("file, in Chinese") << 0 << "file:///etc/passwd" << false;
+}
+
+void TestTitleSet::storesOnlyWebAddresses()
+{
+    QFETCH(int, language);
+    QFETCH(QString, address);
+    QFETCH(bool, stored);
+    TempDataDir dir(QByteArray("[Normal]\r\nCompanyWebsite=https://before.example\r\nLanguage_Select=")
+        + QByteArray::number(language) + "\r\n");
+    MainWindow main(dir.path());
+    openTitleWindow(main.window);
+    gui::MessageBox::takeShown();
+    inTitleWindow<QLineEdit>(main.window, "Edit_User_Web_Addr")->setText(address);
+    inTitleWindow<QPushButton>(main.window, "Button4")->click();
+
+    QCOMPARE(::stored(dir, Setting::CompanyWebsite), stored ? address : QStringLiteral("https://before.example"));
+    const QStringList shown = gui::MessageBox::takeShown();
+    if (stored) {
+        QCOMPARE(shown, QStringList());
+        return;
+    }
+    // The message names the accepted forms in the window's language.
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QLatin1String("http://")) && shown.first().contains(QLatin1String("https://")),
+        qPrintable(shown.first()));
+    QCOMPARE(shown.first().contains(QStringLiteral("公司网址")), language == 0);
 }
 
 void TestTitleSet::logoOpensOnlyWebAddresses_data()
