@@ -363,7 +363,7 @@ void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
     if (m_reportedWrites.contains(reason))
         return;
     m_reportedWrites.insert(reason);
-    MessageBox::information(this, commontexts::kWarning.text(m_session.language()), message);
+    MessageBox::notice(this, commontexts::kWarning.text(m_session.language()), message);
 }
 
 void TFormMain::ModeSetClick()
