@@ -53,6 +53,12 @@ WindowLogin::Answer WindowLogin::login(const QString& name, const QString& passw
     return answered({Outcome::ViewerOnly, QStringLiteral("a viewer may only look"), {}}, user, request);
 }
 
+QString WindowLogin::storedPassword()
+{
+    m_stored.load();
+    return m_stored.text(files::Setting::Password);
+}
+
 WindowLogin::Answer WindowLogin::answered(Answer answer, const QString& user, const QString& request)
 {
     const bool done = answer.outcome == Outcome::Administrator || answer.outcome == Outcome::Operator;

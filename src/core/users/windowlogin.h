@@ -47,6 +47,8 @@ public:
     // Whether logins go by name; asks the database each time, so a user added from outside counts.
     [[nodiscard]] bool hasUsers();
     Answer login(const QString& name, const QString& password);
+    // The settings file's administrator password (its stored form) as the file holds it now.
+    [[nodiscard]] QString storedPassword();
     // Why no audit row could be written ("PATH: reason"), the first time; empty after that.
     [[nodiscard]] QString auditOffNotice();
 

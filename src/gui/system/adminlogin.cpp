@@ -201,8 +201,7 @@ void TFormAdmin::ButtonChangePwdClick()
 {
     using system::PasswordChange;
     files::Settings& settings = m_session.settings();
-    switch (system::checkPasswordChange(
-        m_old->text(), m_new->text(), m_confirm->text(), settings.text(files::Setting::Password))) {
+    switch (system::checkPasswordChange(m_old->text(), m_new->text(), m_confirm->text(), m_users.storedPassword())) {
     case PasswordChange::OldPasswordWrong:
         return message(admintexts::kErrorCaption, admintexts::kOldPasswordWrong);
     case PasswordChange::ConfirmationDiffers:

@@ -296,6 +296,15 @@ void TestAdminLogin::passwordSetFromOutsideCountsAtOnce()
     QVERIFY(main.session.isAdministrator());
     // The window's own copy was not written back over the new password.
     QVERIFY(system::CheckAdminPassword(u"654321", outside.text(files::Setting::Password)));
+
+    // The change panel also takes the password set from outside as the old one.
+    openAdmin(main.window);
+    inAdmin<QPushButton>(main.window, "ButtonPwd")->click();
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdOld"), QStringLiteral("654321"));
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdNew"), QStringLiteral("abcdef"));
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdNew2"), QStringLiteral("abcdef"));
+    inAdmin<QPushButton>(main.window, "ButtonChangePwd")->click();
+    QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Change Password OK!.")});
 }
 
 void TestAdminLogin::noPasswordHintInBothLanguages_data()
