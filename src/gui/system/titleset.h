@@ -24,6 +24,8 @@ public:
     // Asks for a picture file; the file dialog unless a test puts its own answer here.
     using PictureChooser = std::function<QString(QWidget* parent)>;
     void setPictureChooser(PictureChooser chooser) { m_choosePicture = std::move(chooser); }
+    // Where the file dialog starts: the desktop's Pictures folder, else home.
+    [[nodiscard]] static QString pictureFolder();
 
 Q_SIGNALS:
     void titleStored(const QString& title);
@@ -35,8 +37,6 @@ private:
     void applyLanguage(int language) override;
     void FormShow() override;
     [[nodiscard]] QString choosePictureFile();
-    // Where the picture dialog starts.
-    [[nodiscard]] static QString pictureFolder();
 
     void Button1Click();
     void Button4Click();

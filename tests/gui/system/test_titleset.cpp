@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -86,6 +87,7 @@ private Q_SLOTS:
 
     void showsDefaultsAndStoresTheTitleAtOnce();
     void copiesAndShowsAPictureFromAnotherFolder();
+    void pictureDialogStartsInPicturesOrHome();
     void storesOnlyWebAddresses_data();
     void storesOnlyWebAddresses();
     void logoOpensOnlyWebAddresses_data();
@@ -142,6 +144,28 @@ void TestTitleSet::copiesAndShowsAPictureFromAnotherFolder()
     QCOMPARE(logo->pixmap().toImage().pixelColor(3, 2), QColor(Qt::red));
     QCOMPARE(stored(dir, Setting::UserLogo), QStringLiteral("brand.png"));
     QCOMPARE(QImage(dir.file(QStringLiteral("UserLogo/brand.png"))).size(), QSize(7, 5));
+}
+
+// Never the working directory, which for a program started from a menu is anywhere.
+void TestTitleSet::pictureDialogStartsInPicturesOrHome()
+{
+    QTemporaryDir home;
+    const QByteArray homeBefore = qgetenv("HOME");
+    const bool configWasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    QDir::setCurrent(QDir::tempPath());
+    const QString withoutPictures = TFormTitlSet::pictureFolder();
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+    const QString withPictures = TFormTitlSet::pictureFolder();
+    qputenv("HOME", homeBefore);
+    if (configWasSet)
+        qputenv("XDG_CONFIG_HOME", configBefore);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(QDir(withoutPictures).canonicalPath(), QDir(home.path()).canonicalPath());
+    QCOMPARE(QDir(withPictures).canonicalPath(), QDir(home.filePath(QStringLiteral("Pictures"))).canonicalPath());
 }
 
 void TestTitleSet::storesOnlyWebAddresses_data()
