@@ -27,6 +27,9 @@ QLineEdit* passwordEdit(const char* name)
     return edit;
 }
 
+// The button's wait and the throttle's run on two clocks: the button waits a little longer.
+constexpr std::chrono::milliseconds kClockMargin{50};
+
 } // namespace
 
 TFormAdmin::TFormAdmin(session::Session& session, QWidget* parent)
@@ -38,6 +41,8 @@ TFormAdmin::TFormAdmin(session::Session& session, QWidget* parent)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(true);
     m_loginWait->setSingleShot(true);
+    // A coarse timer may end up to 5 % early, before the throttle takes the next try.
+    m_loginWait->setTimerType(Qt::PreciseTimer);
     connect(m_loginWait, &QTimer::timeout, this, &TFormAdmin::showLoginButtons);
     connect(&m_session, &session::Session::roleChanged, this, &TFormAdmin::showLoginButtons);
     buildControls();
@@ -179,7 +184,7 @@ void TFormAdmin::refuseLogin(const TextPair& text, std::chrono::milliseconds wai
 {
     m_login->clear();
     if (wait.count() > 0) {
-        m_loginWait->start(wait);
+        m_loginWait->start(wait + kClockMargin);
         showLoginButtons();
     }
     message(admintexts::kLoginRefusedCaption, text);
