@@ -67,6 +67,7 @@ private:
     void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
     void loadLogo();
     void showRole();
+    void showPolling();
     void applyAccessRules();
 
     // Language
