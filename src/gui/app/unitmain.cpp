@@ -54,6 +54,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace tessara::gui {
 
 namespace {
@@ -171,8 +173,20 @@ void TFormMain::connectOpening(QObject* control, QObject* window, const std::fun
 
 TFormMain::~TFormMain()
 {
-    m_session.runner().stop();
-    m_scenes->saveLastState();
+    keepLastState();
+}
+
+// Nobody can answer a message any more: the reason goes to stderr.
+bool TFormMain::keepLastState()
+{
+    if (!m_lastStateKept) {
+        m_session.runner().stop();
+        const QString problem = m_scenes->saveLastState();
+        m_lastStateKept = problem.isEmpty();
+        if (!problem.isEmpty())
+            std::fprintf(stderr, "tessara: the wall could not be kept for the next start: %s\n", qPrintable(problem));
+    }
+    return *m_lastStateKept;
 }
 
 void TFormMain::offerVirtualWall()
@@ -384,7 +398,7 @@ void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
     if (m_reportedWrites.contains(reason))
         return;
     m_reportedWrites.insert(reason);
-    MessageBox::information(this, commontexts::kWarning.text(m_session.language()), message);
+    MessageBox::notice(this, commontexts::kWarning.text(m_session.language()), message);
 }
 
 void TFormMain::ModeSetClick()

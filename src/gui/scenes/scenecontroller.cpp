@@ -37,17 +37,17 @@ void SceneController::loadLastState()
     m_session.editWall([&slot](files::SceneSlot& live) { live = *slot; });
 }
 
-void SceneController::saveLastState()
+QString SceneController::saveLastState()
 {
     m_session.setCurrentScene(scenes::kLastStateSlot);
     QString reason;
-    // Nobody can answer a message any more: the reason goes to stderr.
     files::SceneSlot live = m_session.live();
     const scenes::SaveResult saved
         = scenes::storeLastState(m_session.dataDir(), m_session.settings(), live, m_session.matrixSettings(), &reason);
     m_session.setLiveLink(live.link);
-    if (saved != scenes::SaveResult::Saved)
-        qCWarning(lcScenes).noquote() << "The wall could not be kept for the next start:" << reason;
+    if (saved == scenes::SaveResult::Saved)
+        return {};
+    return reason.isEmpty() ? QStringLiteral("the scene store cannot be written") : reason;
 }
 
 quint64 SceneController::SpeedButtonSense(int v)

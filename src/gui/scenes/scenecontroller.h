@@ -28,7 +28,8 @@ public:
     // At start-up: the wall as it was at the last exit, shown without a word to the wall.
     void loadLastState();
     // At exit: the wall as it is now becomes the last state, shown again at the next start.
-    void saveLastState();
+    // Why it could not be kept; empty when it was.
+    [[nodiscard]] QString saveLastState();
 
     // Recalls scene v + 1 (v = 0 ... 15): the program's copy on the screen, the matrices
     // re-switched, then the boxes told to recall theirs, also when the store has no such scene.
