@@ -76,6 +76,10 @@ inline constexpr ControlText kControls[] = {
     {"PItemFreeMerge", {"不规则拼接", "Irregular Merge"}},
 };
 
+// The wall size choices' items; %1 is the count.
+inline constexpr TextPair kRowsItem{"%1 行", "%1 row"};
+inline constexpr TextPair kColumnsItem{"%1 列", "%1 col"};
+
 // The accessible names of the controls whose own text does not tell them apart.
 // clang-format off
 inline constexpr ControlText kAccessibleNames[] = {
@@ -120,6 +124,10 @@ inline constexpr TextPair kCannotWrite{
 
 // What the grid's cells say to a screen reader: the panel, and why its last command was not sent.
 inline constexpr TextPair kPanel{"面板 ", "Panel "};
+// A cell's third line while matrix linkage is on, before the input's number.
+inline constexpr TextPair kMatrixIn{"矩阵输入：", "Matrix In: "};
+// A panel whose source code names no source of the product type.
+inline constexpr TextPair kNoSource{"无信源", "no source"};
 inline constexpr TextPair kNotSentStopped{"未发送：已停止", "Not sent: stopped"};
 inline constexpr TextPair kNotSentPortClosed{"未发送：串口已关闭", "Not sent: port closed"};
 inline constexpr TextPair kNotSentPortStalled{"未发送：串口阻塞", "Not sent: port stalled"};

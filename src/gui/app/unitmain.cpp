@@ -100,10 +100,12 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     buildConnections();
 
     readSettings();
-    if (const QStringList problems = m_session.dataDir().writeProblems(); !problems.isEmpty())
+    const QStringList problems = m_session.dataDir().writeProblems();
+    if (!problems.isEmpty())
         reportWriteFailure(maintexts::kCannotWrite, problems.join(QStringLiteral("; ")));
     provideDefaultLogo(m_session.dataDir());
-    loadLogo();
+    // The default logo missing from a folder that cannot be written follows from that box.
+    loadLogo(problems.isEmpty() || !m_session.settings().isDefault(Setting::UserLogo));
     m_ports->start();
     UpdateUnitMainUI();
     showWall();
@@ -266,7 +268,7 @@ void TFormMain::readSettings()
     m_ui.company->setText(settings.text(Setting::Company));
 }
 
-void TFormMain::loadLogo()
+void TFormMain::loadLogo(bool reportMissing)
 {
     // The setting names a picture in the logo folder; a name that would reach outside it is
     // taken as its bare file name.
@@ -274,6 +276,8 @@ void TFormMain::loadLogo()
     name = QFileInfo(name.replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
     const QString path = QDir(m_session.dataDir().logoFolder()).filePath(name);
     if (!QFileInfo(path).isFile()) {
+        if (!reportMissing)
+            return;
         const int language = m_session.language();
         MessageBox::information(this, commontexts::kWarning.text(language),
             maintexts::kMissingFile.text(language) + QDir::toNativeSeparators(path) + QLatin1Char('!'));
@@ -338,6 +342,10 @@ void TFormMain::UpdateUnitMainUI()
     }
     m_ui.signalType->setCurrentIndex(m_signalType);
     m_ui.inputId->setCurrentIndex(m_inputId);
+    for (int n = 1; n <= m_ui.wallRows->count(); ++n) {
+        m_ui.wallRows->setItemText(n - 1, maintexts::kRowsItem.text(language).arg(n));
+        m_ui.wallColumns->setItemText(n - 1, maintexts::kColumnsItem.text(language).arg(n));
+    }
     m_matrix->applyTexts();
     applyAccessRules();
     showRole();

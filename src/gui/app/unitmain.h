@@ -73,7 +73,8 @@ private:
     void createWindows();
     void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
     void readSettings();
-    void loadLogo();
+    // reportMissing: a missing picture is told in a box.
+    void loadLogo(bool reportMissing);
     void showRole();
     void applyAccessRules();
 

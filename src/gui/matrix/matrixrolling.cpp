@@ -233,6 +233,9 @@ void TForm_Matrix_Rolling::applyLanguage(int language)
     applyTexts(this, rolltexts::kControls, language);
     m_interval->setAccessibleName(rolltexts::kInterval.text(language));
     m_groups->setAccessibleName(rolltexts::kGroupList.text(language));
+    const auto* config = findChild<QGroupBox*>(QStringLiteral("GroupBox2"));
+    for (const char* fixed : {"ComboBox1", "ComboBox2"}) // the input dialog has a "ComboBox1" too
+        config->findChild<QComboBox*>(QLatin1String(fixed))->setItemText(0, rolltexts::kAvMatrix.text(language));
     const QSignalBlocker quietly(m_groups); // naming the groups changes none
     for (int g = 0; g < matrix::kRollGroupCount; ++g)
         m_groups->item(g)->setData(Qt::AccessibleTextRole, rolltexts::kGroup.text(language).arg(g + 1));

@@ -22,6 +22,8 @@ inline constexpr ControlText kControls[] = {
     {"Button3", {"退出", "Exit"}},
     {"Button4", {"输入清除", "Clear All"}},
 };
+// The fixed switcher choices: maker and kind, both the AV switcher.
+inline constexpr TextPair kAvMatrix{"AV矩阵", "AV Matrix"};
 inline constexpr ControlText kInputControls[] = {
     {"Label2", {"选择矩阵输入", "Input Select"}},
     {"Button1", {"确定", "Ok"}},
