@@ -72,6 +72,8 @@ inline constexpr ControlText kControls[] = {
 };
 
 inline constexpr TextPair kCaption{"设置", "Setting"};
+// The colour adjustment's target: the video inputs or VGA.
+inline constexpr TextPair kVideoTarget{"视频", "Video"};
 // The items of the fan mode group, in the order of the modes.
 inline constexpr TextPair kFanModes[] = {{"关", "Off"}, {"智能", "Auto"}, {"最大", "Max"}};
 inline constexpr TextPair kFactoryResetAsk{"确定要工厂复位吗？", "Factory Reset？"};

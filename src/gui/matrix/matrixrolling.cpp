@@ -96,9 +96,8 @@ TForm_Matrix_Roll_Input_Set::TForm_Matrix_Roll_Input_Set(session::Session& sessi
     setObjectName(QStringLiteral("Form_Matrix_Roll_Input_Set"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     m_inputs = named<QComboBox>("ComboBox1");
-    // From 400 on the items have two blanks, as the Windows version lists them.
     for (int input = 0; input < kInputCount; ++input)
-        m_inputs->addItem((input < 400 ? QStringLiteral("Input %1") : QStringLiteral("Input  %1")).arg(input));
+        m_inputs->addItem(QString()); // named in the language when shown
     dialogparts::layOutChoiceDialog(*this, m_inputs);
 }
 
@@ -114,6 +113,9 @@ void TForm_Matrix_Roll_Input_Set::applyLanguage(int language)
     setWindowTitle(rolltexts::kInputCaption.text(language));
     applyTexts(this, rolltexts::kInputControls, language);
     m_inputs->setAccessibleName(rolltexts::kInputChoice.text(language));
+    for (int input = 0; input < kInputCount; ++input)
+        m_inputs->setItemText(
+            input, (input < 400 ? rolltexts::kInputItem : rolltexts::kInputItemFrom400).text(language).arg(input));
 }
 
 void TForm_Matrix_Roll_Input_Set::FormShow()

@@ -12,7 +12,7 @@ inline constexpr ControlText kControls[] = {
     {"GroupBox2", {"用户名称", "User Name"}},
     {"GroupBox4", {"公司网址", "Company Website"}},
     {"Button4", {"修改", "Change"}},
-    {"GroupBox3", {"用户Logo", "User Logo"}},
+    {"GroupBox3", {"用户LOGO", "User Logo"}},
     {"logo_load", {"打开", "Open"}},
     {"logo_ok", {"确定", "Ok"}},
     {"Button3", {"退出", "Exit"}},
@@ -21,6 +21,6 @@ inline constexpr ControlText kControls[] = {
 inline constexpr TextPair kCaption{"标题设置", "Title Set"};
 inline constexpr TextPair kPictureDialog{"打开图片", "Open Picture"};
 inline constexpr TextPair kPictures{"图片", "Pictures"};
-inline constexpr TextPair kPreview{"Logo预览", "Logo preview"};
+inline constexpr TextPair kPreview{"LOGO预览", "Logo preview"};
 
 } // namespace tessara::gui::titlesettexts

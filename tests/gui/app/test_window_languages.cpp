@@ -7,12 +7,19 @@
 #include "support/tempdatadir.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <memory>
 #include <set>
@@ -77,6 +84,96 @@ QDialog* window(const QObject& main, const char* name)
     return control<QDialog>(main, name);
 }
 
+// Shown with its window: no hidden ancestor but the pages a stack keeps behind the current one.
+bool shownWithItsWindow(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isHidden() && !qobject_cast<const QStackedWidget*>(w->parentWidget()))
+            return false;
+    }
+    return true;
+}
+
+void addActionTexts(const QList<QAction*>& actions, QStringList& texts)
+{
+    for (const QAction* action : actions) {
+        texts << action->text();
+        if (action->menu())
+            addActionTexts(action->menu()->actions(), texts);
+    }
+}
+
+void addModelTexts(const QAbstractItemModel& model, QStringList& texts)
+{
+    for (int column = 0; column < model.columnCount(); ++column)
+        texts << model.headerData(column, Qt::Horizontal).toString();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column)
+            texts << model.index(row, column).data().toString();
+    }
+}
+
+// Every text a window shows: its caption, captions, items, tab captions, menus, lists and tables.
+QStringList textsOf(const QWidget& window)
+{
+    QStringList texts{window.windowTitle()};
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->window() != &window || !shownWithItsWindow(widget))
+            continue;
+        texts << shownText(widget);
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+        } else if (const auto* tabs = qobject_cast<const QTabWidget*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        } else if (const auto* menus = qobject_cast<const QMenuBar*>(widget)) {
+            addActionTexts(menus->actions(), texts);
+        } else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget); view && view->model()) {
+            if (!qobject_cast<const QComboBox*>(widget->parentWidget()))
+                addModelTexts(*view->model(), texts);
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Chinese characters and the full-width and CJK punctuation that goes with them.
+const QRegularExpression kChineseScript(QStringLiteral("[\\x{3000}-\\x{303F}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+// A word with a small letter: capitals and digits alone are model names, signal kinds and
+// abbreviations ("VGA", "ANLY_HDMI0404", "COM3"), the same in both languages.
+const QRegularExpression kLatinWord(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
+
+// What Chinese texts keep in Latin letters beyond those: units, the stored default scene name,
+// and the panel registers' own names.
+const std::set<QString> kLatinInChinese = {QStringLiteral("ms"), QStringLiteral("mm"), QStringLiteral("s"),
+    QStringLiteral("Sence"),
+    QStringLiteral("SwapPort"), QStringLiteral("SwapCh"), QStringLiteral("SwapPol"), QStringLiteral("TiMode"),
+    QStringLiteral("TiBitMode")};
+// File names and the program's name are names in every language.
+const QRegularExpression kFileName(
+    QStringLiteral("\\b[\\w-]+\\.(log|txt|ini|senses)\\b|Tessara Control System"));
+
+// The words of the other script in a text: Chinese in English mode; in Chinese mode Latin words
+// other than names and units.
+QStringList otherScript(const QString& text, int language)
+{
+    QStringList found;
+    if (language == session::English) {
+        if (text.contains(kChineseScript))
+            found << text;
+        return found;
+    }
+    for (auto words = kLatinWord.globalMatch(QString(text).remove(kFileName)); words.hasNext();) {
+        const QString word = words.next().captured();
+        if (!kLatinInChinese.contains(word))
+            found << word;
+    }
+    return found;
+}
+
 } // namespace
 
 class TestWindowLanguages : public QObject {
@@ -87,6 +184,8 @@ private Q_SLOTS:
     void everyWindowIsInTheTable();
     void openWindowsFollowTheLanguage_data();
     void openWindowsFollowTheLanguage();
+    void noWindowShowsTheOtherScript_data();
+    void noWindowShowsTheOtherScript();
     void languageChangeKeepsWhatWasEntered();
     void windowOpensCentredOnceAndStaysWhereMoved();
 
@@ -162,6 +261,34 @@ void TestWindowLanguages::openWindowsFollowTheLanguage()
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), caption);
     QCOMPARE(shownText(dialog->findChild<QObject*>(control)), text);
+}
+
+void TestWindowLanguages::noWindowShowsTheOtherScript_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << int(session::English);
+    QTest::newRow("Chinese") << int(session::Chinese);
+}
+
+// Every open window, the main one included, in one language shows no text of the other.
+void TestWindowLanguages::noWindowShowsTheOtherScript()
+{
+    QFETCH(int, language);
+    m_main->session.setLanguage(language == session::Chinese ? session::English : session::Chinese);
+    m_main->session.setLanguage(language);
+    std::set<QString> wrong;
+    QList<const QWidget*> windows{&m_main->window};
+    for (const QDialog* dialog : m_main->window.findChildren<QDialog*>())
+        windows << dialog;
+    for (const QWidget* shown : windows) {
+        for (const QString& text : textsOf(*shown)) {
+            for (const QString& word : otherScript(text, language))
+                wrong.insert(shown->objectName() + QStringLiteral(": ") + word + QStringLiteral(" in \"") + text + QLatin1Char('"'));
+        }
+    }
+    for (const QString& each : wrong)
+        qInfo().noquote() << each; // the test's own message would be cut
+    QVERIFY2(wrong.empty(), "a text of the other script is shown (listed above)");
 }
 
 // Only texts change: a choice and a typed text stay as the operator left them.
