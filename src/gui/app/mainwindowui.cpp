@@ -16,11 +16,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
@@ -80,6 +83,7 @@ void addMatrixRow(QGridLayout& layout, int r, const MatrixRowNames& names, Matri
     row.type = named<QComboBox>(names[1]);
     row.type->setEditable(true);
     row.type->setInsertPolicy(QComboBox::NoInsert);
+    row.type->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row.address = named<QLineEdit>(names[2]);
     row.ok = named<QPushButton>(names[3], QStringLiteral("OK"));
     row.ownPort = named<QCheckBox>(names[4]);
@@ -218,7 +222,8 @@ QWidget* MainWindowUi::gridAndRightPanel()
 
     // On a short screen the panel scrolls rather than push the status bar off the screen.
     auto* rightScroll = named<QScrollArea>("ScrollRight");
-    rightScroll->setFixedWidth(kRightPanelWidth);
+    rightPanel = rightScroll;
+    rightScroll->setFixedWidth(kRightPanelWidth); // fitRightPanel() widens it for longer texts
     rightScroll->setFrameShape(QFrame::NoFrame);
     rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rightScroll->setWidgetResizable(true);
@@ -239,6 +244,7 @@ QGroupBox* MainWindowUi::portGroup()
     portLayout->setContentsMargins(kGroupMargins);
     portLayout->setSpacing(kPanelSpacing);
     cboxPort = named<QComboBox>("cboxPort");
+    cboxPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     buttonRefresh = named<QPushButton>("Button2");
     checkAutoOpen = named<QCheckBox>("CheckBox_ComOpen");
     portLayout->addWidget(cboxPort, 0, 0);
@@ -402,9 +408,17 @@ void MainWindowUi::setupStatusBar(QMainWindow* window)
     for (std::size_t i = 0; i < status.size(); ++i) {
         status[i] = new QLabel;
         status[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        status[i]->setFixedWidth(kStatusWidths[i]);
-        statusBar->addWidget(status[i]);
+        // At least the designed width, wider for a longer text; messages take what is left.
+        status[i]->setMinimumWidth(kStatusWidths[i]);
+        statusBar->addWidget(status[i], i == 1 ? 1 : 0);
     }
+}
+
+void MainWindowUi::fitRightPanel()
+{
+    auto* scroll = rightPanel;
+    const int needed = scroll->widget()->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setFixedWidth(std::max(kRightPanelWidth, needed));
 }
 
 QRect openingGeometry(const QRect& available, const QSize& minimum)

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 
@@ -44,6 +45,9 @@ struct MainWindowUi {
     void setup(QMainWindow* window);
     // Sizes the window and centres it on its screen, by openingGeometry().
     static void placeOnScreen(QMainWindow& window);
+    // The right-hand panel as wide as its controls' texts need, never narrower than designed;
+    // after a change of language or of the port list.
+    void fitRightPanel();
 
     // Menus
     QMenu* menuSystem = nullptr;
@@ -81,6 +85,7 @@ struct MainWindowUi {
 
     // Grid and its pop-up menu
     WallGridView* grid = nullptr;
+    QScrollArea* rightPanel = nullptr;
     QMenu* popup = nullptr;
     QMenu* popupSources = nullptr;
     std::array<QAction*, 6> popupSourceItems{};

@@ -200,6 +200,7 @@ void TFormMain::buildConnections()
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
     connect(&m_session.runner(), &link::PlanRunner::portLost, &m_session, &session::Session::announcePorts);
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);
+    connect(m_ports, &PortPanel::portListRefreshed, this, [this] { m_ui.fitRightPanel(); });
     connect(m_ui.grid, &WallGridView::selectionChanged, this, [this] {
         const GridSelection s = m_ui.grid->selection();
         m_session.setSelection({s.left, s.top, s.right, s.bottom});
@@ -347,6 +348,7 @@ void TFormMain::UpdateUnitMainUI()
         m_ui.wallColumns->setItemText(n - 1, maintexts::kColumnsItem.text(language).arg(n));
     }
     m_matrix->applyTexts();
+    m_ui.fitRightPanel();
     applyAccessRules();
     showRole();
 }

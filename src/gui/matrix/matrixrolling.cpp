@@ -90,6 +90,13 @@ private:
 
 } // namespace
 
+namespace {
+QString inputItem(int input, int language)
+{
+    return (input < 400 ? rolltexts::kInputItem : rolltexts::kInputItemFrom400).text(language).arg(input);
+}
+} // namespace
+
 TForm_Matrix_Roll_Input_Set::TForm_Matrix_Roll_Input_Set(session::Session& session, QWidget* parent)
     : SessionDialog(session, parent)
 {
@@ -97,7 +104,7 @@ TForm_Matrix_Roll_Input_Set::TForm_Matrix_Roll_Input_Set(session::Session& sessi
     setWindowFlag(Qt::WindowStaysOnTopHint);
     m_inputs = named<QComboBox>("ComboBox1");
     for (int input = 0; input < kInputCount; ++input)
-        m_inputs->addItem(QString()); // named in the language when shown
+        m_inputs->addItem(inputItem(input, session.language()));
     dialogparts::layOutChoiceDialog(*this, m_inputs);
 }
 
@@ -114,8 +121,7 @@ void TForm_Matrix_Roll_Input_Set::applyLanguage(int language)
     applyTexts(this, rolltexts::kInputControls, language);
     m_inputs->setAccessibleName(rolltexts::kInputChoice.text(language));
     for (int input = 0; input < kInputCount; ++input)
-        m_inputs->setItemText(
-            input, (input < 400 ? rolltexts::kInputItem : rolltexts::kInputItemFrom400).text(language).arg(input));
+        m_inputs->setItemText(input, inputItem(input, language));
 }
 
 void TForm_Matrix_Roll_Input_Set::FormShow()

@@ -82,7 +82,7 @@ TFormMatrixOutSelct::TFormMatrixOutSelct(session::Session& session, QWidget* par
     setObjectName(QStringLiteral("FormMatrixOutSelct"));
     m_outputs = named<QComboBox>("ComboBox1");
     for (int output = 1; output <= kOutputCount; ++output)
-        m_outputs->addItem(QString()); // named in the language when shown
+        m_outputs->addItem(outputtexts::kOutputItem.text(session.language()).arg(output));
     m_outputs->addItem(QString()); // stores the output after the last, as the Windows version does
     dialogparts::layOutChoiceDialog(*this, m_outputs);
 }
