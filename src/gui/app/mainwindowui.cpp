@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -77,13 +79,25 @@ constexpr std::array<MatrixRowNames, 3> kMatrixRowNames = {{
         "ComboCom_matrix_DVI", "BT_DVI_Only_Com_Connect"},
 }};
 
+void fitChosenText(QComboBox& box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = box.isEditable();
+    const QSize text(box.fontMetrics().horizontalAdvance(box.currentText()), box.fontMetrics().height());
+    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    box.setMinimumWidth(std::max(box.minimumSizeHint().width(), text.width() + box.width() - field.width()));
+}
+
 void addMatrixRow(QGridLayout& layout, int r, const MatrixRowNames& names, MatrixRowUi& row)
 {
     row.label = named<QLabel>(names[0]);
     row.type = named<QComboBox>(names[1]);
     row.type->setEditable(true);
     row.type->setInsertPolicy(QComboBox::NoInsert);
-    row.type->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // As wide as the chosen model's name needs: the longest of the catalogue would not leave the
+    // window its designed width.
+    QObject::connect(row.type, &QComboBox::currentTextChanged, row.type, [box = row.type] { fitChosenText(*box); });
     row.address = named<QLineEdit>(names[2]);
     row.ok = named<QPushButton>(names[3], QStringLiteral("OK"));
     row.ownPort = named<QCheckBox>(names[4]);
@@ -245,6 +259,7 @@ QGroupBox* MainWindowUi::portGroup()
     portLayout->setSpacing(kPanelSpacing);
     cboxPort = named<QComboBox>("cboxPort");
     cboxPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cboxPort->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed); // never narrower than its items
     buttonRefresh = named<QPushButton>("Button2");
     checkAutoOpen = named<QCheckBox>("CheckBox_ComOpen");
     portLayout->addWidget(cboxPort, 0, 0);

@@ -1,22 +1,29 @@
 // Every window besides the main one, all open at once, follows a change of language at once:
 // its caption and its controls' texts are in the new language without closing it.
 
+#include "gui/app/mainwindowui.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/sessiondialog.h"
 #include "support/controls.h"
 #include "support/mainwindow.h"
 #include "support/tempdatadir.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -188,6 +195,9 @@ private Q_SLOTS:
     void noWindowShowsTheOtherScript();
     void languageChangeKeepsWhatWasEntered();
     void windowOpensCentredOnceAndStaysWhereMoved();
+    // Last: it resizes the main window.
+    void textsFitTheirControls_data();
+    void textsFitTheirControls();
 
 private:
     std::unique_ptr<test::TempDataDir> m_dir;
@@ -289,6 +299,95 @@ void TestWindowLanguages::noWindowShowsTheOtherScript()
     for (const QString& each : wrong)
         qInfo().noquote() << each; // the test's own message would be cut
     QVERIFY2(wrong.empty(), "a text of the other script is shown (listed above)");
+}
+
+void TestWindowLanguages::textsFitTheirControls_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QSize>("screen");
+    for (const int language : {session::English, session::Chinese}) {
+        for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+            QTest::addRow("%s, %dx%d", language == session::English ? "English" : "Chinese", screen.width(),
+                screen.height())
+                << language << screen;
+        }
+    }
+}
+
+// Every caption, label, button and choice of every window has room for its whole text in the
+// font it is drawn in, with the main window as large as it opens on that screen.
+void TestWindowLanguages::textsFitTheirControls()
+{
+    QFETCH(int, language);
+    QFETCH(QSize, screen);
+    m_main->session.setLanguage(language == session::Chinese ? session::English : session::Chinese);
+    m_main->session.setLanguage(language);
+    m_main->window.resize(gui::openingGeometry(QRect({}, screen), m_main->window.minimumSizeHint()).size());
+    QList<QWidget*> windows{&m_main->window};
+    for (QDialog* dialog : m_main->window.findChildren<QDialog*>())
+        windows << dialog;
+    for (QWidget* shown : windows) {
+        if (shown->layout())
+            shown->layout()->activate();
+    }
+    QCoreApplication::processEvents();
+    std::set<QString> cut;
+    const auto check = [&](const QWidget& widget, const QString& text, int needed, int room) {
+        if (needed > room)
+            cut.insert(QStringLiteral("%1/%2: \"%3\" needs %4, has %5")
+                           .arg(widget.window()->objectName(), widget.objectName(), text)
+                           .arg(needed)
+                           .arg(room));
+    };
+    const auto checkShown = [&](QWidget& shown) {
+        if (&shown != &m_main->window)
+            check(shown, shown.windowTitle(), gui::captionWidth(shown), shown.width());
+        for (const QWidget* widget : shown.findChildren<QWidget*>()) {
+            if (widget->window() != &shown || !widget->isVisible())
+                continue;
+            const QFontMetrics metrics(widget->font());
+            const QStyle& style = *widget->style();
+            if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->wordWrap()) {
+                int needed = 0;
+                for (const QString& line : label->text().split(QLatin1Char('\n')))
+                    needed = std::max(needed, metrics.horizontalAdvance(line));
+                if (!label->text().isEmpty() && !Qt::mightBeRichText(label->text()))
+                    check(*label, label->text(), needed, label->contentsRect().width());
+            } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
+                       button && !button->text().isEmpty()) {
+                int needed = metrics.horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
+                if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button))
+                    needed += style.pixelMetric(QStyle::PM_IndicatorWidth) + style.pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+                else // the label is drawn across the button inside its frame
+                    needed += 2 * style.pixelMetric(QStyle::PM_DefaultFrameWidth);
+                check(*button, button->text(), needed, button->width());
+            } else if (const auto* group = qobject_cast<const QGroupBox*>(widget); group && !group->title().isEmpty()) {
+                check(*group, group->title(), metrics.horizontalAdvance(group->title()), group->width());
+            } else if (const auto* box = qobject_cast<const QComboBox*>(widget); box && !box->currentText().isEmpty()) {
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                option.editable = box->isEditable();
+                const QRect field = style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+                check(*box, box->currentText(), metrics.horizontalAdvance(box->currentText()), field.width());
+            }
+        }
+    };
+    // Each page of a tab widget in turn, as the operator brings it up.
+    for (QWidget* shown : windows) {
+        checkShown(*shown);
+        for (QTabWidget* tabs : shown->findChildren<QTabWidget*>()) {
+            const int current = tabs->currentIndex();
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                checkShown(*shown);
+            }
+            tabs->setCurrentIndex(current);
+        }
+    }
+    for (const QString& each : cut)
+        qInfo().noquote() << each; // the test's own message would be cut
+    QVERIFY2(cut.empty(), "a text does not fit its control (listed above)");
 }
 
 // Only texts change: a choice and a typed text stay as the operator left them.
