@@ -28,8 +28,10 @@ inline constexpr TextPair kNoLength{"幕墙总长度不能为零！", "The scree
 inline constexpr TextPair kNoHeight{"幕墙总高度不能为零！", "The screen height must not be zero!"};
 inline constexpr TextPair kNoHSize{"单元水平大小不能为零！", "The cell H size must not be zero!"};
 inline constexpr TextPair kNoVSize{"单元垂直大小不能为零！", "The cell V size must not be zero!"};
-inline constexpr TextPair kCellWider{"幕墙总长度不能小于单元水平大小！", "The screen length must not be less than the cell H size!"};
-inline constexpr TextPair kCellHigher{"幕墙总高度不能小于单元垂直大小！", "The screen height must not be less than the cell V size!"};
+inline constexpr TextPair kCellWider{
+    "幕墙总长度不能小于单元水平大小！", "The screen length must not be less than the cell H size!"};
+inline constexpr TextPair kCellHigher{
+    "幕墙总高度不能小于单元垂直大小！", "The screen height must not be less than the cell V size!"};
 // %1 names the box (its label in the language), %2 and %3 the range.
 inline constexpr TextPair kOutOfRange{"%1超出范围（%2至%3）！", "%1 is out of range (%2 to %3)!"};
 

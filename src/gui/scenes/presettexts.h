@@ -32,7 +32,8 @@ inline constexpr TextPair kMatrixRollRunning{"场景轮询没有启用：矩阵�
 inline constexpr TextPair kUnnamedPollEntry{"模式1", "Sence1"};
 // Loading a slot that was never saved; %1 is the scene's number.
 inline constexpr TextPair kEmptySceneCaption{"空场景", "Empty scene"};
-inline constexpr TextPair kEmptyScene{"场景%1是空的，从未保存过。调入它会把拼接墙和矩阵设置换成空场景的默认值（2×2，VGA，联动关闭）。仍然调入吗？",
+inline constexpr TextPair kEmptyScene{
+    "场景%1是空的，从未保存过。调入它会把拼接墙和矩阵设置换成空场景的默认值（2×2，VGA，联动关闭）。仍然调入吗？",
     "Scene %1 is empty: it was never saved. Loading it replaces the wall and the switcher set-up with the empty "
     "scene's defaults (2 x 2, VGA, linkage off). Load it anyway?"};
 

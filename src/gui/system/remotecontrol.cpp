@@ -7,8 +7,8 @@
 #include <QGridLayout>
 #include <QStyle>
 
-#include <algorithm>
 #include <QPushButton>
+#include <algorithm>
 
 namespace tessara::gui {
 

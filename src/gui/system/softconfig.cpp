@@ -247,7 +247,6 @@ void TSoft_Configre::showSentChoices()
         const QString caption = row->text.text(language);
         group->setTitle(sent ? caption + softconfigtexts::kLastSent.text(language) : caption);
         group->setAccessibleName(caption); // what its items' names and causes start with
-
     }
 }
 

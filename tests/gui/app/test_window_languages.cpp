@@ -12,7 +12,6 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QStyleOptionComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,10 +19,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -156,12 +156,10 @@ const QRegularExpression kLatinWord(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
 // What Chinese texts keep in Latin letters beyond those: units, the stored default scene name,
 // and the panel registers' own names.
 const std::set<QString> kLatinInChinese = {QStringLiteral("ms"), QStringLiteral("mm"), QStringLiteral("s"),
-    QStringLiteral("Sence"),
-    QStringLiteral("SwapPort"), QStringLiteral("SwapCh"), QStringLiteral("SwapPol"), QStringLiteral("TiMode"),
-    QStringLiteral("TiBitMode")};
+    QStringLiteral("Sence"), QStringLiteral("SwapPort"), QStringLiteral("SwapCh"), QStringLiteral("SwapPol"),
+    QStringLiteral("TiMode"), QStringLiteral("TiBitMode")};
 // File names and the program's name are names in every language.
-const QRegularExpression kFileName(
-    QStringLiteral("\\b[\\w-]+\\.(log|txt|ini|senses)\\b|Tessara Control System"));
+const QRegularExpression kFileName(QStringLiteral("\\b[\\w-]+\\.(log|txt|ini|senses)\\b|Tessara Control System"));
 
 // The words of the other script in a text: Chinese in English mode; in Chinese mode Latin words
 // other than names and units.
@@ -293,7 +291,8 @@ void TestWindowLanguages::noWindowShowsTheOtherScript()
     for (const QWidget* shown : windows) {
         for (const QString& text : textsOf(*shown)) {
             for (const QString& word : otherScript(text, language))
-                wrong.insert(shown->objectName() + QStringLiteral(": ") + word + QStringLiteral(" in \"") + text + QLatin1Char('"'));
+                wrong.insert(shown->objectName() + QStringLiteral(": ") + word + QStringLiteral(" in \"") + text
+                    + QLatin1Char('"'));
         }
     }
     for (const QString& each : wrong)
@@ -307,8 +306,8 @@ void TestWindowLanguages::textsFitTheirControls_data()
     QTest::addColumn<QSize>("screen");
     for (const int language : {session::English, session::Chinese}) {
         for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
-            QTest::addRow("%s, %dx%d", language == session::English ? "English" : "Chinese", screen.width(),
-                screen.height())
+            QTest::addRow(
+                "%s, %dx%d", language == session::English ? "English" : "Chinese", screen.width(), screen.height())
                 << language << screen;
         }
     }
@@ -357,7 +356,8 @@ void TestWindowLanguages::textsFitTheirControls()
                        button && !button->text().isEmpty()) {
                 int needed = metrics.horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
                 if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button))
-                    needed += style.pixelMetric(QStyle::PM_IndicatorWidth) + style.pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+                    needed += style.pixelMetric(QStyle::PM_IndicatorWidth)
+                        + style.pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
                 else // the label is drawn across the button inside its frame
                     needed += 2 * style.pixelMetric(QStyle::PM_DefaultFrameWidth);
                 check(*button, button->text(), needed, button->width());
@@ -367,7 +367,8 @@ void TestWindowLanguages::textsFitTheirControls()
                 QStyleOptionComboBox option;
                 option.initFrom(box);
                 option.editable = box->isEditable();
-                const QRect field = style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+                const QRect field
+                    = style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
                 check(*box, box->currentText(), metrics.horizontalAdvance(box->currentText()), field.width());
             }
         }

@@ -400,8 +400,8 @@ void TestMatrixRolling::sceneAndMatrixRollPollingExcludeEachOther()
     QVERIFY(main.session.rollPollingRunning());
     sceneBox.setChecked(true);
     QCOMPARE(MessageBox::takeShown(),
-        QStringList{QStringLiteral(
-            "Scene roll polling was not switched on: matrix roll polling is running. Stop matrix roll polling first.")});
+        QStringList{QStringLiteral("Scene roll polling was not switched on: matrix roll polling is running. Stop "
+                                   "matrix roll polling first.")});
     QVERIFY(!sceneBox.isChecked());
     QVERIFY(!control<QTimer>(window, "TimerSense")->isActive());
     // The wall size is refused too.

@@ -256,7 +256,8 @@ void TestModePreset::loadingANeverSavedSceneAsksFirst()
     inPreset<QPushButton>(window, "btnLoadMode")->click();
     const QStringList asked = MessageBox::takeShown();
     QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked.first().startsWith(QStringLiteral("Scene 10 is empty: it was never saved.")), qPrintable(asked.first()));
+    QVERIFY2(
+        asked.first().startsWith(QStringLiteral("Scene 10 is empty: it was never saved.")), qPrintable(asked.first()));
     QCOMPARE(submitted.count(), 0);
     QCOMPARE(bytesOf(window.session().live()), wall);
     QVERIFY(window.matrixLinkageOn());

@@ -265,7 +265,8 @@ void TestSystemWindows::radioGroupsShowWhatThisRunLastSent()
             qPrintable(item->objectName()));
     QCOMPARE(control<QGroupBox>(window, "RadioGroup_Picture")->title(), QStringLiteral("Pictrue Effect (last sent)"));
     QCOMPARE(control<QGroupBox>(window, "RadioGroup1")->title(), QStringLiteral("Screen Saver"));
-    QCOMPARE(control<QRadioButton>(window, "RadioGroup_Picture_1")->accessibleName(), QStringLiteral("Pictrue Effect Mod2"));
+    QCOMPARE(
+        control<QRadioButton>(window, "RadioGroup_Picture_1")->accessibleName(), QStringLiteral("Pictrue Effect Mod2"));
     QCOMPARE(control<QComboBox>(window, "onModeBox")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>(window, "onModeBox")->count(), 7);
     wall.main->session.setLanguage(gui::Chinese);
