@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
@@ -30,7 +31,7 @@ constexpr int kPollRows = scenes::kUserSceneCount / kPollColumns;
 constexpr int kPollColumnGap = 12;
 // The scene box and the polling list are as wide as this many characters whatever the names,
 // so a rename never moves the buttons; longer names are elided.
-constexpr int kShownNameChars = 14;
+constexpr int kShownNameChars = 11;
 
 } // namespace
 
@@ -129,17 +130,21 @@ void TModePreset::readPresets()
         showSceneName(k);
 }
 
-// Room for exactly four rows of entries as wide as the widest number with a name of
-// kShownNameChars characters, so the sixteen entries stand in four columns.
+// The room of an entry's text: the widest number and kShownNameChars average characters.
+int TModePreset::entryTextRoom() const
+{
+    const QFontMetrics metrics(m_pollList->font());
+    return metrics.horizontalAdvance(QStringLiteral("16 · ")) + kShownNameChars * metrics.averageCharWidth();
+}
+
+// Exactly four rows and four columns of entries on a fixed grid, whatever their names.
 void TModePreset::fitPollList()
 {
     const int frame = 2 * m_pollList->frameWidth();
     const int row = m_pollList->sizeHintForRow(0);
-    QListWidgetItem* first = m_pollList->item(0);
-    const QString text = first->text();
-    first->setText(QStringLiteral("16 · ") + QString(kShownNameChars, QLatin1Char('M')));
-    const int column = m_pollList->sizeHintForColumn(0) + kPollColumnGap;
-    first->setText(text);
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 2 * kPollColumnGap / 3;
+    const int column = entryTextRoom() + indicator + kPollColumnGap;
+    m_pollList->setGridSize(QSize(column, row));
     m_pollList->setFixedSize(kPollColumns * column + frame, kPollRows * row + frame + row / 2);
 }
 
@@ -154,10 +159,8 @@ void TModePreset::showSceneName(int k)
         m_scene->setToolTip(choice);
     const QString poll
         = number + (m_unnamed.at(at) ? presettexts::kUnnamedPollEntry.text(m_session.language()) : m_names.at(at));
-    const QFontMetrics metrics(m_pollList->font());
-    const int room = metrics.horizontalAdvance(QStringLiteral("16 · ") + QString(kShownNameChars, QLatin1Char('M')));
     QListWidgetItem* entry = m_pollList->item(k);
-    entry->setText(metrics.elidedText(poll, Qt::ElideRight, room));
+    entry->setText(QFontMetrics(m_pollList->font()).elidedText(poll, Qt::ElideRight, entryTextRoom()));
     entry->setToolTip(poll);
 }
 

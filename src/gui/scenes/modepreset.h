@@ -42,6 +42,7 @@ private:
     void applyLanguage(int language) override;
     void FormShow() override;
     void fitPollList();
+    [[nodiscard]] int entryTextRoom() const;
     // The scene box's and the polling list's texts of scene k: its number and its name, the
     // entry's elided to the list's fixed width with the whole name in its tooltip.
     void showSceneName(int k);

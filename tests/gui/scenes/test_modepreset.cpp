@@ -386,8 +386,8 @@ void TestModePreset::renameCutsTheLiveNameAtElevenBytes()
     QVERIFY(dir.settingsText().contains("scene3=" + storedName + "\r\n"));
     QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->itemText(2), QStringLiteral("3 · ") + name);
     QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->currentIndex(), 2);
-    QCOMPARE(pollList(window).item(2)->text(), QStringLiteral("3 · ") + name);
-    QCOMPARE(pollList(window).item(2)->checkState(), Qt::Unchecked); // the renamed entry is unticked
+    QCOMPARE(pollList(window).item(2)->toolTip(), QStringLiteral("3 · ") + name); // the text may be elided
+    QCOMPARE(pollList(window).item(2)->checkState(), Qt::Unchecked);              // the renamed entry is unticked
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("tessara.senses"))));
 
     MessageBox::setAutoAnswer(true, true, QString()); // cancelled: nothing changes
