@@ -2,7 +2,7 @@
 // kind of socket, and the latency from a `send` request to its first byte on the wire against
 // the same frame submitted the way a button submits it.
 
-#include "core/app/controlserver.h"
+#include "core/control/controlserver.h"
 #include "core/link/decoder.h"
 #include "core/session/session.h"
 #include "support/ptypair.h"
@@ -102,17 +102,16 @@ int main(int argc, char* argv[])
     test::PtyPair bus;
     const test::TempDataDir dir("[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n");
     session::Session session(dir.path());
-    session.settings().load();
-    session.portTable().setExplicitMap(session.settings().portMap());
-    if (!bus.isValid() || !session.port(link::PortRole::Bus).Open(3, 9600)) {
+    session.load();
+    if (!bus.isValid() || !session.openPort(link::PortRole::Bus, 3, 9600)) {
         std::printf("control: no pseudo-terminal for the bus\n");
         return 1;
     }
-    app::ControlProtocol protocol(session);
-    app::ControlServer server(protocol);
+    control::ControlProtocol protocol(session);
+    control::ControlServer server(protocol);
     QString problem;
     const QString path = dir.file(QStringLiteral("tessara/control"));
-    if (server.listenLocal(path, &problem) != app::ControlServer::Listen::Listening) {
+    if (server.listenLocal(path, &problem) != control::ControlServer::Listen::Listening) {
         std::printf("control: %s\n", qPrintable(problem));
         return 1;
     }

@@ -99,7 +99,8 @@ std::optional<double> runMerge(QApplication& app, const Run& run)
     window.findChild<QComboBox*>(QStringLiteral("cboxMatrixRow"))->setCurrentIndex(15);
     window.findChild<QComboBox*>(QStringLiteral("cboxMatrixCol"))->setCurrentIndex(15);
     window.findChild<QPushButton*>(QStringLiteral("btnMatrixSet"))->click();
-    window.findChild<tessara::gui::WallGridView*>(QStringLiteral("DrawGrid"))->setSelection({0, 0, 15, 15});
+    window.findChild<tessara::gui::WallGridView*>(QStringLiteral("DrawGrid"))
+        ->setSelection({.top = 0, .left = 0, .bottom = 15, .right = 15});
 
     // Panel 100 is on output 1 by default: 100 commands of 12 bytes, then the layout frame.
     const int expected = kSwitches * kSwitchBytes + kLayoutBytes;

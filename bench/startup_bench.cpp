@@ -68,6 +68,7 @@ int main(int argc, char* argv[])
         app.quit();
     });
     tessara::session::Session session(dataDir.path());
+    session.load();
     tessara::gui::TFormMain window(session);
     window.show();
     return app.exec();

@@ -96,7 +96,8 @@ int main(int argc, char* argv[])
     window.findChild<QComboBox*>(QStringLiteral("cboxMatrixRow"))->setCurrentIndex(15);
     window.findChild<QComboBox*>(QStringLiteral("cboxMatrixCol"))->setCurrentIndex(15);
     window.findChild<QPushButton*>(QStringLiteral("btnMatrixSet"))->click();
-    window.findChild<gui::WallGridView*>(QStringLiteral("DrawGrid"))->setSelection({0, 0, 15, 15});
+    window.findChild<gui::WallGridView*>(QStringLiteral("DrawGrid"))
+        ->setSelection({.top = 0, .left = 0, .bottom = 15, .right = 15});
 
     QElapsedTimer sinceTick;
     QElapsedTimer total;

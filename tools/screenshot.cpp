@@ -41,16 +41,17 @@ int main(int argc, char* argv[])
     settings.close();
 
     tessara::session::Session session(dataDir.path());
+    session.load();
     tessara::gui::TFormMain window(session);
     window.resize(tessara::gui::kDesignedWindowSize); // as on a screen with room, whatever this one is
     window.show();
     // Each --feed HEX is one action (named by the --cause TEXT after it), a command per frame.
     for (qsizetype at = args.indexOf(QStringLiteral("--feed")); at > 0 && at + 1 < args.size();
          at = args.indexOf(QStringLiteral("--feed"), at + 2)) {
-        auto& bus = session.port(tessara::link::PortRole::Bus);
+        const auto& bus = session.port(tessara::link::PortRole::Bus);
         for (const auto& entry : session.portTable().entries()) {
             if (entry.device == tessara::link::kVirtualDevice)
-                bus.Open(entry.comNumber, 9600);
+                session.openPort(tessara::link::PortRole::Bus, entry.comNumber, 9600);
         }
         const auto bytes = tessara::link::parseHex(args.at(at + 1).toStdString());
         if (!bus.isVirtual() || !bytes) {

@@ -2,11 +2,13 @@
 
 #include "core/files/settings.h"
 #include "core/link/comport.h"
+#include "core/link/decoder.h"
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
 #include "core/link/virtualport.h"
 #include "core/matrix/switcherdecode.h"
 #include "core/matrix/virtualwall.h"
+#include "core/session/storedstate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -105,14 +107,6 @@ link::Bytes byteListOrThrow(const QString& text, const QString& what)
     return bytes;
 }
 
-QString hexLine(const link::Bytes& bytes)
-{
-    QStringList parts;
-    for (const auto b : bytes)
-        parts << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return parts.join(QLatin1Char(' '));
-}
-
 // One buffered stream for everything a verb prints: a stream per line costs a write per line.
 QTextStream& output()
 {
@@ -161,8 +155,7 @@ files::DataDir dataDirOrThrow(const QCommandLineParser& parser)
 link::PortTable portTableOf(const files::Settings& settings)
 {
     link::PortTable table;
-    table.setExplicitMap(settings.portMap());
-    table.setRemembered(settings.rememberedPorts());
+    session::readStoredState(settings).setUpPorts(table);
     table.offerVirtual(true);
     table.refresh();
     return table;
@@ -280,7 +273,7 @@ int printOrSend(const QCommandLineParser& parser, const link::Plan& plan)
     if (!sendRequested(parser)) {
         for (const auto& step : plan.steps) {
             if (!step.bytes.empty())
-                printLine(hexLine(step.bytes));
+                printLine(QString::fromStdString(link::hexText(step.bytes)));
         }
         return ExitOk;
     }

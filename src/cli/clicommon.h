@@ -56,6 +56,9 @@ std::vector<Verb> linkVerbs();
 std::vector<Verb> matrixVerbs();
 std::vector<Verb> fileVerbs();
 std::vector<Verb> systemVerbs();
+std::vector<Verb> mqttVerbs();
+std::vector<Verb> scheduleVerbs();
+std::vector<Verb> userVerbs();
 
 // Parses the verb's arguments (the parser gets a program name in front); throws UsageError.
 void parseOrThrow(QCommandLineParser& parser, const QString& verb, const QStringList& arguments);
@@ -69,8 +72,6 @@ long numberOrThrow(const QString& text, long min, long max, const QString& what)
 std::vector<long> numberListOrThrow(const QString& text, long min, long max, const QString& what);
 link::Bytes byteListOrThrow(const QString& text, const QString& what);
 
-// Upper-case two-digit hex bytes separated by one space.
-QString hexLine(const link::Bytes& bytes);
 // printLine buffers; printError writes at once, after what printLine buffered, and leads the
 // line with "tessara-ctl: " unless it already names the program.
 void printLine(const QString& line);

@@ -5,6 +5,9 @@
 #include "core/files/settings.h"
 #include "core/files/sources.h"
 #include "core/scenes/scenestore.h"
+#include "core/session/storedstate.h"
+
+#include <QStringBuilder>
 
 namespace tessara::cli {
 
@@ -25,7 +28,7 @@ QString valueText(const files::Settings& settings, const files::SettingKey& key)
     if (entry.secret)
         return settings.isDefault(key) ? QStringLiteral("(none)") : QStringLiteral("(set)");
     if (entry.type == files::SettingType::Text)
-        return u'"' + settings.text(key) + u'"';
+        return u'"' % settings.text(key) % u'"';
     return QString::number(settings.integer(key));
 }
 
@@ -38,12 +41,11 @@ int runSettings(const QStringList& arguments)
     const std::optional<files::Settings> settings = settingsOf(dataDirOrThrow(parser));
     if (!settings)
         return ExitPortError;
+    // Built in one piece per line: this runs for every key of the index.
     for (const files::SettingKey& key : files::everyKey()) {
         const std::optional<files::KeyName> name = files::keyName(key);
-        printLine(
-            QStringLiteral("[%1] %2 = %3%4")
-                .arg(QString::fromLatin1(name->section), QString::fromLatin1(name->key), valueText(*settings, key),
-                    settings->isDefault(key) ? QStringLiteral(" (default)") : QString()));
+        printLine(u'[' % QLatin1StringView(name->section) % u"] " % QLatin1StringView(name->key) % u" = "
+            % valueText(*settings, key) % (settings->isDefault(key) ? QStringView(u" (default)") : QStringView()));
     }
     return ExitOk;
 }
@@ -144,7 +146,7 @@ int runScene(const QStringList& arguments)
     printLine(QStringLiteral("name: \"%1\"").arg(files::sceneName(slot.scene)));
     printLine(QStringLiteral("size: ") + sizeText(slot.scene));
     if (!files::isEmpty(slot.scene))
-        printCells(slot.scene, settings->integer(files::Setting::ProductType));
+        printCells(slot.scene, session::readStoredState(*settings).productType);
     const scenes::SceneMatrixLink& link = slot.link;
     printLine(QStringLiteral("matrix input: %1").arg(link.matrixInput));
     printLine(QStringLiteral("matrix linkage: ") + onOff(link.linkageOn));

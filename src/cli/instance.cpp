@@ -3,7 +3,7 @@
 
 #include "cli/clicommon.h"
 
-#include "core/app/controlserver.h"
+#include "core/control/controlserver.h"
 #include "core/link/decoder.h"
 
 #include <QJsonDocument>
@@ -22,7 +22,7 @@ constexpr int kAnswerMs = 10000;
 
 int askInstance(const QStringList& requests)
 {
-    const QString path = app::controlSocketPath();
+    const QString path = control::controlSocketPath();
     QLocalSocket socket;
     socket.connectToServer(path);
     if (path.isEmpty() || !socket.waitForConnected(kConnectMs)) {

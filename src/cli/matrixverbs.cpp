@@ -2,8 +2,8 @@
 
 #include "cli/clicommon.h"
 
-#include "core/matrix/outputsettings.h"
 #include "core/matrix/switching.h"
+#include "core/session/storedstate.h"
 
 namespace tessara::cli {
 
@@ -77,7 +77,7 @@ matrix::MatrixContext contextOf(const QCommandLineParser& parser)
     files::Settings settings(dataDirOrThrow(parser).settingsFile());
     if (!settings.load())
         throw UsageError(QStringLiteral("cannot read %1").arg(settings.filePath()));
-    context.outputs = matrix::loadOutputTable(settings);
+    context.outputs = session::readStoredState(settings).outputs;
     context.openPorts = link::OpenPorts::only(link::PortRole::Bus);
     context.delayIndex = delayIndexOrThrow(parser);
     for (const auto& [family, name] : kIdOptions)

@@ -47,6 +47,7 @@ int main(int argc, char* argv[])
     const bool firstStart = !QFileInfo::exists(dataDir.settingsFile());
     dataDir.removeStaleTemporaries(started);
     tessara::session::Session session(dataDir.path());
+    session.load();
     tessara::gui::TFormMain window(session);
     if (shutdownRequested)
         return 0;

@@ -81,6 +81,7 @@ void TestCtlFiles::settingsShowsEveryKey_data()
              "[MatrixInput_Name] MatrixInput_Name_1023 = \"最后一路\"",
              "[SenceRoll] SenceRollInternal = \"abc\"",
              "[Ports] COM7 = \"/tmp/tessara-test-pty\"",
+             "[Schedule] CatchUpHours = 12 (default)",
          })
         QTest::newRow(line) << QString::fromUtf8(line);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The main window over a session of its own, as the program starts it: the session outlives
-// the window, whose destructor saves the last state through it.
+// The main window over a session of its own, as the program starts it: the session is loaded
+// before the window is built and outlives it, whose destructor saves the last state through it.
 
 #include "core/session/session.h"
 #include "gui/app/unitmain.h"
@@ -11,8 +11,13 @@ namespace tessara::test {
 struct MainWindow {
     explicit MainWindow(const QString& dataDir)
         : session(dataDir)
-        , window(session)
+        , window(loaded(session))
     {
+    }
+    static session::Session& loaded(session::Session& fresh)
+    {
+        fresh.load();
+        return fresh;
     }
     session::Session session;
     gui::TFormMain window;

@@ -27,7 +27,7 @@ namespace {
 void sendBlockLayout(link::PlanBuilder& plan, const files::WallScene& scene, const CellBlock& block,
     const LayoutChoice& choice, DisplayMode mode, display::Bezels bezels)
 {
-    plan.setShows(files::cellsOf(block));
+    plan.setShows(block);
     sendLayout(plan, regionOf(block, scene), choice, mode, bezels);
     plan.setShows({});
 }
@@ -64,7 +64,7 @@ void selectBlockSource(
 {
     assignSource(scene, block, sourceCode);
     const std::array<std::uint8_t, 5> data = {sourceCode, 0, 0, 0, 0};
-    plan.setShows(files::cellsOf(block));
+    plan.setShows(block);
     plan.SendToSelection(kCodeSetSource, regionOf(block, scene), data);
     plan.setShows({});
 }

@@ -15,7 +15,7 @@
 
 namespace tessara::app {
 
-using files::CellBlock;
+using link::CellBlock;
 
 // What the layout commands read from the source group.
 struct LayoutChoice {

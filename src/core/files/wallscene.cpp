@@ -88,9 +88,9 @@ void setSceneName(WallScene& scene, QStringView name)
     std::copy(bytes.begin(), bytes.end(), scene.name.begin());
 }
 
-link::Region regionOf(const CellBlock& block, const WallScene& scene)
+link::Region regionOf(const link::CellBlock& block, const WallScene& scene)
 {
-    return {block.top, block.left, block.bottom, block.right, scene.rows, scene.columns};
+    return link::Region::of(block, scene.rows, scene.columns);
 }
 
 } // namespace tessara::files

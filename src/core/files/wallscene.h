@@ -71,27 +71,12 @@ WallScene decodeWallScene(std::span<const std::uint8_t, kWallSceneSize> bytes);
 // then zeros; byte 11 is left alone.
 void setSceneName(WallScene& scene, QStringView name);
 
-// A block of the wall: 0-based rows and columns, bounds included.
-struct CellBlock {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    [[nodiscard]] bool isSingleCell() const { return left == right && top == bottom; }
-    bool operator==(const CellBlock&) const = default;
-};
-
 // The region bytes of a block of this wall.
-link::Region regionOf(const CellBlock& block, const WallScene& scene);
-// The block as the cells a plan's commands show.
-inline link::Cells cellsOf(const CellBlock& block)
-{
-    return {block.top, block.left, block.bottom, block.right};
-}
+link::Region regionOf(const link::CellBlock& block, const WallScene& scene);
 // Every cell of this wall.
-inline link::Cells wholeWall(const WallScene& scene)
+inline link::CellBlock wholeWall(const WallScene& scene)
 {
-    return {0, 0, scene.rows - 1, scene.columns - 1};
+    return {.top = 0, .left = 0, .bottom = scene.rows - 1, .right = scene.columns - 1};
 }
 
 } // namespace tessara::files

@@ -7,7 +7,17 @@ namespace tessara::link {
 
 Region Region::wholeWall(int rows, int columns)
 {
-    return {0, 0, rows - 1, columns - 1, rows, columns};
+    return of({.top = 0, .left = 0, .bottom = rows - 1, .right = columns - 1}, rows, columns);
+}
+
+Region Region::of(const CellBlock& block, int rows, int columns)
+{
+    return {.top = block.top,
+        .left = block.left,
+        .bottom = block.bottom,
+        .right = block.right,
+        .rows = rows,
+        .columns = columns};
 }
 
 std::array<std::uint8_t, 6> Region::bytes() const

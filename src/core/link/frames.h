@@ -3,6 +3,7 @@
 // The two frame shapes the splicing boxes understand. Both start with 0xE0; the boxes never
 // answer, so these bytes are the whole protocol.
 
+#include "core/link/cellblock.h"
 #include "core/link/commandcodes.h"
 #include <array>
 #include <cstdint>
@@ -25,6 +26,8 @@ struct Region {
     int columns = 1;
 
     static Region wholeWall(int rows, int columns);
+    // The bytes of a block of a wall of that size.
+    static Region of(const CellBlock& block, int rows, int columns);
     // Six bytes, each value truncated to its low byte as the boxes expect.
     [[nodiscard]] std::array<std::uint8_t, 6> bytes() const;
     bool operator==(const Region&) const = default;

@@ -7,6 +7,7 @@ Q_LOGGING_CATEGORY(lcFiles, "tessara.files", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSystem, "tessara.system", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcScenes, "tessara.scenes", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcApp, "tessara.app", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcUsers, "tessara.users", QtWarningMsg)
 
 void enableVerboseLogging()
 {

@@ -81,14 +81,6 @@ NetworkPort::~NetworkPort()
     Close();
 }
 
-bool NetworkPort::Open(const std::string& device, int baud)
-{
-    if (IsOpened())
-        return true;
-    std::lock_guard lock(m_mutex);
-    return m_fd >= 0 || openLocked(device, baud);
-}
-
 bool NetworkPort::openLocked(const std::string& device, int baud)
 {
     const std::optional<NetworkAddress> address = parseNetworkAddress(device);
@@ -211,47 +203,14 @@ bool NetworkPort::setUpLine(int baud, Clock::time_point deadline)
     return true;
 }
 
-bool NetworkPort::Close()
+void NetworkPort::releaseLocked()
 {
-    m_wake.wake();
-    std::lock_guard lock(m_mutex);
-    closeLocked();
-    return true;
-}
-
-void NetworkPort::closeLocked()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
     m_telnet.reset();
-    m_open = false;
-    m_info.clearDevice();
-    m_wake.clear();
 }
 
-bool NetworkPort::CheckPresent()
+bool NetworkPort::presentLocked()
 {
-    std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        return IsOpened();
-    if (m_fd < 0)
-        return false;
-    if (readWaiting() == Wait::Gone) {
-        closeLocked();
-        return false;
-    }
-    return true;
-}
-
-std::string NetworkPort::devicePath() const
-{
-    return m_info.device();
-}
-
-std::string NetworkPort::lastError() const
-{
-    return m_info.lastError();
+    return readWaiting() != Wait::Gone;
 }
 
 void NetworkPort::fail(const std::string& error)
@@ -260,32 +219,14 @@ void NetworkPort::fail(const std::string& error)
     m_info.setError(error);
 }
 
-int NetworkPort::SendData(const std::uint8_t* bytes, int count)
+NetworkPort::Wait NetworkPort::writeLocked(const std::uint8_t* bytes, int count)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_fd < 0)
-        return 0;
-    if (count <= 0)
-        return 0;
     Wait wait = readWaiting(); // what the server said since, answered first
-    if (wait == Wait::Ready) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
-        wait = writeAll(m_telnet ? TelnetComPort::escape(bytes, count) : Bytes(bytes, bytes + count), deadline);
-        if (wait == Wait::Ready)
-            wait = delivered(deadline);
-    }
-    switch (wait) {
-    case Wait::Ready:
-        return count;
-    case Wait::TimedOut:
-        return kStalled;
-    case Wait::Gone:
-        closeLocked();
-        return 0;
-    case Wait::Woken:
-        break;
-    }
-    return 0; // Close() is waiting for the mutex
+    if (wait != Wait::Ready)
+        return wait;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
+    wait = writeAll(m_telnet ? TelnetComPort::escape(bytes, count) : Bytes(bytes, bytes + count), deadline);
+    return wait == Wait::Ready ? delivered(deadline) : wait;
 }
 
 // Sends all the bytes within the deadline. A connection that took only part of them cannot

@@ -4,6 +4,7 @@
 // the port they go to, and the pause taken after them. Operations build plans; the plan runner
 // executes them. Tests read plans byte for byte and pause for pause without opening a port.
 
+#include "core/link/cellblock.h"
 #include "core/link/frames.h"
 #include "core/link/pacing.h"
 
@@ -30,26 +31,12 @@ private:
     std::uint8_t m_mask = 0;
 };
 
-// A block of wall cells, rows and columns 0-based, bounds included; empty by default.
-struct Cells {
-    int top = 0;
-    int left = 0;
-    int bottom = -1;
-    int right = -1;
-    [[nodiscard]] bool empty() const { return bottom < top || right < left; }
-    [[nodiscard]] bool contains(int row, int column) const
-    {
-        return row >= top && row <= bottom && column >= left && column <= right;
-    }
-    bool operator==(const Cells&) const = default;
-};
-
 // Why a command did not reach the wall.
 enum class NotSent : std::uint8_t { Stopped, PortClosed, PortStalled };
 
 // The cells of a command that did not reach the wall.
 struct UnsentCells {
-    Cells cells;
+    CellBlock cells;
     NotSent why = NotSent::Stopped;
     bool operator==(const UnsentCells&) const = default;
 };
@@ -57,7 +44,7 @@ struct UnsentCells {
 // Empty bytes make a pure pause.
 struct PlanStep {
     PlanStep() = default;
-    PlanStep(PortRole role, Bytes stepBytes, Millis pause = Millis{0}, Cells cells = {})
+    PlanStep(PortRole role, Bytes stepBytes, Millis pause = Millis{0}, CellBlock cells = {})
         : port(role)
         , bytes(std::move(stepBytes))
         , pauseAfter(pause)
@@ -71,7 +58,7 @@ struct PlanStep {
     // The cells whose shown state (source, matrix input) this command carries to the wall, so
     // that a command that never leaves can be shown as not sent. No part of the wire: steps
     // compare by port, bytes and pause.
-    Cells shows;
+    CellBlock shows;
     bool operator==(const PlanStep& other) const
     {
         return port == other.port && bytes == other.bytes && pauseAfter == other.pauseAfter;
@@ -88,7 +75,7 @@ struct Plan {
     std::vector<PlanStep> steps;
     // Cells whose commands were left out because their port was closed when the plan was
     // built. No part of the wire either: plans compare by their steps.
-    std::vector<Cells> closedWhenPlanned;
+    std::vector<CellBlock> closedWhenPlanned;
     // The commands themselves that were left out so, for a list of what was not sent.
     std::vector<PlanStep> closedCommands;
 
@@ -120,7 +107,7 @@ public:
     bool sendBytes(PortRole port, Bytes bytes);
 
     // The cells the commands added from now on show on the wall (empty: none).
-    void setShows(const Cells& cells) { m_shows = cells; }
+    void setShows(const CellBlock& cells) { m_shows = cells; }
     // A command for the cells shown now was not added: its port was closed.
     void leftOutAsClosed();
 
@@ -137,7 +124,7 @@ public:
 private:
     OpenPorts m_open;
     int m_delayIndex;
-    Cells m_shows;
+    CellBlock m_shows;
     Plan m_plan;
 };
 

@@ -149,14 +149,6 @@ bool TSerialPort::Open(int comNumber, int baud)
     return OpenDevice(path, baud);
 }
 
-bool TSerialPort::OpenDevice(const std::string& path, int baud)
-{
-    if (IsOpened())
-        return true;
-    std::lock_guard lock(m_mutex);
-    return m_fd >= 0 || openLocked(path, baud);
-}
-
 bool TSerialPort::openLocked(const std::string& path, int baud)
 {
     if (baud <= 0 || path.empty()) {
@@ -230,62 +222,20 @@ bool TSerialPort::configure(int fd, int baud)
     return ::ioctl(fd, TCGETS2, &actual) == 0 && rateAccepted(tio.c_ospeed, actual.c_ospeed);
 }
 
-bool TSerialPort::Close()
+void TSerialPort::releaseLocked()
 {
-    m_wake.wake();
-    std::lock_guard lock(m_mutex);
-    closeLocked();
-    return true;
-}
-
-void TSerialPort::closeLocked()
-{
-    if (m_fd < 0)
-        return;
     ::ioctl(m_fd, TCFLSH, TCIOFLUSH);
     ::ioctl(m_fd, TIOCNXCL);
-    ::close(m_fd);
-    m_fd = -1;
-    m_open = false;
-    m_info.clearDevice();
-    m_wake.clear();
 }
 
-bool TSerialPort::IsOpened() const
+bool TSerialPort::presentLocked()
 {
-    return m_open;
-}
-
-bool TSerialPort::CheckPresent()
-{
-    std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        return IsOpened();
-    if (m_fd < 0)
-        return false;
     pollfd fd{m_fd, 0, 0};
-    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        closeLocked();
-        return false;
-    }
-    return true;
+    return !(::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)));
 }
 
-std::string TSerialPort::devicePath() const
+TSerialPort::Wait TSerialPort::writeLocked(const std::uint8_t* bytes, int count)
 {
-    return m_info.device();
-}
-
-std::string TSerialPort::lastError() const
-{
-    return m_info.lastError();
-}
-
-int TSerialPort::SendData(const std::uint8_t* bytes, int count)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_fd < 0)
-        return 0;
     int written = 0;
     Wait wait = Wait::Ready;
     while (written < count && wait == Wait::Ready) {
@@ -299,20 +249,7 @@ int TSerialPort::SendData(const std::uint8_t* bytes, int count)
         else if (errno != EINTR)
             wait = Wait::TimedOut; // the line refused the bytes: not sent, the port stays
     }
-    if (wait == Wait::Ready)
-        wait = drain(m_fd, written);
-    switch (wait) {
-    case Wait::Ready:
-        return count;
-    case Wait::TimedOut:
-        return kStalled;
-    case Wait::Gone:
-        closeLocked();
-        return 0;
-    case Wait::Woken:
-        break;
-    }
-    return 0; // Close() is waiting for the mutex
+    return wait == Wait::Ready ? drain(m_fd, written) : wait;
 }
 
 // Waits for room in the output queue for at most one write wait.

@@ -1,5 +1,7 @@
 #include "core/link/virtualport.h"
 
+#include "core/link/porttable.h"
+
 #include <chrono>
 #include <thread>
 
@@ -16,16 +18,35 @@ VirtualPort::VirtualPort(Receiver receiver)
 
 bool VirtualPort::Open(int baud)
 {
-    if (baud <= 0)
+    if (m_open)
+        return true;
+    if (!m_receiver) {
+        m_info.set({}, "the virtual wall is there only while the program's window runs");
         return false;
+    }
+    if (baud <= 0) {
+        m_info.set({}, "baud rate " + std::to_string(baud) + " refused");
+        return false;
+    }
     m_baud = baud;
+    m_info.set(std::string(kVirtualDevice), {});
     m_open = true;
     return true;
 }
 
-void VirtualPort::Close()
+bool VirtualPort::OpenDevice(const std::string& device, int baud)
+{
+    if (m_open || device == kVirtualDevice)
+        return Open(baud);
+    m_info.set({}, "not the virtual wall: \"" + device + "\"");
+    return false;
+}
+
+bool VirtualPort::Close()
 {
     m_open = false;
+    m_info.clearDevice();
+    return true;
 }
 
 int VirtualPort::SendData(const std::uint8_t* bytes, int count)
@@ -36,8 +57,7 @@ int VirtualPort::SendData(const std::uint8_t* bytes, int count)
     const auto end = std::chrono::steady_clock::now() + wireTime;
     {
         std::lock_guard lock(m_writeMutex);
-        if (m_receiver)
-            m_receiver(Bytes(bytes, bytes + count));
+        m_receiver(Bytes(bytes, bytes + count));
     }
     std::this_thread::sleep_until(end);
     return count;

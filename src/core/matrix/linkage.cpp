@@ -8,10 +8,10 @@ namespace tessara::matrix {
 
 namespace {
 
-using files::CellBlock;
 using files::SourceSwitcher;
 using files::WallCell;
 using files::WallScene;
+using link::CellBlock;
 
 std::optional<Family> switcherFamily(SourceSwitcher switcher)
 {
@@ -65,7 +65,7 @@ bool switchBlock(WallScene& scene, const CellBlock& block, std::optional<int> ty
     // Each cell's input goes out with the command that routes it.
     const auto record = [&](int row, int column) {
         scene.cell(row, column).matrixInput = input;
-        plan.setShows({row, column, row, column});
+        plan.setShows(link::CellBlock::cell(row, column));
     };
     const auto done = [&](bool cellsChanged) {
         plan.setShows({});
@@ -95,12 +95,12 @@ bool switchBlock(WallScene& scene, const CellBlock& block, std::optional<int> ty
             record(row, column);
             panels.push_back(panelOf(row, column));
         });
-        plan.setShows(files::cellsOf(block));
+        plan.setShows(block);
         routeToPanels(context, type, static_cast<std::uint16_t>(input), panels).appendTo(plan);
         return done(true);
     }
     case MergeRule::SelectThenRoute:
-        plan.setShows(files::cellsOf(block));
+        plan.setShows(block);
         switchPanel(context, plan, type, input, 0); // selects the input; each panel then takes input 0
         routedInput = 0;
         break;
@@ -125,7 +125,7 @@ void reswitchStoredInputs(
             const auto type = typeOfSwitcher(context, files::reswitchSwitcherOf(cell.sourceCode, productType));
             if (!type || cell.matrixInput < 0 || cell.matrixInput > 0xFFFF)
                 continue; // no switcher for this source, or an input no switcher has
-            plan.setShows({row, column, row, column});
+            plan.setShows(link::CellBlock::cell(row, column));
             switchPanel(context, plan, *type, cell.matrixInput, link::panelNumber(row, column, scene.columns));
             plan.matrixPause();
         }

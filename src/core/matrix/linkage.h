@@ -22,7 +22,7 @@ std::optional<int> mergeTypeNumber(const MatrixContext& context, std::uint8_t so
 // cells it reaches. Without a type number
 // nothing is sent and no cell changes. False when the cells keep their records: one
 // command for all outputs reaches panels outside the block too.
-bool switchBlock(files::WallScene& scene, const files::CellBlock& block, std::optional<int> typeNumber, int input,
+bool switchBlock(files::WallScene& scene, const link::CellBlock& block, std::optional<int> typeNumber, int input,
     const MatrixContext& context, link::PlanBuilder& plan);
 
 // After a scene load, with linkage on: each panel's stored matrix input, row by row, on the

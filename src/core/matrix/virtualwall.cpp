@@ -16,9 +16,10 @@ int clampSide(int v)
     return std::clamp(v, 0, kVirtualWallSide - 1);
 }
 
-link::Cells cellsOf(const link::Region& r)
+link::CellBlock cellsOf(const link::Region& r)
 {
-    return {clampSide(r.top), clampSide(r.left), clampSide(r.bottom), clampSide(r.right)};
+    return {
+        .top = clampSide(r.top), .left = clampSide(r.left), .bottom = clampSide(r.bottom), .right = clampSide(r.right)};
 }
 
 } // namespace
@@ -45,7 +46,7 @@ int VirtualWall::inputAt(Family family, int output) const
     return it == m_routes.end() ? 0 : it->second;
 }
 
-template <typename F> void VirtualWall::forEach(const link::Cells& cells, F&& change)
+template <typename F> void VirtualWall::forEach(const link::CellBlock& cells, F&& change)
 {
     for (int row = cells.top; row <= cells.bottom; ++row) {
         for (int column = cells.left; column <= cells.right; ++column)
@@ -90,7 +91,7 @@ void VirtualWall::apply(const link::Decoded& command)
     }
 }
 
-void VirtualWall::applyLayout(const link::Cells& cells, std::span<const std::uint8_t> d)
+void VirtualWall::applyLayout(const link::CellBlock& cells, std::span<const std::uint8_t> d)
 {
     const bool merged = d[1] == kMerged && !(cells.top == cells.bottom && cells.left == cells.right);
     for (int row = cells.top; row <= cells.bottom; ++row) {
@@ -98,7 +99,7 @@ void VirtualWall::applyLayout(const link::Cells& cells, std::span<const std::uin
             VirtualPanel& p = at(row, column);
             if (d[0] != kKeepSources)
                 p.source = d[0];
-            p.block = merged ? cells : link::Cells{};
+            p.block = merged ? cells : link::CellBlock{};
             p.bezelVertical = d[2];
             p.bezelHorizontal = d[3];
         }
@@ -124,7 +125,7 @@ void VirtualWall::applyCommand(const link::Decoded& command)
     const link::Region& r = *command.region;
     m_rows = std::clamp(int(r.rows), 1, kVirtualWallSide);
     m_columns = std::clamp(int(r.columns), 1, kVirtualWallSide);
-    const link::Cells cells = cellsOf(r);
+    const link::CellBlock cells = cellsOf(r);
     switch (command.code) {
     case link::code::Layout:
         return applyLayout(cells, d);

@@ -22,7 +22,7 @@ inline constexpr int kVirtualWallSide = 16;
 struct VirtualPanel {
     bool on = true;
     std::uint8_t source = 0;
-    link::Cells block; // the merged block the panel belongs to; empty: it shows its own picture
+    link::CellBlock block; // the merged block the panel belongs to; empty: it shows its own picture
     bool frozen = false;
     std::uint8_t rotation = 0;
     std::uint8_t bezelVertical = 0;
@@ -63,9 +63,9 @@ private:
 
     VirtualPanel& at(int row, int column);
     void applyCommand(const link::Decoded& command);
-    void applyLayout(const link::Cells& cells, std::span<const std::uint8_t> data);
+    void applyLayout(const link::CellBlock& cells, std::span<const std::uint8_t> data);
     void ignore(const link::Decoded& command, const std::string& why);
-    template <typename F> void forEach(const link::Cells& cells, F&& change);
+    template <typename F> void forEach(const link::CellBlock& cells, F&& change);
 
     Panels m_panels;
     int m_rows = 1;

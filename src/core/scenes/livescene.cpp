@@ -10,7 +10,10 @@ link::Plan recallLiveScene(session::Session& session, int v, DelayIndex delay)
 {
     session.setCurrentScene(v + 1);
     matrix::MatrixSettings settings = session.matrixSettings();
-    const SceneRecall found = recallSlot(readSceneSlot(session.dataDir(), v + 1), delay, session.live(), settings);
+    const std::optional<SceneSlot> stored = readSceneSlot(session.dataDir(), v + 1);
+    SceneRecall found = SceneRecall::Unreadable;
+    if (stored)
+        session.editWall([&](SceneSlot& live) { found = recallSlot(stored, delay, live, settings); });
     if (found != SceneRecall::Unreadable) {
         if (delay == DelayIndex::Carry)
             settings.delayIndex = link::clampDelayIndex(settings.delayIndex);
@@ -19,8 +22,6 @@ link::Plan recallLiveScene(session::Session& session, int v, DelayIndex delay)
     link::PlanBuilder plan = session.newPlan(); // paced by the delay index the scene brought
     if (found == SceneRecall::Scene && session.matrixSettings().linkageOn)
         matrix::reswitchStoredInputs(session.wall(), session.matrixContext(), session.productType(), plan);
-    if (found != SceneRecall::Unreadable)
-        session.announceWall();
     plan.setShows(files::wholeWall(session.wall())); // the boxes' own copy of every cell
     sendSceneRecall(plan, v, session.selectionRegion());
     plan.setShows({});
@@ -31,8 +32,10 @@ SaveResult saveLiveScene(session::Session& session, int n, DelayIndex delay, QSt
 {
     session.setCurrentScene(n);
     QString why;
+    SceneSlot live = session.live();
     const SaveResult saved
-        = storeScene(session.dataDir(), session.settings(), n, session.live(), session.matrixSettings(), delay, &why);
+        = storeScene(session.dataDir(), session.settings(), n, live, session.matrixSettings(), delay, &why);
+    session.setLiveLink(live.link);
     session.checkWritten(saved == SaveResult::Saved, why);
     if (reason)
         *reason = why;

@@ -79,12 +79,9 @@ std::optional<QString> firstBadId(const MatrixSettings& matrixSettings)
 SaveResult storeLastState(const files::DataDir& dataDir, files::Settings& settings, SceneSlot& live,
     MatrixSettings matrixSettings, QString* reason)
 {
-    using files::Setting;
-    constexpr std::array<Setting, MatrixFamilyCount> kIdKeys
-        = {Setting::AvMatrixId, Setting::VgaMatrixId, Setting::DviMatrixId};
     for (std::size_t family = 0; family < MatrixFamilyCount; ++family) {
         if (!matrixId(matrixSettings.idTexts[family]))
-            matrixSettings.idTexts[family] = QString::number(settings.integer(kIdKeys[family]));
+            matrixSettings.idTexts[family] = QString::number(settings.integer(matrix::kFamilyKeys[family].id));
     }
     return storeScene(dataDir, settings, kLastStateSlot, live, matrixSettings, DelayIndex::Keep, reason);
 }

@@ -94,19 +94,10 @@ bool writeSceneKeys(files::Settings& settings, int sceneNumber, const MatrixSett
             return false;
         ids[family] = *id;
     }
-    using files::Setting;
-    return settings.edit()
-        .set(Setting::SceneId, sceneNumber)
-        .set(Setting::MatrixEnabled, matrixSettings.linkageOn ? 1 : 0)
-        .set(Setting::MixedMatrixEnabled, matrixSettings.mixedOn ? 1 : 0)
-        .set(Setting::MatrixInputNo, matrixSettings.matrixInput)
-        .set(Setting::AvMatrixId, ids[AvMatrix])
-        .set(Setting::VgaMatrixId, ids[VgaMatrix])
-        .set(Setting::DviMatrixId, ids[DviMatrix])
-        .set(Setting::AvMatrixTypeNo, matrixSettings.typeNumbers[AvMatrix])
-        .set(Setting::VgaMatrixTypeNo, matrixSettings.typeNumbers[VgaMatrix])
-        .set(Setting::DviMatrixTypeNo, matrixSettings.typeNumbers[DviMatrix])
-        .commit();
+    files::Settings::Batch batch = settings.edit();
+    batch.set(files::Setting::SceneId, sceneNumber);
+    matrix::addSceneKeys(batch, matrixSettings, ids);
+    return batch.commit();
 }
 
 SaveResult storeScene(const files::DataDir& dataDir, files::Settings& settings, int n, SceneSlot& live,

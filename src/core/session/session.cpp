@@ -31,6 +31,31 @@ Session::Session(const QString& dataDir, QObject* parent)
         m_runner.setPort(role, port.get());
     }
     connect(&m_runner, &link::PlanRunner::finished, this, &Session::planFinished);
+    connect(&m_runner, &link::PlanRunner::portLost, this, &Session::portsChanged);
+    // The file's defaults until load(), as the commands that read them expect.
+    m_signalType = m_settings.integer(files::Setting::SourceSelect);
+    m_inputId = m_settings.integer(files::Setting::InputId);
+}
+
+bool Session::load()
+{
+    const bool loaded = m_settings.load();
+    StoredState stored = readStoredState(m_settings);
+    stored.setUpPorts(m_portTable);
+    m_productType = stored.productType;
+    m_mergeMode = stored.mergeMode;
+    m_matrixRateIndex = stored.matrixRateIndex;
+    m_matrixRate = stored.matrixRate;
+    m_powerTimer = stored.powerTimer;
+    m_currentScene = stored.currentScene;
+    m_language = stored.language;
+    m_signalType = stored.signalType;
+    m_inputId = stored.inputId;
+    m_matrix = stored.matrix;
+    m_matrixInputNames = std::move(stored.matrixInputNames);
+    m_outputs = stored.outputs;
+    m_company = std::move(stored.company);
+    return loaded;
 }
 
 Session::~Session()
@@ -58,7 +83,7 @@ bool Session::checkWritten(bool written, const QString& reason)
     return written;
 }
 
-link::ComPort& Session::port(link::PortRole role)
+link::ComPort& Session::portToChange(link::PortRole role)
 {
     return *m_ports[static_cast<std::size_t>(role)];
 }
@@ -76,15 +101,47 @@ link::OpenPorts Session::openPorts() const
     return open;
 }
 
-void Session::announceProductType()
+bool Session::openPort(link::PortRole role, int comNumber, int baud)
 {
+    link::ComPort& opened = portToChange(role);
+    opened.Close();
+    opened.Open(comNumber, baud);
+    Q_EMIT portsChanged();
+    return opened.IsOpened();
+}
+
+void Session::closePort(link::PortRole role)
+{
+    portToChange(role).Close();
+    Q_EMIT portsChanged();
+}
+
+void Session::checkPortPresent(link::PortRole role)
+{
+    link::ComPort& checked = portToChange(role);
+    if (checked.IsOpened() && !checked.CheckPresent())
+        Q_EMIT portsChanged();
+}
+
+void Session::setProductType(int type)
+{
+    m_productType = type;
+    store(files::Setting::ProductType, type);
     Q_EMIT productTypeChanged();
+}
+
+void Session::setMergeMode(int mode)
+{
+    m_mergeMode = mode;
+    store(files::Setting::MergeModeSelect, mode);
 }
 
 void Session::setMatrixRate(int index, int rate)
 {
     m_matrixRateIndex = index;
     m_matrixRate = rate;
+    checkWritten(
+        m_settings.edit().set(files::Setting::BaudRateIndex, index).set(files::Setting::BaudRate, rate).commit());
 }
 
 void Session::setPowerTimer(const PowerTimer& timer)
@@ -93,9 +150,16 @@ void Session::setPowerTimer(const PowerTimer& timer)
     Q_EMIT powerTimerChanged(timer.enabled);
 }
 
-void Session::announcePorts()
+void Session::setSignalType(int entry)
 {
-    Q_EMIT portsChanged();
+    m_signalType = entry;
+    store(files::Setting::SourceSelect, entry);
+}
+
+void Session::setInputId(int id)
+{
+    m_inputId = id;
+    store(files::Setting::InputId, id);
 }
 
 link::PlanBuilder Session::newPlan() const
@@ -105,7 +169,7 @@ link::PlanBuilder Session::newPlan() const
 
 quint64 Session::submit(link::Plan plan, const QString& cause)
 {
-    for (const link::Cells& cells : plan.closedWhenPlanned)
+    for (const link::CellBlock& cells : plan.closedWhenPlanned)
         mark(cells, link::NotSent::PortClosed);
     if (!plan.closedWhenPlanned.empty())
         Q_EMIT notSentChanged();
@@ -117,6 +181,8 @@ quint64 Session::submit(link::Plan plan, const QString& cause)
     for (const link::PlanStep& step : plan.steps) {
         if (!step.shows.empty())
             marks.shown.push_back(step.shows);
+        if (step.port == link::PortRole::Bus && !step.bytes.empty())
+            m_sentWall.apply(step.port, step.bytes);
     }
     const int commands = plan.commandCount();
     const qint64 pauseMs = plan.totalPause().count();
@@ -134,7 +200,7 @@ std::optional<link::NotSent> Session::notSent(int row, int column) const
     return m_notSent[static_cast<std::size_t>(row * files::kMaxWallColumns + column)];
 }
 
-void Session::mark(const link::Cells& cells, std::optional<link::NotSent> why)
+void Session::mark(const link::CellBlock& cells, std::optional<link::NotSent> why)
 {
     for (int row = std::max(cells.top, 0); row <= std::min(cells.bottom, files::kMaxWallRows - 1); ++row) {
         for (int column = std::max(cells.left, 0); column <= std::min(cells.right, files::kMaxWallColumns - 1);
@@ -150,9 +216,9 @@ void Session::planFinished(quint64 ticket, const link::PlanReport& report)
     const auto found = m_marksOfPlan.find(ticket);
     if (found == m_marksOfPlan.end())
         return;
-    for (const link::Cells& cells : found->second.shown)
+    for (const link::CellBlock& cells : found->second.shown)
         mark(cells, std::nullopt);
-    for (const link::Cells& cells : found->second.closedWhenPlanned)
+    for (const link::CellBlock& cells : found->second.closedWhenPlanned)
         mark(cells, link::NotSent::PortClosed);
     for (const link::UnsentCells& unsent : report.unsent)
         mark(unsent.cells, unsent.why);
@@ -160,18 +226,27 @@ void Session::planFinished(quint64 ticket, const link::PlanReport& report)
     Q_EMIT notSentChanged();
 }
 
-void Session::announceWall()
+void Session::editWall(const std::function<void(files::SceneSlot&)>& change)
 {
+    change(m_live);
     Q_EMIT wallChanged();
 }
 
 void Session::setMatrixSettings(const matrix::MatrixSettings& settings)
 {
-    if (settings == m_matrix)
+    const matrix::MatrixSettings now = matrix::normalised(settings);
+    if (now == m_matrix)
         return;
     const matrix::MatrixSettings before = m_matrix;
-    m_matrix = settings;
+    m_matrix = now;
     Q_EMIT matrixSettingsChanged(before);
+}
+
+// Written whatever the name: the key then holds the item's text as the choice shows it.
+void Session::setMatrixInputName(int item, const QString& name)
+{
+    m_matrixInputNames[item] = name;
+    checkWritten(m_settings.edit().set({files::Setting::MatrixInputName, item}, name).commit());
 }
 
 matrix::MatrixContext Session::matrixContext() const
@@ -199,6 +274,7 @@ void Session::setAdministrator(bool administrator)
 void Session::setLanguage(int language)
 {
     m_language = language == Chinese ? Chinese : English;
+    store(files::Setting::LanguageSelect, m_language);
     Q_EMIT languageChanged(m_language);
 }
 

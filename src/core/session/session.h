@@ -3,7 +3,11 @@
 // What every window of one run shares: the data directory and its settings, the port table
 // and the four ports, the plan runner, the live wall state, the matrix settings and output
 // table, the role and the language. Windows are built with the session and talk to each other
-// only through it: a change here is announced by a signal, and each window shows it.
+// only through it. Its setters store what the settings file keeps and announce the change by a
+// signal, and each window shows it.
+//
+//     session::Session session(dataDir);
+//     session.load(); // before the windows are built
 
 #include "core/files/datadir.h"
 #include "core/files/sceneslot.h"
@@ -15,11 +19,13 @@
 #include "core/matrix/outputtable.h"
 #include "core/matrix/virtualwall.h"
 #include "core/session/language.h"
+#include "core/session/storedstate.h"
 
 #include <QObject>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,22 +33,17 @@
 
 namespace tessara::session {
 
-// The PC's power timer: off after every start; the times are hours and minutes of the day.
-struct PowerTimer {
-    bool enabled = false;
-    int onHour = 0;
-    int onMinute = 0;
-    int offHour = 0;
-    int offMinute = 0;
-    bool operator==(const PowerTimer&) const = default;
-};
-
 class Session : public QObject {
     Q_OBJECT
 public:
     explicit Session(const QString& dataDir, QObject* parent = nullptr);
     // Stops the runner and closes every port.
     ~Session() override;
+
+    // Reads the settings file and takes what it holds for the run (readStoredState). Called
+    // once, before the windows are built: it announces nothing. False when the file exists but
+    // cannot be read (settings().error() says why); every value then has its default.
+    bool load();
 
     [[nodiscard]] const files::DataDir& dataDir() const { return m_dataDir; }
     [[nodiscard]] files::Settings& settings() { return m_settings; }
@@ -58,13 +59,16 @@ public:
     // Lists the machine's ports anew; the numbers given to adapters seen for the first time are
     // kept in the settings file, so that they keep them in later runs.
     void refreshPorts();
-    [[nodiscard]] link::ComPort& port(link::PortRole role);
     [[nodiscard]] const link::ComPort& port(link::PortRole role) const;
+    // Opens the role's port on COM comNumber, closing what it had open, and announces it
+    // (portsChanged). False when it cannot be opened: port(role).lastError() says why.
+    bool openPort(link::PortRole role, int comNumber, int baud);
+    void closePort(link::PortRole role);
+    // An open port whose device has gone is announced (portsChanged).
+    void checkPortPresent(link::PortRole role);
     // What the ports opened on the virtual wall have sent to it (virtualWallChanged).
     [[nodiscard]] const matrix::VirtualWall& virtualWall() const { return m_virtualWall; }
     [[nodiscard]] link::OpenPorts openPorts() const;
-    // Tells the windows that a port was opened or closed (or found gone).
-    void announcePorts();
 
     [[nodiscard]] link::PlanRunner& runner() { return m_runner; }
     // A plan builder for the ports open now and the delay index of the matrix settings.
@@ -74,22 +78,34 @@ public:
     quint64 submit(link::Plan plan, const QString& cause);
 
     // The wall as the program believes it to be, with the matrix part of the last scene.
-    [[nodiscard]] files::SceneSlot& live() { return m_live; }
     [[nodiscard]] const files::SceneSlot& live() const { return m_live; }
     [[nodiscard]] const files::WallScene& wall() const { return m_live.scene; }
-    // Announces a change of the live wall (cells or size) so that grids repaint.
-    void announceWall();
+    // Makes the change to the live wall (cells or size) and announces it (wallChanged) so that
+    // grids repaint. A change that throws is not announced.
+    void editWall(const std::function<void(files::SceneSlot&)>& change);
+    // The matrix part a scene save captured in the live state; no grid shows it, so it is not
+    // announced.
+    void setLiveLink(const files::SceneMatrixLink& link) { m_live.link = link; }
     // Why the last command for a cell of the live wall did not reach it; nothing when it did.
     // A cell stays marked until a later command for it goes out.
     [[nodiscard]] std::optional<link::NotSent> notSent(int row, int column) const;
+    // What the plans submitted so far have sent each panel of the live wall, as the boxes
+    // would take their bus bytes: whether it is powered and frozen, besides its source.
+    [[nodiscard]] const matrix::VirtualWall& sentWall() const { return m_sentWall; }
     // The main grid's selection: what the commands "to the selection" address.
-    [[nodiscard]] const files::CellBlock& selection() const { return m_selection; }
-    void setSelection(const files::CellBlock& block) { m_selection = block; }
+    [[nodiscard]] const link::CellBlock& selection() const { return m_selection; }
+    void setSelection(const link::CellBlock& block) { m_selection = block; }
     // The region bytes of the selection on the live wall.
     [[nodiscard]] link::Region selectionRegion() const { return files::regionOf(m_selection, m_live.scene); }
 
     [[nodiscard]] const matrix::MatrixSettings& matrixSettings() const { return m_matrix; }
+    // Takes the settings normalised (matrix::normalised) and announces a change
+    // (matrixSettingsChanged).
     void setMatrixSettings(const matrix::MatrixSettings& settings);
+    // The names given to items of the matrix input choice (0 ...); an item not named shows its
+    // number.
+    [[nodiscard]] const std::map<int, QString>& matrixInputNames() const { return m_matrixInputNames; }
+    void setMatrixInputName(int item, const QString& name);
     [[nodiscard]] const matrix::MatrixOutputTable& outputs() const { return m_outputs; }
     void setOutputs(const matrix::MatrixOutputTable& outputs) { m_outputs = outputs; }
     // What the switch operations read now: the matrix settings, the open ports, the outputs.
@@ -98,20 +114,27 @@ public:
     [[nodiscard]] std::vector<int> configuredModels() const;
 
     [[nodiscard]] int productType() const { return m_productType; }
-    void setProductType(int type) { m_productType = type; }
-    // Announces a change of the product type so that source lists and grids are rebuilt.
-    void announceProductType();
+    // Stores the type and announces it (productTypeChanged): source lists and grids are rebuilt.
+    void setProductType(int type);
     // The boxes' irregular merge mode (0 or 1): while it is 1 the grid offers irregular merge.
     [[nodiscard]] int mergeMode() const { return m_mergeMode; }
-    void setMergeMode(int mode) { m_mergeMode = mode; }
+    void setMergeMode(int mode);
     // The index (0 ... 9) of the dedicated matrix ports' rate, and the rate itself.
     [[nodiscard]] int matrixRateIndex() const { return m_matrixRateIndex; }
     [[nodiscard]] int matrixRate() const { return m_matrixRate; }
     void setMatrixRate(int index, int rate);
     // The PC's own power timer: powers the whole wall on and off at these times of day.
     [[nodiscard]] const PowerTimer& powerTimer() const { return m_powerTimer; }
-    // Announces the change with powerTimerChanged.
+    // Announces the change with powerTimerChanged. Not stored: a product choice stops the timer
+    // for this run and keeps the stored switch (system::switchPowerTimer stores).
     void setPowerTimer(const PowerTimer& timer);
+    // The source group's signal-type entry and input ID, as the main window's choices show them.
+    [[nodiscard]] int signalType() const { return m_signalType; }
+    void setSignalType(int entry);
+    [[nodiscard]] int inputId() const { return m_inputId; }
+    void setInputId(int id);
+    // The company line under the logo.
+    [[nodiscard]] const QString& company() const { return m_company; }
     // The scene (1 ... 17) the last load or save concerned; Ctrl+S saves to it.
     [[nodiscard]] int currentScene() const { return m_currentScene; }
     void setCurrentScene(int n) { m_currentScene = n; }
@@ -124,6 +147,7 @@ public:
     [[nodiscard]] bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
     [[nodiscard]] int language() const { return m_language; }
+    // Stores the language and announces it (languageChanged); any value but Chinese is English.
     void setLanguage(int language);
 
 Q_SIGNALS:
@@ -148,29 +172,35 @@ Q_SIGNALS:
 private:
     // What one queued plan does to the not-sent marks when it has finished.
     struct MarksOfPlan {
-        std::vector<link::Cells> shown;
-        std::vector<link::Cells> closedWhenPlanned;
+        std::vector<link::CellBlock> shown;
+        std::vector<link::CellBlock> closedWhenPlanned;
     };
+    [[nodiscard]] link::ComPort& portToChange(link::PortRole role);
     void planFinished(quint64 ticket, const link::PlanReport& report);
-    void mark(const link::Cells& cells, std::optional<link::NotSent> why);
+    void mark(const link::CellBlock& cells, std::optional<link::NotSent> why);
 
     files::DataDir m_dataDir;
     files::Settings m_settings;
     link::PortTable m_portTable;
     std::array<std::unique_ptr<link::ComPort>, link::kPortRoleCount> m_ports;
     matrix::VirtualWall m_virtualWall;
+    matrix::VirtualWall m_sentWall;
     link::PlanRunner m_runner;
     files::SceneSlot m_live = files::defaultLiveState();
-    files::CellBlock m_selection;
+    link::CellBlock m_selection = link::CellBlock::cell(0, 0);
     std::array<std::optional<link::NotSent>, files::kMaxWallRows * files::kMaxWallColumns> m_notSent{};
     std::map<quint64, MarksOfPlan> m_marksOfPlan;
     matrix::MatrixSettings m_matrix;
+    std::map<int, QString> m_matrixInputNames;
     matrix::MatrixOutputTable m_outputs;
     int m_productType = 0;
     int m_mergeMode = 0;
     int m_matrixRateIndex = 3;
     int m_matrixRate = 0;
     PowerTimer m_powerTimer;
+    int m_signalType = 0;
+    int m_inputId = 0;
+    QString m_company;
     int m_currentScene = 1;
     bool m_rollPollingRunning = false;
     bool m_scenePollingRunning = false;

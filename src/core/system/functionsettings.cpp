@@ -99,7 +99,6 @@ void switchIrregularMerge(session::Session& session, int mode)
     const FunctionCommand& command = *functionCommand("RadioGroup_Merge_Mode");
     sendFunction(plan, command, session.selectionRegion(), mode);
     submitChoice(session, plan.take(), command.control, mode, QStringLiteral("Irregular merge mode"));
-    session.store(Setting::MergeModeSelect, mode);
 }
 
 void sendChoice(session::Session& session, const FunctionCommand& command, int item, const QString& cause)
@@ -164,8 +163,6 @@ void setMatrixRate(session::Session& session, int index)
 {
     const int rate = kMatrixRates.at(static_cast<std::size_t>(index));
     session.setMatrixRate(index, rate);
-    session.checkWritten(
-        session.settings().edit().set(Setting::BaudRateIndex, index).set(Setting::BaudRate, rate).commit());
 }
 
 void switchPowerTimer(session::Session& session, const session::PowerTimer& timer)

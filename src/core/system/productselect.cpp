@@ -4,12 +4,10 @@ namespace tessara::system {
 
 void chooseProduct(session::Session& session, int type)
 {
-    session.setProductType(type);
-    session.store(files::Setting::ProductType, type);
     session::PowerTimer timer = session.powerTimer();
     timer.enabled = false;
     session.setPowerTimer(timer);
-    session.announceProductType();
+    session.setProductType(type);
 }
 
 } // namespace tessara::system

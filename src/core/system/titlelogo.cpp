@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tessara::system {
 
 bool isWebAddress(const QString& text)
@@ -20,9 +22,21 @@ bool isWebAddress(const QString& text)
         && !url.host().isEmpty();
 }
 
+QString logoFileName(const QString& setting)
+{
+    const QString name
+        = setting.mid(std::max(setting.lastIndexOf(QLatin1Char('/')), setting.lastIndexOf(QLatin1Char('\\'))) + 1);
+    return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
+}
+
+QString logoPath(const files::DataDir& dataDir, const QString& setting)
+{
+    return QDir(dataDir.logoFolder()).filePath(logoFileName(setting));
+}
+
 QString copyLogo(const files::DataDir& dataDir, const QString& picturePath)
 {
-    const QString name = QFileInfo(picturePath).fileName();
+    const QString name = logoFileName(picturePath);
     const QDir folder(dataDir.logoFolder());
     const QString target = folder.filePath(name);
     if (!QFileInfo::exists(target) && !(folder.mkpath(QStringLiteral(".")) && QFile::copy(picturePath, target)))

@@ -15,7 +15,14 @@ namespace tessara::system {
 // else (file:, javascript:, a path, a command line) is not.
 [[nodiscard]] bool isWebAddress(const QString& text);
 
-// Copies the picture into the logo folder under its bare file name, unless a file of that
+// The picture the logo setting names, always one in the logo folder: the bare file name, with a
+// backslash taken as a separator as well as '/', since files written on Windows may hold a
+// whole path ("C:\pics\a.bmp" and "..\a.bmp" name a.bmp). Empty when no name is left ("..").
+[[nodiscard]] QString logoFileName(const QString& setting);
+// Where that picture lies.
+[[nodiscard]] QString logoPath(const files::DataDir& dataDir, const QString& setting);
+
+// Copies the picture into the logo folder under its bare file name (as logoFileName() takes it), unless a file of that
 // name is there already, and returns that name. A failed copy is not an error: the picture
 // still shows for this run, and the next start names the missing file.
 QString copyLogo(const files::DataDir& dataDir, const QString& picturePath);

@@ -5,6 +5,7 @@
 #include "gui/app/defaultlogo.h"
 #include "gui/app/maintexts.h"
 #include "gui/app/wallcellpainter.h"
+#include "gui/app/wallcommandpanel.h"
 #include "gui/display/coloradjust.h"
 #include "gui/display/formpicture.h"
 #include "gui/display/freemerge.h"
@@ -24,18 +25,17 @@
 #include "gui/system/remotecontrol.h"
 #include "gui/system/softconfig.h"
 #include "gui/system/titleset.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/sendprogress.h"
 #include "gui/widgets/wallgridview.h"
 
-#include "core/app/controlserver.h"
-#include "core/app/wallcommands.h"
+#include "core/control/controlserver.h"
 #include "core/files/sources.h"
 #include "core/system/titlelogo.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -45,7 +45,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -73,10 +72,12 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     , m_session(session)
     , m_cellPainter(std::make_unique<WallCellPainter>([this] {
         return WallCellFacts{&m_session.wall(), m_session.productType(), m_session.matrixSettings().linkageOn,
-            m_session.language(), [this](int row, int column) { return m_session.notSent(row, column); }};
+            m_session.language(), [this](int row, int column) { return m_session.notSent(row, column); },
+            &m_session.sentWall()};
     }))
 {
     setObjectName(QStringLiteral("FormMain"));
+    installAccessibility();
     m_ui.setup(this);
     m_ui.grid->setCellPainter(m_cellPainter.get());
     setFont(
@@ -91,15 +92,15 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
         m_ui.matrixTypeLabel, m_ui.signalType};
     m_matrix = new MatrixPage(m_session, matrixUi, *this);
     m_scenes = new SceneController(m_session, *this);
+    new WallCommandPanel(m_session, m_ui, *m_matrix, *this);
     m_sending = new SendProgress(m_session.runner(), *statusBar(), [this] { return m_session.language(); });
-    m_timedPower = new QTimer(this);
-    m_timedPower->setObjectName(QStringLiteral("Timer_Power"));
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("Timer"));
     m_clock->setInterval(1000);
     buildConnections();
 
-    readSettings();
+    m_matrix->showStored();
+    m_ui.company->setText(m_session.company());
     const QStringList problems = m_session.dataDir().writeProblems();
     if (!problems.isEmpty())
         reportWriteFailure(maintexts::kCannotWrite, problems.join(QStringLiteral("; ")));
@@ -122,6 +123,12 @@ void TFormMain::createWindows()
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
     m_roll = new MatrixRoll(m_session, *this); // the roll groups as the settings file holds them
+    connect(m_scenes, &SceneController::pollingChanged, this, &TFormMain::showPolling);
+    connect(m_roll, &MatrixRoll::pollingChanged, this, &TFormMain::showPolling);
+    connect(m_ui.pollingStatus, &QPushButton::clicked, this, [this] {
+        m_scenes->stopPolling();
+        m_roll->stopPolling();
+    });
     auto* admin = new TFormAdmin(m_session, this);
     connect(admin, &QDialog::finished, this, &TFormMain::showRole);
     m_titleSet = new TFormTitlSet(m_session, this);
@@ -182,6 +189,7 @@ QString TFormMain::sendingText() const
 void TFormMain::buildConnections()
 {
     connect(&m_session, &session::Session::submitted, m_sending, &SendProgress::watch);
+    connect(&m_session, &session::Session::submitted, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::portsChanged, this, &TFormMain::applyAccessRules);
     connect(&m_session, &session::Session::writeFailed, this,
         [this](const QString& reason) { reportWriteFailure(maintexts::kWriteFailed, reason); });
@@ -195,16 +203,12 @@ void TFormMain::buildConnections()
         UpdateUnitMainUI();
         m_ui.grid->update();
     });
-    connect(&m_session, &session::Session::powerTimerChanged, this, &TFormMain::setTimedPowerEnabled);
     connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
-    connect(&m_session.runner(), &link::PlanRunner::portLost, &m_session, &session::Session::announcePorts);
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);
     connect(m_ports, &PortPanel::portListRefreshed, this, [this] { m_ui.fitRightPanel(); });
-    connect(m_ui.grid, &WallGridView::selectionChanged, this, [this] {
-        const GridSelection s = m_ui.grid->selection();
-        m_session.setSelection({s.left, s.top, s.right, s.bottom});
-    });
+    connect(
+        m_ui.grid, &WallGridView::selectionChanged, this, [this] { m_session.setSelection(m_ui.grid->selection()); });
 
     connect(m_ui.itemChinese, &QAction::triggered, this, &TFormMain::chinese_select_clicek);
     connect(m_ui.itemEnglish, &QAction::triggered, this, &TFormMain::english_select_click);
@@ -212,6 +216,8 @@ void TFormMain::buildConnections()
     connect(m_ui.buttonWallSize, &QPushButton::clicked, this, &TFormMain::btnMatrixSetClick);
     connect(m_ui.grid, &QWidget::customContextMenuRequested, this, &TFormMain::PopupMenuPopup);
     connect(m_ui.itemExit, &QAction::triggered, this, &QWidget::close);
+    for (const auto& [item, button] : m_ui.buttonItems())
+        connect(item, &QAction::triggered, button, &QAbstractButton::click);
     connect(m_ui.itemClose, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.itemSceneSave, &QAction::triggered, m_scenes, &SceneController::ItemSenseSaveClick);
     connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
@@ -220,62 +226,12 @@ void TFormMain::buildConnections()
     m_ui.logo->setFocusPolicy(Qt::TabFocus);
     m_ui.logo->installEventFilter(this);
 
-    connect(m_ui.toolMerge, &QToolButton::clicked, this, &TFormMain::MergeClick);
-    connect(m_ui.toolUnmerge, &QToolButton::clicked, this, &TFormMain::btnUnmergeClick);
-    connect(m_ui.buttonExecute, &QPushButton::clicked, this, &TFormMain::btnMergedClick);
-    for (QAction* item : m_ui.popupSourceItems)
-        connect(item, &QAction::triggered, this, [this, item] { ItemSetSourceClick(item->data().toInt()); });
-    // The buttons that send one command to the selection.
-    const std::initializer_list<std::tuple<QAbstractButton*, std::uint8_t, const char*>> blockCommands = {
-        {m_ui.buttonPowerOn, display::kCodePowerOn, "Power on"},
-        {m_ui.buttonPowerOff, display::kCodePowerOff, "Power off"},
-        {m_ui.toolFreeze, display::kCodeFreeze, "Freeze"},
-        {m_ui.buttonVgaAdjust, display::kCodeVgaAdjust, "VGA adjust"},
-    };
-    for (const auto& [button, code, cause] : blockCommands) {
-        connect(button, &QAbstractButton::clicked, this,
-            [this, code = code, cause = cause] { sendBlockCommand(code, QString::fromLatin1(cause)); });
-    }
-    connect(m_ui.buttonUserReset, &QPushButton::clicked, this, &TFormMain::ButtonSysResetClick);
-    connect(m_ui.checkBorder, &QCheckBox::clicked, this, &TFormMain::CheckBoxBorderClick);
-    connect(m_ui.buttonBorderApply, &QPushButton::clicked, this, &TFormMain::ButtonBorderApplyClick);
-    connect(m_ui.toolScreenOn, &QToolButton::clicked, this, [this] { wholeWallPower(true); });
-    connect(m_ui.toolScreenOff, &QToolButton::clicked, this, [this] { wholeWallPower(false); });
-    connect(m_timedPower, &QTimer::timeout, this, &TFormMain::Tim_Power);
     connect(m_clock, &QTimer::timeout, this, &TFormMain::TimerTimer);
-    connect(m_ui.signalType, &QComboBox::currentIndexChanged, this, &TFormMain::RadioGroupMergeSourceChange);
-    connect(m_ui.signalType, &QComboBox::activated, this, &TFormMain::RadioGroupMergeSourceClick);
-    connect(m_ui.inputId, &QComboBox::currentIndexChanged, this, &TFormMain::ComboBox_INPUT_IDChange);
-}
-
-// Start-up reading: the settings file once, then each unit takes what it shows.
-void TFormMain::readSettings()
-{
-    files::Settings& settings = m_session.settings();
-    settings.load();
-    m_session.portTable().setExplicitMap(settings.portMap());
-    m_session.portTable().setRemembered(settings.rememberedPorts());
-    m_session.setProductType(settings.integer(Setting::ProductType));
-    m_session.setMergeMode(settings.integer(Setting::MergeModeSelect));
-    m_session.setMatrixRate(settings.integer(Setting::BaudRateIndex), settings.integer(Setting::BaudRate));
-    m_session.setPowerTimer(
-        {false, settings.integer(Setting::TimerPowerOnHour), settings.integer(Setting::TimerPowerOnMinute),
-            settings.integer(Setting::TimerPowerOffHour), settings.integer(Setting::TimerPowerOffMinute)});
-    m_session.setCurrentScene(settings.integer(Setting::SceneId));
-    m_session.setLanguage(settings.integer(Setting::LanguageSelect));
-    m_signalType = settings.integer(Setting::SourceSelect);
-    m_inputId = settings.integer(Setting::InputId);
-    m_matrix->readSettings();
-    m_ui.company->setText(settings.text(Setting::Company));
 }
 
 void TFormMain::loadLogo(bool reportMissing)
 {
-    // The setting names a picture in the logo folder; a name that would reach outside it is
-    // taken as its bare file name.
-    QString name = m_session.settings().text(Setting::UserLogo);
-    name = QFileInfo(name.replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    const QString path = QDir(m_session.dataDir().logoFolder()).filePath(name);
+    const QString path = system::logoPath(m_session.dataDir(), m_session.settings().text(Setting::UserLogo));
     if (!QFileInfo(path).isFile()) {
         if (!reportMissing)
             return;
@@ -293,6 +249,17 @@ void TFormMain::applyAccessRules()
     m_ui.buttonUserReset->setEnabled(m_session.port(link::PortRole::Bus).IsOpened() && admin);
     m_ui.buttonVgaAdjust->setEnabled(admin);
     m_matrix->applyAccessRules();
+}
+
+// The status bar says which polling runs, in words and to a screen reader.
+void TFormMain::showPolling()
+{
+    const int language = m_session.language();
+    const bool scenes = m_session.scenePollingRunning();
+    m_ui.pollingStatus->setVisible(scenes || m_session.rollPollingRunning());
+    m_ui.pollingStatus->setText((scenes ? maintexts::kScenePollingRuns : maintexts::kRollPollingRuns).text(language));
+    m_ui.pollingStatus->setAccessibleName(m_ui.pollingStatus->text());
+    m_ui.pollingStatus->setToolTip(maintexts::kStopPolling.text(language));
 }
 
 void TFormMain::showRole()
@@ -323,7 +290,6 @@ void TFormMain::ToolButton5Click()
 void TFormMain::setLanguage(int language)
 {
     m_session.setLanguage(language);
-    m_session.store(Setting::LanguageSelect, language);
 }
 
 void TFormMain::UpdateUnitMainUI()
@@ -332,6 +298,8 @@ void TFormMain::UpdateUnitMainUI()
     setWindowTitle(m_session.settings().text(language == Chinese ? Setting::Title : Setting::TitleEnglish));
     applyTexts(this, maintexts::kControls, language);
     applyAccessibleNames(this, maintexts::kAccessibleNames, language);
+    m_ui.showShortcutsInToolTips();
+    m_sending->applyLanguage();
     (language == Chinese ? m_ui.itemChinese : m_ui.itemEnglish)->setChecked(true);
     const QSignalBlocker blockSignalType(m_ui.signalType); // rebuilding the list is no choice of the operator
     const QSignalBlocker blockInputId(m_ui.inputId);
@@ -341,16 +309,19 @@ void TFormMain::UpdateUnitMainUI()
         m_ui.popupSourceItems[static_cast<std::size_t>(entry)]->setText(caption);
         m_ui.signalType->addItem(caption);
     }
-    m_ui.signalType->setCurrentIndex(m_signalType);
-    m_ui.inputId->setCurrentIndex(m_inputId);
+    m_ui.signalType->setCurrentIndex(m_session.signalType());
+    m_ui.inputId->setCurrentIndex(m_session.inputId());
     for (int n = 1; n <= m_ui.wallRows->count(); ++n) {
         m_ui.wallRows->setItemText(n - 1, maintexts::kRowsItem.text(language).arg(n));
         m_ui.wallColumns->setItemText(n - 1, maintexts::kColumnsItem.text(language).arg(n));
     }
     m_matrix->applyTexts();
     m_ui.fitRightPanel();
+    nameControlParts(*this, language);
     applyAccessRules();
     showRole();
+    if (m_roll)
+        showPolling();
 }
 
 // ---- Wall grid ----
@@ -363,10 +334,10 @@ void TFormMain::btnMatrixSetClick()
             this, commontexts::kWarning.text(language), commontexts::kStopRollPolling.text(language));
         return;
     }
-    files::WallScene& scene = m_session.live().scene;
-    scene.rows = static_cast<std::uint8_t>(m_ui.wallRows->currentIndex() + 1);
-    scene.columns = static_cast<std::uint8_t>(m_ui.wallColumns->currentIndex() + 1);
-    m_session.announceWall();
+    m_session.editWall([this](files::SceneSlot& live) {
+        live.scene.rows = static_cast<std::uint8_t>(m_ui.wallRows->currentIndex() + 1);
+        live.scene.columns = static_cast<std::uint8_t>(m_ui.wallColumns->currentIndex() + 1);
+    });
 }
 
 // The live wall's size in the size choices and the grid, the selection kept inside it.
@@ -376,8 +347,7 @@ void TFormMain::showWall()
     m_ui.wallRows->setCurrentIndex(scene.rows - 1);
     m_ui.wallColumns->setCurrentIndex(scene.columns - 1);
     m_ui.grid->setGridSize(scene.rows, scene.columns);
-    const GridSelection s = m_ui.grid->selection();
-    m_session.setSelection({s.left, s.top, s.right, s.bottom});
+    m_session.setSelection(m_ui.grid->selection());
     m_ui.grid->update();
 }
 
@@ -385,143 +355,6 @@ void TFormMain::PopupMenuPopup(const QPoint& position)
 {
     m_ui.popupFreeMerge->setVisible(m_session.mergeMode() != 0);
     m_ui.popup->popup(m_ui.grid->mapToGlobal(position));
-}
-
-// ---- Wall commands ----
-
-void TFormMain::send(link::Plan plan, const QString& cause)
-{
-    m_ui.grid->update();
-    m_session.submit(std::move(plan), cause);
-}
-
-app::LayoutChoice TFormMain::layoutChoice() const
-{
-    app::LayoutChoice choice;
-    choice.sourceCode = files::sourceCodeOf(m_ui.signalType->currentIndex(), m_session.productType());
-    choice.mixedMatrix = m_session.matrixSettings().mixedOn;
-    if (m_ui.checkBorder->isChecked())
-        choice.bezels = {display::bezelValue(m_ui.borderV->text()), display::bezelValue(m_ui.borderH->text())};
-    choice.inputId = static_cast<std::uint8_t>(std::max(0, m_ui.inputId->currentIndex()));
-    return choice;
-}
-
-void TFormMain::sendBlockCommand(std::uint8_t code, const QString& cause)
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    display::sendToBlock(plan, code, m_session.selectionRegion());
-    send(plan.take(), cause);
-}
-
-void TFormMain::MergeClick()
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    app::mergeBlock(m_session.live().scene, m_session.selection(), layoutChoice(), plan);
-    send(plan.take(), QStringLiteral("Merge"));
-}
-
-void TFormMain::btnUnmergeClick()
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    app::unmergeBlock(m_session.live().scene, m_session.selection(), layoutChoice(), plan);
-    send(plan.take(), QStringLiteral("Unmerge"));
-}
-
-void TFormMain::btnMergedClick()
-{
-    const matrix::MatrixContext context = m_session.matrixContext();
-    const matrix::MatrixSettings& settings = m_session.matrixSettings();
-    app::LinkedMerge merge;
-    merge.layout = layoutChoice();
-    if (settings.linkageOn)
-        merge.typeNumber = matrix::mergeTypeNumber(context, merge.layout.sourceCode, m_session.productType());
-    merge.matrixInput = static_cast<std::uint16_t>(settings.matrixInput);
-    link::PlanBuilder plan = m_session.newPlan();
-    app::mergeWithLinkage(m_session.live().scene, m_session.selection(), merge, context, plan);
-    send(plan.take(), QStringLiteral("Merge with matrix linkage"));
-}
-
-void TFormMain::ItemSetSourceClick(int entry)
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    const std::uint8_t source = files::sourceCodeOf(entry, m_session.productType());
-    app::selectBlockSource(m_session.live().scene, m_session.selection(), source, plan);
-    send(plan.take(), QStringLiteral("Source ") + files::sourceCaption(entry, m_session.productType()));
-}
-
-void TFormMain::ButtonSysResetClick()
-{
-    const int language = m_session.language();
-    if (MessageBox::confirm(this, commontexts::kWarning.text(language), maintexts::kUserResetQuestion.text(language)))
-        sendBlockCommand(display::kCodeUserReset, QStringLiteral("User reset"));
-}
-
-void TFormMain::CheckBoxBorderClick()
-{
-    const bool on = m_ui.checkBorder->isChecked();
-    m_ui.borderH->setEnabled(on);
-    m_ui.borderV->setEnabled(on);
-    m_ui.buttonBorderApply->setEnabled(on);
-    if (on)
-        return;
-    m_ui.borderH->setText(QStringLiteral("0"));
-    m_ui.borderV->setText(QStringLiteral("0"));
-    link::PlanBuilder plan = m_session.newPlan();
-    display::sendBezels(plan, m_session.selectionRegion(), {});
-    send(plan.take(), QStringLiteral("Bezels"));
-}
-
-void TFormMain::ButtonBorderApplyClick()
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    display::sendBezels(plan, m_session.selectionRegion(),
-        {display::bezelValue(m_ui.borderV->text()), display::bezelValue(m_ui.borderH->text())});
-    send(plan.take(), QStringLiteral("Bezels"));
-}
-
-void TFormMain::wholeWallPower(bool on)
-{
-    link::PlanBuilder plan = m_session.newPlan();
-    display::sendWholeWallPower(plan, on, m_ui.grid->rowCount(), m_ui.grid->columnCount());
-    send(plan.take(), on ? QStringLiteral("Wall power on") : QStringLiteral("Wall power off"));
-}
-
-void TFormMain::setTimedPowerEnabled(bool enabled)
-{
-    // Asked four times a minute so that a minute is never skipped; each fires once.
-    if (enabled)
-        m_timedPower->start(15000);
-    else
-        m_timedPower->stop();
-}
-
-void TFormMain::Tim_Power()
-{
-    const session::PowerTimer& timer = m_session.powerTimer();
-    const display::TimedPower::Times times{timer.onHour, timer.onMinute, timer.offHour, timer.offMinute};
-    if (const auto code = m_timedPowerRule.due(QDateTime::currentDateTime(), times)) {
-        link::PlanBuilder plan = m_session.newPlan();
-        display::TimedPower::send(plan, *code);
-        send(plan.take(), QStringLiteral("Timed power"));
-    }
-}
-
-void TFormMain::RadioGroupMergeSourceChange(int entry)
-{
-    m_signalType = entry;
-    m_session.store(Setting::SourceSelect, entry);
-}
-
-void TFormMain::RadioGroupMergeSourceClick(int entry)
-{
-    m_session.store(Setting::MergeSource, entry);
-    m_matrix->UpdateMatrixType();
-}
-
-void TFormMain::ComboBox_INPUT_IDChange(int entry)
-{
-    m_inputId = entry;
-    m_session.store(Setting::InputId, entry);
 }
 
 // ---- Scenes, clock, closing ----
@@ -533,11 +366,11 @@ void TFormMain::SpeedButtonSense(int v)
 
 void TFormMain::startControl()
 {
-    m_control = new app::ControlProtocol(m_session, this);
-    m_control->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
-    connect(m_control, &app::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
-    m_controlServer = new app::ControlServer(*m_control, this);
-    if (const QStringList problems = m_controlServer->start(m_session.settings()); !problems.isEmpty()) {
+    auto* protocol = new control::ControlProtocol(m_session, this);
+    protocol->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
+    connect(protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
+    auto* server = new control::ControlServer(*protocol, this);
+    if (const QStringList problems = server->start(m_session.settings()); !problems.isEmpty()) {
         const QString message = problems.join(QStringLiteral("; "));
         m_ui.status[1]->setText(message);
         m_ui.status[1]->setToolTip(message);
@@ -570,7 +403,7 @@ void TFormMain::TimerTimer()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
-    m_session.port(link::PortRole::Bus).Close();
+    m_session.closePort(link::PortRole::Bus);
     // The program ends with this window: polling and the other windows end with it.
     m_scenes->stopPolling();
     m_roll->stopPolling();

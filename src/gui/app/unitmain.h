@@ -1,12 +1,11 @@
 #pragma once
 
 // The main window: the frame that wires the units of the main window together (the port
-// panel, the matrix page, the scene controller, the grid and its cell painter) and holds the
-// handlers of its own controls: the wall commands, the language, the wall size, the clock and
-// timed power. Handlers stay thin: they read controls into values, call the core, and submit
+// panel, the matrix page, the wall commands, the scene controller, the grid and its cell
+// painter) and holds the handlers of its own controls: the language, the wall size, the logo
+// and the clock. Handlers stay thin: they read controls into values, call the core, and submit
 // the plans the core returns through the session.
 
-#include "core/display/blockcommands.h"
 #include "core/session/session.h"
 #include "gui/app/mainwindowui.h"
 #include "gui/widgets/texttable.h"
@@ -14,18 +13,10 @@
 #include <QMainWindow>
 #include <QSet>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
-class QDialog;
 class QTimer;
-
-namespace tessara::app {
-struct LayoutChoice;
-class ControlProtocol;
-class ControlServer;
-} // namespace tessara::app
 
 namespace tessara::gui {
 
@@ -55,8 +46,6 @@ public:
     [[nodiscard]] QString sendingText() const;
     // At a first start without a serial port: offers the virtual wall, and shows it when taken.
     void offerVirtualWall();
-    // Switched by the function settings; off after every start.
-    void setTimedPowerEnabled(bool enabled);
     // A scene speed button: recalls scene v + 1 (v = 0 ... 15).
     void SpeedButtonSense(int v);
     // Takes requests of other programs on the control socket (and TCP when set up); what
@@ -72,10 +61,10 @@ private:
     void buildConnections();
     void createWindows();
     void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
-    void readSettings();
     // reportMissing: a missing picture is told in a box.
     void loadLogo(bool reportMissing);
     void showRole();
+    void showPolling();
     void applyAccessRules();
 
     // Language
@@ -89,23 +78,6 @@ private:
     void btnMatrixSetClick();
     void showWall();
     void PopupMenuPopup(const QPoint& position);
-
-    // Wall commands
-    void send(link::Plan plan, const QString& cause);
-    [[nodiscard]] app::LayoutChoice layoutChoice() const;
-    void sendBlockCommand(std::uint8_t code, const QString& cause);
-    void MergeClick();
-    void btnUnmergeClick();
-    void btnMergedClick();
-    void ItemSetSourceClick(int entry);
-    void ButtonSysResetClick();
-    void CheckBoxBorderClick();
-    void ButtonBorderApplyClick();
-    void wholeWallPower(bool on);
-    void Tim_Power();
-    void RadioGroupMergeSourceChange(int entry);
-    void RadioGroupMergeSourceClick(int entry);
-    void ComboBox_INPUT_IDChange(int entry);
 
     // A failed write, told once for each reason: a folder that stays read-only would
     // otherwise answer every click with the same message.
@@ -127,13 +99,7 @@ private:
     MatrixRoll* m_roll = nullptr;
     TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
-    QTimer* m_timedPower = nullptr;
-    app::ControlProtocol* m_control = nullptr;
-    app::ControlServer* m_controlServer = nullptr;
-    display::TimedPower m_timedPowerRule;
     QSet<QString> m_reportedWrites;
-    int m_signalType = 0; // the source-list entry the signal-type choice shows
-    int m_inputId = 0;
 };
 
 } // namespace tessara::gui

@@ -1,6 +1,7 @@
 #include "gui/display/coloradjust.h"
 
 #include "gui/display/coloradjusttexts.h"
+#include "gui/widgets/commontexts.h"
 #include "gui/widgets/named.h"
 
 #include "core/display/palette.h"
@@ -184,6 +185,7 @@ void TColorAdjustForm::applyLanguage(int language)
     setWindowTitle(coloradjusttexts::kCaption.text(language));
     applyTexts(this, coloradjusttexts::kControls, language);
     findChild<QFrame*>(QStringLiteral("Panel1"))->setAccessibleName(coloradjusttexts::kPalette.text(language));
+    m_grid->setAccessibleName(commontexts::kWall.text(language));
     for (int p = 0; p < display::kPaletteRows; ++p) {
         const QString tint = coloradjusttexts::kTints[p].text(language);
         for (int k = 0; k < display::kPaletteColumns; ++k) {
@@ -204,8 +206,7 @@ void TColorAdjustForm::FormShow()
 
 link::Region TColorAdjustForm::region() const
 {
-    const GridSelection s = m_grid->selection();
-    return files::regionOf(files::CellBlock{s.left, s.top, s.right, s.bottom}, m_session.wall());
+    return files::regionOf(m_grid->selection(), m_session.wall());
 }
 
 void TColorAdjustForm::paletteClick(const display::Swatch& swatch)

@@ -290,7 +290,7 @@ void TFormPicture::FormShow()
         if (command.row->group == Group::ColourRestore || command.row->group == Group::AutoAdc)
             command.button->setEnabled(administrator);
     }
-    const files::CellBlock s = m_session.selection();
+    const link::CellBlock s = m_session.selection();
     m_selection->setText(QStringLiteral("%1,%2 - %3,%4").arg(s.left).arg(s.top).arg(s.right).arg(s.bottom));
     RadioGroupDestClick();
     showEngineeringMode();

@@ -115,9 +115,7 @@ bool PortPanel::offerVirtualWall(const std::function<void()>& chosen)
 
 void PortPanel::checkPresent()
 {
-    link::ComPort& bus = m_session.port(link::PortRole::Bus);
-    if (bus.IsOpened() && !bus.CheckPresent())
-        m_session.announcePorts();
+    m_session.checkPortPresent(link::PortRole::Bus);
 }
 
 void PortPanel::Button2Click()
@@ -131,7 +129,7 @@ void PortPanel::Button2Click()
 
 void PortPanel::Button8Click()
 {
-    link::ComPort& port = m_session.port(link::PortRole::Bus);
+    const link::ComPort& port = m_session.port(link::PortRole::Bus);
     if (port.IsOpened())
         return;
     if (m_session.portTable().count() == 0) {
@@ -139,22 +137,18 @@ void PortPanel::Button8Click()
         return;
     }
     const int comNumber = m_session.portTable().comNumberAt(m_ui.port->currentIndex());
-    port.Close();
-    port.Open(comNumber, kBusBaud);
-    if (!port.IsOpened()) {
+    if (!m_session.openPort(link::PortRole::Bus, comNumber, kBusBaud)) {
         const int language = m_session.language();
         // The reason (no such device, a group to join, the program holding it) says what to do.
         MessageBox::information(&m_window, commontexts::kWarning.text(language),
             commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + QString::fromStdString(port.lastError()));
     }
-    m_session.announcePorts();
     m_session.store(Setting::Port, comNumber);
 }
 
 void PortPanel::btnComCloseClick()
 {
-    m_session.port(link::PortRole::Bus).Close();
-    m_session.announcePorts();
+    m_session.closePort(link::PortRole::Bus);
 }
 
 void PortPanel::CheckBox_ComOpenClick()

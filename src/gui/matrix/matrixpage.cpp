@@ -5,16 +5,12 @@
 #include "gui/widgets/messagebox.h"
 
 #include "core/matrix/catalogue.h"
-#include "core/matrix/outputsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
-
-#include <algorithm>
 
 namespace tessara::gui {
 
@@ -23,14 +19,15 @@ using files::Setting;
 
 constexpr std::array<link::PortRole, 3> kRoles{
     link::PortRole::AvMatrix, link::PortRole::VgaMatrix, link::PortRole::HdmiMatrix};
-constexpr std::array<Setting, 3> kOwnPortKeys{
-    Setting::AvMatrixOwnPort, Setting::VgaMatrixOwnPort, Setting::HdmiMatrixOwnPort};
-constexpr std::array<Setting, 3> kPortKeys{Setting::AvMatrixPort, Setting::VgaMatrixPort, Setting::HdmiMatrixPort};
-constexpr std::array<Setting, 3> kIdKeys{Setting::AvMatrixId, Setting::VgaMatrixId, Setting::DviMatrixId};
-constexpr std::array<Setting, 3> kTypeKeys{Setting::AvMatrixTypeNo, Setting::VgaMatrixTypeNo, Setting::DviMatrixTypeNo};
+using matrix::kFamilyKeys;
 
 constexpr TextPair kConnect{"打开", "Open"};
 constexpr TextPair kDisconnect{"关闭", "Close"};
+// The connect buttons to a screen reader: the port, its state, what a press does.
+constexpr std::array<TextPair, 3> kPortNames{{{"AV矩阵串口", "AV matrix port"}, {"VGA矩阵串口", "VGA matrix port"},
+    {"HDMI/DVI矩阵串口", "HDMI/DVI matrix port"}}};
+constexpr TextPair kClosedOpenIt{"%1：已关闭，打开", "%1: closed, open"};
+constexpr TextPair kOpenCloseIt{"%1：已打开，关闭", "%1: open, close"};
 } // namespace
 
 MatrixPage::MatrixPage(session::Session& session, const MatrixPageUi& ui, QWidget& window)
@@ -88,40 +85,11 @@ void MatrixPage::edit(const std::function<void(matrix::MatrixSettings&)>& change
     m_session.setMatrixSettings(settings);
 }
 
-void MatrixPage::readSettings()
+void MatrixPage::showStored()
 {
-    const files::Settings& stored = m_session.settings();
-    matrix::MatrixSettings settings;
-    for (std::size_t i = 0; i < m_ui.rows.size(); ++i) {
-        settings.idTexts[i] = QString::number(stored.integer(kIdKeys[i]));
-        settings.typeNumbers[i] = stored.integer(kTypeKeys[i]);
-        settings.ownPorts[i] = stored.flag(kOwnPortKeys[i]);
-    }
-    settings.linkageOn = stored.flag(Setting::MatrixEnabled);
-    settings.mixedOn = stored.flag(Setting::MixedMatrixEnabled);
-    settings.matrixInput = stored.integer(Setting::MatrixInputNo);
-    settings.delayIndex = stored.integer(Setting::MatrixDelayTime);
-    for (int n = 0; n < m_ui.matrixInput->count(); ++n) {
-        const QString name = stored.text({Setting::MatrixInputName, n});
-        if (name != QLatin1String("*#"))
-            m_ui.matrixInput->setItemText(n, name);
-    }
-    m_session.setOutputs(matrix::loadOutputTable(stored));
-    const QScopedValueRollback reading(m_reading, true);
-    m_session.setMatrixSettings(settings);
+    for (const auto& [item, name] : m_session.matrixInputNames())
+        m_ui.matrixInput->setItemText(item, name);
     show(m_session.matrixSettings());
-}
-
-// What the controls hold after a show: a value a choice does not have (an input or a type
-// number beyond its list) leaves the choice without an item, and the value follows it.
-matrix::MatrixSettings MatrixPage::shownSettings() const
-{
-    matrix::MatrixSettings shown = m_session.matrixSettings();
-    for (std::size_t i = 0; i < m_ui.rows.size(); ++i)
-        shown.typeNumbers[i] = typePosition(*m_ui.rows[i]->type) + 1;
-    shown.matrixInput = m_ui.matrixInput->currentIndex() + 1;
-    shown.delayIndex = std::max(0, m_ui.delay->currentIndex());
-    return shown;
 }
 
 void MatrixPage::show(const matrix::MatrixSettings& settings)
@@ -146,10 +114,6 @@ void MatrixPage::show(const matrix::MatrixSettings& settings)
     m_ui.matrixInput->setCurrentIndex(settings.matrixInput - 1);
     UpdateMatrixType();
     applyAccessRules();
-    if (const matrix::MatrixSettings shown = shownSettings(); shown != m_session.matrixSettings()) {
-        const QScopedValueRollback quiet(m_reading, true);
-        m_session.setMatrixSettings(shown);
-    }
 }
 
 // The rules of a change, in the order the controls' own handlers had them.
@@ -157,8 +121,6 @@ void MatrixPage::settingsChanged(const matrix::MatrixSettings& before)
 {
     const matrix::MatrixSettings& now = m_session.matrixSettings();
     show(now);
-    if (m_reading)
-        return;
     if (now.linkageOn != before.linkageOn)
         Matrix_EnabledClick();
     if (now.mixedOn != before.mixedOn)
@@ -170,7 +132,7 @@ void MatrixPage::settingsChanged(const matrix::MatrixSettings& before)
 void MatrixPage::fillPortChoices()
 {
     for (std::size_t i = 0; i < m_ui.rows.size(); ++i)
-        fillPortChoice(*m_ui.rows[i]->port, m_session.portTable(), m_session.settings().integer(kPortKeys[i]),
+        fillPortChoice(*m_ui.rows[i]->port, m_session.portTable(), m_session.settings().integer(kFamilyKeys[i].port),
             m_session.language());
 }
 
@@ -207,37 +169,37 @@ void MatrixPage::UpdateMatrixType()
         m_ui.typeLabel->setText(QString::fromUtf8(label->data(), static_cast<qsizetype>(label->size())));
 }
 
-link::ComPort& MatrixPage::matrixPort(std::size_t row) const
+const link::ComPort& MatrixPage::matrixPort(std::size_t row) const
 {
     return m_session.port(kRoles[row]);
 }
 
 void MatrixPage::showConnectCaption(std::size_t row)
 {
-    m_ui.rows[row]->connect->setText((matrixPort(row).IsOpened() ? kDisconnect : kConnect).text(m_session.language()));
+    const int language = m_session.language();
+    const bool open = matrixPort(row).IsOpened();
+    m_ui.rows[row]->connect->setText((open ? kDisconnect : kConnect).text(language));
+    m_ui.rows[row]->connect->setAccessibleName(
+        (open ? kOpenCloseIt : kClosedOpenIt).text(language).arg(kPortNames[row].text(language)));
 }
 
 void MatrixPage::ownPortClick(std::size_t row)
 {
     const bool own = m_ui.rows[row]->ownPort->isChecked();
     edit([&](auto& s) { s.ownPorts[row] = own; });
-    m_session.store(kOwnPortKeys[row], own ? 1 : 0);
+    m_session.store(kFamilyKeys[row].ownPort, own ? 1 : 0);
     applyAccessRules();
-    if (!own) {
-        matrixPort(row).Close();
-        m_session.announcePorts();
-    }
+    if (!own)
+        m_session.closePort(kRoles[row]);
 }
 
 void MatrixPage::connectToggle(std::size_t row)
 {
     const MatrixRowUi& ui = *m_ui.rows[row];
-    link::ComPort& port = matrixPort(row);
     if (!ui.ownPort->isChecked())
         return;
-    if (port.IsOpened()) {
-        port.Close();
-        m_session.announcePorts();
+    if (matrixPort(row).IsOpened()) {
+        m_session.closePort(kRoles[row]);
         return;
     }
     if (m_session.portTable().count() == 0) {
@@ -245,15 +207,13 @@ void MatrixPage::connectToggle(std::size_t row)
         return;
     }
     const int comNumber = m_session.portTable().comNumberAt(ui.port->currentIndex());
-    port.Close();
-    port.Open(comNumber, m_session.matrixRate());
-    m_session.announcePorts();
-    if (!port.IsOpened()) {
+    if (!m_session.openPort(kRoles[row], comNumber, m_session.matrixRate())) {
         const int language = m_session.language();
         MessageBox::information(&m_window, commontexts::kWarning.text(language),
-            commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + QString::fromStdString(port.lastError()));
+            commontexts::kPortOpenError.text(language) + QLatin1Char('\n')
+                + QString::fromStdString(matrixPort(row).lastError()));
     }
-    m_session.store(kPortKeys[row], comNumber);
+    m_session.store(kFamilyKeys[row].port, comNumber);
 }
 
 // The own ports follow the linkage box: each ticked own-port row's port is toggled.
@@ -265,7 +225,6 @@ void MatrixPage::Matrix_EnabledClick()
             connectToggle(row);
     }
     m_session.store(Setting::MatrixEnabled, m_session.matrixSettings().linkageOn ? 1 : 0);
-    m_session.announceWall(); // the cells show their matrix inputs while linkage is on
 }
 
 void MatrixPage::Button11Click()
@@ -276,11 +235,8 @@ void MatrixPage::Button11Click()
         &m_window, commontexts::kRenameCaption.text(language), commontexts::kRenamePrompt.text(language));
     if (!name.isEmpty())
         m_ui.matrixInput->setItemText(position, name);
-    // Written also after a cancel: the key then holds the item's text as it stands.
-    m_session.checkWritten(m_session.settings()
-                               .edit()
-                               .set({Setting::MatrixInputName, position}, m_ui.matrixInput->currentText())
-                               .commit());
+    // Named also after a cancel: the key then holds the item's text as it stands.
+    m_session.setMatrixInputName(position, m_ui.matrixInput->currentText());
 }
 
 void MatrixPage::Button5Click()

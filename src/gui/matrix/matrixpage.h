@@ -52,9 +52,9 @@ class MatrixPage : public QObject {
 public:
     MatrixPage(session::Session& session, const MatrixPageUi& ui, QWidget& window);
 
-    // At start-up: the settings, the input names and the output table, shown without a word to
-    // any port and without writing anything back.
-    void readSettings();
+    // At start-up: the matrix settings and the input names the session was loaded with, shown
+    // without a word to any port and without writing anything back.
+    void showStored();
     // Refills the three port choices from the session's port table.
     void fillPortChoices();
     void applyAccessRules();
@@ -67,12 +67,11 @@ public:
 private:
     void buildConnections();
     void show(const matrix::MatrixSettings& settings);
-    [[nodiscard]] matrix::MatrixSettings shownSettings() const;
     void settingsChanged(const matrix::MatrixSettings& before);
     // The operator changed a control: the value follows it.
     void edit(const std::function<void(matrix::MatrixSettings&)>& change);
 
-    [[nodiscard]] link::ComPort& matrixPort(std::size_t row) const;
+    [[nodiscard]] const link::ComPort& matrixPort(std::size_t row) const;
     void showConnectCaption(std::size_t row);
     void Matrix_EnabledClick();
     void ownPortClick(std::size_t row);
@@ -83,7 +82,6 @@ private:
     session::Session& m_session;
     MatrixPageUi m_ui;
     QWidget& m_window;
-    bool m_reading = false; // start-up: the rules of a change do not apply
 };
 
 } // namespace tessara::gui

@@ -44,6 +44,11 @@ TModePreset::TModePreset(session::Session& session, SceneController& scenes, QWi
     setModal(false);
     buildControls();
     readPresets();
+    // Polling stopped elsewhere (the status bar) unticks the box, which makes the window editable.
+    connect(&m_scenes, &SceneController::pollingChanged, this, [this](bool running) {
+        if (!running)
+            m_polling->setChecked(false);
+    });
 }
 
 void TModePreset::buildControls()
@@ -170,6 +175,7 @@ void TModePreset::applyLanguage(int language)
     applyTexts(this, presettexts::kControls, language);
     for (int k = 0; k < scenes::kUserSceneCount; ++k)
         showSceneName(k);
+    applyAccessibleNames(this, presettexts::kAccessibleNames, language);
 }
 
 void TModePreset::FormShow()

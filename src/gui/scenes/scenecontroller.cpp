@@ -34,8 +34,7 @@ void SceneController::loadLastState()
     const std::optional<files::SceneSlot> slot = scenes::readSceneSlot(m_session.dataDir(), scenes::kLastStateSlot);
     if (!slot || files::isEmpty(slot->scene))
         return;
-    m_session.live() = *slot;
-    m_session.announceWall();
+    m_session.editWall([&slot](files::SceneSlot& live) { live = *slot; });
 }
 
 void SceneController::saveLastState()
@@ -43,9 +42,11 @@ void SceneController::saveLastState()
     m_session.setCurrentScene(scenes::kLastStateSlot);
     QString reason;
     // Nobody can answer a message any more: the reason goes to stderr.
-    if (scenes::storeLastState(
-            m_session.dataDir(), m_session.settings(), m_session.live(), m_session.matrixSettings(), &reason)
-        != scenes::SaveResult::Saved)
+    files::SceneSlot live = m_session.live();
+    const scenes::SaveResult saved
+        = scenes::storeLastState(m_session.dataDir(), m_session.settings(), live, m_session.matrixSettings(), &reason);
+    m_session.setLiveLink(live.link);
+    if (saved != scenes::SaveResult::Saved)
         qCWarning(lcScenes).noquote() << "The wall could not be kept for the next start:" << reason;
 }
 
@@ -93,7 +94,7 @@ void SceneController::saveAs(int n, scenes::DelayIndex delay)
 
 void SceneController::setLiveSceneName(const QString& name)
 {
-    files::setSceneName(m_session.live().scene, name);
+    m_session.editWall([&name](files::SceneSlot& live) { files::setSceneName(live.scene, name); });
 }
 
 void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::milliseconds interval)
@@ -103,13 +104,17 @@ void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::millisec
     m_polling->start(interval, [this] {
         return recallScene(m_poll->next(), scenes::DelayIndex::Keep, QStringLiteral("Scene polling: scene %1 recall"));
     });
+    Q_EMIT pollingChanged(true);
 }
 
 void SceneController::stopPolling()
 {
+    const bool wasRunning = m_poll.has_value();
     m_polling->stop();
     m_poll.reset();
     m_session.setScenePollingRunning(false);
+    if (wasRunning)
+        Q_EMIT pollingChanged(false);
 }
 
 } // namespace tessara::gui

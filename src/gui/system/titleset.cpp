@@ -111,8 +111,7 @@ void TFormTitlSet::FormShow()
     m_company->setText(
         settings.isDefault(Setting::Company) ? QStringLiteral("Tessara Control") : settings.text(Setting::Company));
     m_website->setText(settings.text(Setting::CompanyWebsite));
-    const QString logo
-        = QDir(m_session.dataDir().logoFolder()).filePath(QFileInfo(settings.text(Setting::UserLogo)).fileName());
+    const QString logo = system::logoPath(m_session.dataDir(), settings.text(Setting::UserLogo));
     if (m_chosenPath.isEmpty() && QFileInfo(logo).isFile())
         m_preview->setPixmap(QPixmap(logo));
     adjustSize();

@@ -1,5 +1,8 @@
 #include "gui/widgets/sessiondialog.h"
 
+#include "gui/widgets/accessibility.h"
+#include "gui/widgets/texttable.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -46,10 +49,12 @@ SessionDialog::SessionDialog(session::Session& session, QWidget* parent, Qt::Win
     : QDialog(parent, flags)
     , m_session(session)
 {
+    installAccessibility();
     connect(&m_session, &session::Session::languageChanged, this, [this](int language) {
         if (isVisible()) {
             applyLanguage(language);
             fitCaption();
+            nameControlParts(*this, language);
         }
     });
 }
@@ -80,6 +85,7 @@ void SessionDialog::showEvent(QShowEvent* event)
         applyLanguage(m_session.language());
         fitCaption();
         FormShow();
+        nameControlParts(*this, m_session.language());
         if (!m_placed) {
             m_placed = true;
             centreOnParent(*this);

@@ -1,5 +1,9 @@
 #include "gui/widgets/wallgridview.h"
 
+#include "gui/widgets/accessibility.h"
+
+#include <QAccessible>
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +18,7 @@ namespace tessara::gui {
 WallGridView::WallGridView(QWidget* parent)
     : QWidget(parent)
 {
+    installAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Mid); // the colour of the gaps between panels
@@ -34,13 +39,15 @@ void WallGridView::setGridSize(int rows, int columns)
     update();
 }
 
-GridSelection WallGridView::selection() const
+link::CellBlock WallGridView::selection() const
 {
-    return {std::min(m_anchor.x(), m_current.x()), std::min(m_anchor.y(), m_current.y()),
-        std::max(m_anchor.x(), m_current.x()), std::max(m_anchor.y(), m_current.y())};
+    return {.top = std::min(m_anchor.y(), m_current.y()),
+        .left = std::min(m_anchor.x(), m_current.x()),
+        .bottom = std::max(m_anchor.y(), m_current.y()),
+        .right = std::max(m_anchor.x(), m_current.x())};
 }
 
-void WallGridView::setSelection(const GridSelection& selection)
+void WallGridView::setSelection(const link::CellBlock& selection)
 {
     select(clamped({selection.left, selection.top}), clamped({selection.right, selection.bottom}));
 }
@@ -86,14 +93,15 @@ bool WallGridView::event(QEvent* event)
 
 void WallGridView::paintEvent(QPaintEvent*)
 {
-    // A screen reader hears the focused cell as the painter describes it now.
+    // The grid's description is its focused cell as the painter describes it now (the cells
+    // themselves are the table's).
     if (m_painter) {
-        const QString name = m_painter->describe(m_current.y(), m_current.x());
-        if (name != accessibleName())
-            setAccessibleName(name);
+        const QString focused = m_painter->describe(m_current.y(), m_current.x());
+        if (focused != accessibleDescription())
+            setAccessibleDescription(focused);
     }
     QPainter painter(this);
-    const GridSelection sel = selection();
+    const link::CellBlock sel = selection();
     for (int row = 0; row < m_rows; ++row) {
         for (int column = 0; column < m_columns; ++column) {
             const QRect rect = cellRect(row, column);
@@ -105,20 +113,42 @@ void WallGridView::paintEvent(QPaintEvent*)
                 m_painter->paintCell(painter, rect, row, column);
                 painter.restore();
             }
-            if (hasFocus() && QPoint(column, row) == m_current) {
-                QStyleOptionFocusRect option;
-                option.initFrom(this);
-                option.rect = rect;
-                option.backgroundColor = palette().color(QPalette::Highlight);
-                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-            }
+            if (hasFocus() && QPoint(column, row) == m_current)
+                paintFocusMark(painter, rect, selected);
         }
     }
+}
+
+// The style's focus frame is a faint dotted line on many styles, lost on a coloured cell: a
+// solid frame in the cell's text colour, inside a dashed one in its background, shows on
+// any cell.
+void WallGridView::paintFocusMark(QPainter& painter, const QRect& cell, bool selected) const
+{
+    const QColor ink = palette().color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor paper = palette().color(selected ? QPalette::Highlight : QPalette::Base);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ink, kFocusMarkWidth));
+    painter.drawRect(cell.adjusted(kFocusMarkWidth, kFocusMarkWidth, -kFocusMarkWidth, -kFocusMarkWidth));
+    painter.setPen(QPen(paper, 1, Qt::DashLine));
+    painter.drawRect(
+        cell.adjusted(2 * kFocusMarkWidth, 2 * kFocusMarkWidth, -2 * kFocusMarkWidth - 1, -2 * kFocusMarkWidth - 1));
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = cell;
+    option.backgroundColor = paper;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.restore();
 }
 
 void WallGridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint cell = cellAt(event->position().toPoint());
+    // A right-click outside the selection acts on the cell under it, as file managers do.
+    if (event->button() == Qt::RightButton && cell.x() >= 0) {
+        if (!selection().contains(cell.y(), cell.x()))
+            select(cell, cell);
+    }
     if (event->button() != Qt::LeftButton || cell.x() < 0) {
         QWidget::mousePressEvent(event);
         return;
@@ -191,12 +221,22 @@ void WallGridView::focusOutEvent(QFocusEvent* event)
 
 void WallGridView::select(QPoint anchor, QPoint current)
 {
-    const GridSelection before = selection();
+    const link::CellBlock before = selection();
+    const QPoint focusBefore = m_current;
     m_anchor = anchor;
     m_current = current;
     update();
     if (selection() != before)
         Q_EMIT selectionChanged();
+    if (m_current != focusBefore && hasFocus() && QAccessible::isActive()) {
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+        if (QAccessibleTableInterface* table = grid ? grid->tableInterface() : nullptr) {
+            if (QAccessibleInterface* cell = table->cellAt(m_current.y(), m_current.x())) {
+                QAccessibleEvent focus(cell, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+    }
 }
 
 QPoint WallGridView::clamped(QPoint cell) const

@@ -2,21 +2,16 @@
 
 // The wall as a grid of panels: one cell per panel, 5-pixel gaps, a 6-pixel border, cells
 // sized so the grid fills its area exactly, and a rectangular selection made with the mouse or
-// the keyboard. What a cell shows is up to the window that uses the grid (its CellPainter).
+// the keyboard (Shift extends it; a right-click outside it selects the cell under the mouse).
+// The focused cell carries a mark; a screen reader sees the grid as a table of panels. What a cell shows is up to the
+// window that uses the grid (its CellPainter).
+
+#include "core/link/cellblock.h"
 
 #include <QStringList>
 #include <QWidget>
 
 namespace tessara::gui {
-
-// A rectangle of 0-based rows and columns, bounds included; never empty.
-struct GridSelection {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool operator==(const GridSelection&) const = default;
-};
 
 class CellPainter {
 public:
@@ -37,6 +32,7 @@ class WallGridView : public QWidget {
 public:
     static constexpr int kBorder = 6;
     static constexpr int kGap = 5;
+    static constexpr int kFocusMarkWidth = 2;
 
     explicit WallGridView(QWidget* parent = nullptr);
 
@@ -47,8 +43,8 @@ public:
     [[nodiscard]] int rowCount() const { return m_rows; }
     [[nodiscard]] int columnCount() const { return m_columns; }
 
-    [[nodiscard]] GridSelection selection() const;
-    void setSelection(const GridSelection& selection);
+    [[nodiscard]] link::CellBlock selection() const;
+    void setSelection(const link::CellBlock& selection);
     // The cell with the keyboard focus (the corner of the selection that moves).
     [[nodiscard]] QPoint focusCell() const { return m_current; }
 
@@ -74,6 +70,7 @@ protected:
 
 private:
     void select(QPoint anchor, QPoint current);
+    void paintFocusMark(QPainter& painter, const QRect& cell, bool selected) const;
     [[nodiscard]] QPoint clamped(QPoint cell) const;
 
     const CellPainter* m_painter = nullptr;

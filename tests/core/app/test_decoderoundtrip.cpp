@@ -71,14 +71,14 @@ void TestDecoderRoundTrip::operationsReadBack_data()
     choice.inputId = 2;
     {
         auto plan = busPlan();
-        app::mergeBlock(scene, {0, 0, 1, 1}, choice, plan);
+        app::mergeBlock(scene, {.top = 0, .left = 0, .bottom = 1, .right = 1}, choice, plan);
         QTest::newRow("merge")
             << plan.take()
             << QString::fromLatin1("Layout: rows 1-2, columns 1-2 of 4x4, source 3, merged, bezels 0/0 mm, input ID 2");
     }
     {
         auto plan = busPlan();
-        app::unmergeBlock(scene, {0, 0, 1, 1}, choice, plan);
+        app::unmergeBlock(scene, {.top = 0, .left = 0, .bottom = 1, .right = 1}, choice, plan);
         QTest::newRow("unmerge")
             << plan.take()
             << QString::fromLatin1(
@@ -178,7 +178,7 @@ void TestDecoderRoundTrip::everySendersCodeIsNamed()
     display::sendToSelection(plan, *display::fanFrame(1, 45), region);
     system::sendPowerClock(plan, region, {});
     files::WallScene one = test::wall(1, 1);
-    app::selectBlockSource(one, {0, 0, 0, 0}, 4, plan);
+    app::selectBlockSource(one, {.top = 0, .left = 0, .bottom = 0, .right = 0}, 4, plan);
     allKnown(plan.plan(), "block commands");
 }
 

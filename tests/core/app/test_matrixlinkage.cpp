@@ -4,6 +4,7 @@
 #include "core/app/wallcommands.h"
 #include "core/matrix/catalogue.h"
 
+#include "support/planmatcher.h"
 #include "support/walls.h"
 
 #include <QTest>
@@ -21,19 +22,6 @@ using link::PortRole;
 using matrix::Family;
 using tessara::display::Bezels;
 using tessara::test::wall;
-
-namespace QTest {
-template <> char* toString(const tessara::link::Plan& plan)
-{
-    QByteArray text;
-    for (const auto& step : plan.steps) {
-        text += "[" + QByteArray::number(int(step.port)) + " "
-            + QByteArray(reinterpret_cast<const char*>(step.bytes.data()), qsizetype(step.bytes.size())).toHex(' ')
-            + " +" + QByteArray::number(qint64(step.pauseAfter.count())) + "ms] ";
-    }
-    return qstrdup(text.constData());
-}
-} // namespace QTest
 
 namespace {
 
@@ -134,7 +122,7 @@ void TestMatrixLinkage::blockIsSwitchedColumnByColumnThenLaidOut()
 {
     WallScene scene = wall(3, 3);
     const auto c = context(3, 52, 95);
-    const CellBlock block{0, 0, 1, 1};
+    const CellBlock block{.top = 0, .left = 0, .bottom = 1, .right = 1};
     PlanBuilder plan(c.openPorts, kDelay);
     mergeWithLinkage(scene, block, merge(6, 3), c, plan);
 
@@ -142,7 +130,7 @@ void TestMatrixLinkage::blockIsSwitchedColumnByColumnThenLaidOut()
     for (const int panel : {1, 4, 2, 5})
         expected.append(switched(c, 3, kInput, panel, Millis(50)));
     expected.append(layoutFrame(scene, block, 6, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     for (const auto& [row, column] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
         QCOMPARE(scene.cell(row, column).sourceCode, 6);
         QCOMPARE(scene.cell(row, column).matrixInput, int(kInput));
@@ -154,21 +142,23 @@ void TestMatrixLinkage::blockIsSwitchedColumnByColumnThenLaidOut()
 // cell, the layout frame the block; with the bus closed, all of them are left out at once.
 void TestMatrixLinkage::eachCommandNamesTheCellsItShows()
 {
-    const CellBlock block{0, 0, 1, 1};
-    const std::vector<link::Cells> cells{{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}, {0, 0, 1, 1}};
+    const CellBlock block{.top = 0, .left = 0, .bottom = 1, .right = 1};
+    const std::vector<link::CellBlock> cells{{.top = 0, .left = 0, .bottom = 0, .right = 0},
+        {.top = 1, .left = 0, .bottom = 1, .right = 0}, {.top = 0, .left = 1, .bottom = 0, .right = 1},
+        {.top = 1, .left = 1, .bottom = 1, .right = 1}, {.top = 0, .left = 0, .bottom = 1, .right = 1}};
     for (const bool busOpen : {true, false}) {
         WallScene scene = wall(3, 3);
         auto c = context(3, 52, 95);
         c.openPorts = OpenPorts().with(PortRole::Bus, busOpen);
         PlanBuilder plan(c.openPorts, kDelay);
         mergeWithLinkage(scene, block, merge(6, 3), c, plan);
-        std::vector<link::Cells> shown;
+        std::vector<link::CellBlock> shown;
         for (const PlanStep& step : plan.plan().steps) {
             if (!step.bytes.empty())
                 shown.push_back(step.shows);
         }
-        QCOMPARE(shown, busOpen ? cells : std::vector<link::Cells>{});
-        QCOMPARE(plan.plan().closedWhenPlanned, busOpen ? std::vector<link::Cells>{} : cells);
+        QCOMPARE(shown, busOpen ? cells : std::vector<link::CellBlock>{});
+        QCOMPARE(plan.plan().closedWhenPlanned, busOpen ? std::vector<link::CellBlock>{} : cells);
     }
 }
 
@@ -176,10 +166,10 @@ void TestMatrixLinkage::autoSwitchesNothing()
 {
     WallScene scene = wall(3, 3);
     const auto c = context(3, 52, 95);
-    const CellBlock block{1, 1, 2, 2};
+    const CellBlock block{.top = 1, .left = 1, .bottom = 2, .right = 2};
     PlanBuilder plan(c.openPorts, kDelay);
     mergeWithLinkage(scene, block, merge(16, mergeTypeNumber(c, 16, 1)), c, plan);
-    QCOMPARE(plan.plan(), layoutFrame(scene, block, 16, DisplayMode::Merged, 1));
+    COMPARE_PLAN(plan.plan(), layoutFrame(scene, block, 16, DisplayMode::Merged, 1));
     QCOMPARE(scene.cell(1, 1).matrixInput, 0); // no input was switched to it
     QCOMPARE(scene.cell(1, 1).sourceCode, 16);
 }
@@ -188,12 +178,12 @@ void TestMatrixLinkage::singleCellIsSwitchedAndUnmerged()
 {
     WallScene scene = wall(2, 2);
     const auto c = context(3, 52, 95);
-    const CellBlock cell{1, 0, 1, 0};
+    const CellBlock cell{.top = 0, .left = 1, .bottom = 0, .right = 1};
     PlanBuilder plan(c.openPorts, kDelay);
     mergeWithLinkage(scene, cell, merge(9, 95), c, plan);
     Plan expected = switched(c, 95, kInput, 2, Millis(50));
     expected.append(layoutFrame(scene, cell, 9, DisplayMode::Separate, 2)); // the unmerge's pause and one more
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(0, 1).sourceCode, 9);
 }
 
@@ -202,12 +192,12 @@ void TestMatrixLinkage::mixedModeSendsNoLayout()
     WallScene scene = wall(2, 2);
     const auto c = context(3, 52, 95);
     PlanBuilder plan(c.openPorts, kDelay);
-    mergeWithLinkage(scene, {0, 0, 1, 0}, merge(6, 3, true), c, plan);
+    mergeWithLinkage(scene, {.top = 0, .left = 0, .bottom = 0, .right = 1}, merge(6, 3, true), c, plan);
     Plan expected = switched(c, 3, kInput, 1, Millis(50));
     expected.append(switched(c, 3, kInput, 2, Millis(50)));
     expected.steps.push_back({PortRole::Bus, {}, Millis(50)});
     expected.steps.push_back({PortRole::Bus, {}, Millis(250)});
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(0, 0).sourceCode, 8); // the boxes keep their sources
     QCOMPARE(scene.cell(0, 0).matrixInput, int(kInput));
 }
@@ -217,30 +207,30 @@ void TestMatrixLinkage::terminatorGoesFirst()
     WallScene scene = wall(1, 2);
     const auto c = context(3, 52, kTypeSunviewHdmi);
     PlanBuilder plan(c.openPorts, kDelay);
-    mergeWithLinkage(scene, {0, 0, 1, 0}, merge(8, kTypeSunviewHdmi), c, plan);
+    mergeWithLinkage(scene, {.top = 0, .left = 0, .bottom = 0, .right = 1}, merge(8, kTypeSunviewHdmi), c, plan);
     Plan expected = switched(c, matrix::kTerminatorType, 1, 0, Millis(0));
     expected.append(switched(c, kTypeSunviewHdmi, kInput, 1, Millis(50)));
     expected.append(switched(c, kTypeSunviewHdmi, kInput, 2, Millis(50)));
-    expected.append(layoutFrame(scene, {0, 0, 1, 0}, 8, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    expected.append(layoutFrame(scene, {.top = 0, .left = 0, .bottom = 0, .right = 1}, 8, DisplayMode::Merged, 1));
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestMatrixLinkage::allOutputsModelSendsOneCommand()
 {
     WallScene scene = wall(2, 2);
     const auto c = context(kTypeAnliyVga, 52, 95);
-    const CellBlock toCorner{0, 0, 1, 1};
+    const CellBlock toCorner{.top = 0, .left = 0, .bottom = 1, .right = 1};
     PlanBuilder plan(c.openPorts, kDelay);
     mergeWithLinkage(scene, toCorner, merge(6, kTypeAnliyVga), c, plan);
     Plan expected = switched(c, kTypeAnliyVga, kInput, 0, Millis(0));
     expected.append(layoutFrame(scene, toCorner, 6, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(0, 0).sourceCode, 8); // the cells are left as they were
     QCOMPARE(scene.cell(0, 0).matrixInput, 0);
 
     // A block that stops short of the last corner is switched panel by panel.
     PlanBuilder inner(c.openPorts, kDelay);
-    mergeWithLinkage(scene, {0, 0, 1, 0}, merge(6, kTypeAnliyVga), c, inner);
+    mergeWithLinkage(scene, {.top = 0, .left = 0, .bottom = 0, .right = 1}, merge(6, kTypeAnliyVga), c, inner);
     QCOMPARE(inner.plan().commandCount(), 3);
 }
 
@@ -248,7 +238,7 @@ void TestMatrixLinkage::multiOutputModelSendsOneListCommand()
 {
     WallScene scene = wall(2, 3);
     const auto c = context(3, 52, kTypeCkDvi);
-    const CellBlock block{1, 0, 2, 1};
+    const CellBlock block{.top = 0, .left = 1, .bottom = 1, .right = 2};
     PlanBuilder plan(c.openPorts, kDelay);
     mergeWithLinkage(scene, block, merge(9, kTypeCkDvi), c, plan);
     PlanBuilder multi(c.openPorts, kDelay);
@@ -256,7 +246,7 @@ void TestMatrixLinkage::multiOutputModelSendsOneListCommand()
     QVERIFY(matrix::routeToPanels(c, kTypeCkDvi, kInput, panels).appendTo(multi));
     Plan expected = multi.take();
     expected.append(layoutFrame(scene, block, 9, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(1, 2).matrixInput, int(kInput));
 }
 
@@ -265,12 +255,12 @@ void TestMatrixLinkage::selectThenRouteModel()
     WallScene scene = wall(1, 2);
     const auto c = context(3, kTypeAb1Av, 95);
     PlanBuilder plan(c.openPorts, kDelay);
-    mergeWithLinkage(scene, {0, 0, 1, 0}, merge(10, kTypeAb1Av), c, plan);
+    mergeWithLinkage(scene, {.top = 0, .left = 0, .bottom = 0, .right = 1}, merge(10, kTypeAb1Av), c, plan);
     Plan expected = switched(c, kTypeAb1Av, kInput, 0, Millis(0));
     expected.append(switched(c, kTypeAb1Av, 0, 1, Millis(50)));
     expected.append(switched(c, kTypeAb1Av, 0, 2, Millis(50)));
-    expected.append(layoutFrame(scene, {0, 0, 1, 0}, 10, DisplayMode::Merged, 1));
-    QCOMPARE(plan.plan(), expected);
+    expected.append(layoutFrame(scene, {.top = 0, .left = 0, .bottom = 0, .right = 1}, 10, DisplayMode::Merged, 1));
+    COMPARE_PLAN(plan.plan(), expected);
     QCOMPARE(scene.cell(0, 1).matrixInput, int(kInput)); // the stored input is the operator's
 }
 
@@ -287,7 +277,7 @@ void TestMatrixLinkage::remergeReplaysTheStoredInputsRowByRow()
     Plan expected = switched(c, 3, 11, 1, Millis(50));
     expected.append(switched(c, 52, 12, 2, Millis(50)));
     expected.append(switched(c, 95, 14, 4, Millis(50)));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 
     PlanBuilder typeZero(c.openPorts, kDelay);
     reswitchStoredInputs(scene, c, 0, typeZero); // code 10 is HDMI 4K there: the HDMI/DVI switcher

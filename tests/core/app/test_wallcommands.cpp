@@ -5,6 +5,7 @@
 
 #include "support/hexbytes.h"
 
+#include "support/planmatcher.h"
 #include "support/walls.h"
 
 #include <QTest>
@@ -24,7 +25,7 @@ using tessara::test::wall;
 using test::hexBytes;
 
 Q_DECLARE_METATYPE(tessara::link::Plan)
-Q_DECLARE_METATYPE(tessara::files::CellBlock)
+Q_DECLARE_METATYPE(tessara::link::CellBlock)
 
 namespace {
 
@@ -70,15 +71,18 @@ void TestWallCommands::layout_data()
 
     // A 3 x 3 wall, source code 6 (VGA), input ID 0, bezels V 4 H 5 where they apply.
     QTest::newRow("merge a 2x2 block: one frame, no pause")
-        << true << CellBlock{0, 1, 1, 2} << false << step("E0 10 07 02 11 01 00 02 01 03 03 06 02 04 05 00", 0);
+        << true << CellBlock{.top = 1, .left = 0, .bottom = 2, .right = 1} << false
+        << step("E0 10 07 02 11 01 00 02 01 03 03 06 02 04 05 00", 0);
     QTest::newRow("merge in mixed mode keeps the boxes' sources")
-        << true << CellBlock{0, 1, 1, 2} << true << step("E0 10 07 02 11 01 00 02 01 03 03 FF 02 04 05 00", 0);
+        << true << CellBlock{.top = 1, .left = 0, .bottom = 2, .right = 1} << true
+        << step("E0 10 07 02 11 01 00 02 01 03 03 FF 02 04 05 00", 0);
     QTest::newRow("merge of one cell shows it separate, without bezels")
-        << true << CellBlock{2, 2, 2, 2} << false << step("E0 10 07 02 11 02 02 02 02 03 03 06 01 00 00 00", 100);
-    QTest::newRow("unmerge") << false << CellBlock{0, 0, 2, 2} << false
+        << true << CellBlock{.top = 2, .left = 2, .bottom = 2, .right = 2} << false
+        << step("E0 10 07 02 11 02 02 02 02 03 03 06 01 00 00 00", 100);
+    QTest::newRow("unmerge") << false << CellBlock{.top = 0, .left = 0, .bottom = 2, .right = 2} << false
                              << step("E0 10 07 02 11 00 00 02 02 03 03 06 01 00 00 00", 100);
-    QTest::newRow("unmerge in mixed mode")
-        << false << CellBlock{0, 0, 0, 1} << true << step("E0 10 07 02 11 00 00 01 00 03 03 FF 01 00 00 00", 100);
+    QTest::newRow("unmerge in mixed mode") << false << CellBlock{.top = 0, .left = 0, .bottom = 1, .right = 0} << true
+                                           << step("E0 10 07 02 11 00 00 01 00 03 03 FF 01 00 00 00", 100);
 }
 
 void TestWallCommands::layout()
@@ -91,7 +95,7 @@ void TestWallCommands::layout()
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 0);
     const LayoutChoice choice{6, mixed, Bezels{4, 5}, 0};
     (merge ? mergeBlock : unmergeBlock)(scene, block, choice, plan);
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
     QVERIFY(blockHasSource(scene, block, 6)); // mixed mode too
 }
 
@@ -99,9 +103,9 @@ void TestWallCommands::setSourceSendsTheCodeToTheBlock()
 {
     WallScene scene = wall(3, 3);
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 2);
-    const CellBlock row{0, 1, 2, 1};
+    const CellBlock row{.top = 1, .left = 0, .bottom = 1, .right = 2};
     selectBlockSource(scene, row, 6, plan);
-    QCOMPARE(plan.plan(), step("E0 10 07 02 1E 01 00 01 02 03 03 06 00 00 00 00", 200));
+    COMPARE_PLAN(plan.plan(), step("E0 10 07 02 1E 01 00 01 02 03 03 06 00 00 00 00", 200));
     QVERIFY(blockHasSource(scene, row, 6));
 }
 
@@ -109,18 +113,18 @@ void TestWallCommands::aClosedBusStillChangesTheWallAndPauses()
 {
     WallScene scene = wall(2, 2);
     PlanBuilder plan(OpenPorts(), 4);
-    unmergeBlock(scene, {0, 0, 1, 1}, {9, false, {}, 3}, plan);
+    unmergeBlock(scene, {.top = 0, .left = 0, .bottom = 1, .right = 1}, {9, false, {}, 3}, plan);
     QCOMPARE(plan.plan().commandCount(), 0);
     QCOMPARE(plan.plan().totalPause(), Millis(300));
-    QVERIFY(blockHasSource(scene, {0, 0, 1, 1}, 9));
+    QVERIFY(blockHasSource(scene, {.top = 0, .left = 0, .bottom = 1, .right = 1}, 9));
 }
 
 void TestWallCommands::blockAndWallCommands()
 {
     const WallScene scene = wall(2, 2);
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 0);
-    sendToBlock(plan, kCodeFreeze, regionOf({1, 0, 1, 1}, scene));
-    sendBezels(plan, regionOf({0, 0, 0, 0}, scene), {7, 9});
+    sendToBlock(plan, kCodeFreeze, regionOf({.top = 0, .left = 1, .bottom = 1, .right = 1}, scene));
+    sendBezels(plan, regionOf({.top = 0, .left = 0, .bottom = 0, .right = 0}, scene), {7, 9});
     sendWholeWallPower(plan, true, 2, 2);
     sendWholeWallPower(plan, false, 4, 3);
     TimedPower::send(plan, kCodePowerOn);
@@ -129,7 +133,7 @@ void TestWallCommands::blockAndWallCommands()
     expected.append(step("E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00", 100));
     expected.append(step("E0 10 07 02 1F 00 00 03 02 04 03 00 00 00 00 00", 100));
     expected.append(step("E0 10 07 02 20 00 00 0F 0F 10 10 00 00 00 00 00", 0));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestWallCommands::bezelFields_data()

@@ -3,6 +3,7 @@
 #include "core/display/freemerge.h"
 
 #include "support/hexbytes.h"
+#include "support/planmatcher.h"
 
 #include <QTest>
 
@@ -101,7 +102,7 @@ void TestFreeMerge::rightHalfOfAFullHdPicture()
     sendFreeMerge(plan, kBlock, *reading.values);
     const Plan expected{{PlanStep{PortRole::Bus,
         hexBytes("E0 1B 07 02 60 00 00 01 01 02 02 03 C0 03 C0 00 00 04 38 07 80 04 38 00 00 00 00"), Millis(0)}}};
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestFreeMerge::negativeNumbersTravelAsTwosComplement()
@@ -140,7 +141,7 @@ void TestFreeMerge::nudges()
     QVERIFY(nudge != nudges.end());
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 3);
     sendFreeMergeNudge(plan, kBlock, *nudge);
-    QCOMPARE(plan.plan(), (Plan{{PlanStep{PortRole::Bus, frame, Millis(0)}}}));
+    COMPARE_PLAN(plan.plan(), (Plan{{PlanStep{PortRole::Bus, frame, Millis(0)}}}));
 }
 
 void TestFreeMerge::quickNudgesGoOutBackToBack()

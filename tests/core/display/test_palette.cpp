@@ -4,6 +4,7 @@
 #include "core/display/palette.h"
 
 #include "support/hexbytes.h"
+#include "support/planmatcher.h"
 
 #include <QTest>
 
@@ -109,7 +110,7 @@ void TestPalette::swatchFrameCarriesTheBlock()
     sendSwatch(plan, kBlock, swatch(0, 1));
     const Plan expected{
         {PlanStep{PortRole::Bus, hexBytes("E0 10 07 02 62 01 01 02 02 03 04 81 81 7F 00 00"), link::regionPause(1)}}};
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestPalette::steps_data()
@@ -141,7 +142,7 @@ void TestPalette::steps()
         QVERIFY(step != steps.end());
         sendBalanceStep(plan, kBlock, *step);
     }
-    QCOMPARE(plan.plan(), (Plan{{PlanStep{PortRole::Bus, frame, link::regionPause(1)}}}));
+    COMPARE_PLAN(plan.plan(), (Plan{{PlanStep{PortRole::Bus, frame, link::regionPause(1)}}}));
 }
 
 void TestPalette::closedBusStillPauses()

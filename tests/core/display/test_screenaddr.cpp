@@ -3,6 +3,7 @@
 #include "core/display/screenaddr.h"
 
 #include "support/hexbytes.h"
+#include "support/planmatcher.h"
 
 #include <QTest>
 
@@ -54,7 +55,7 @@ void TestScreenAddr::addressFrameGoesToBoxOne()
 {
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 0);
     sendAddress(plan, 12, 0x1234);
-    QCOMPARE(
+    COMPARE_PLAN(
         plan.plan(), (Plan{{PlanStep{PortRole::Bus, hexBytes("E0 09 06 83 01 0C 12 34 3A"), link::panelPause(0)}}}));
 }
 
@@ -62,7 +63,7 @@ void TestScreenAddr::showAddressesToTheBlock()
 {
     PlanBuilder plan(OpenPorts::only(PortRole::Bus), 1);
     sendShowAddresses(plan, link::Region{0, 0, 1, 1, 4, 4});
-    QCOMPARE(plan.plan(),
+    COMPARE_PLAN(plan.plan(),
         (Plan{{PlanStep{
             PortRole::Bus, hexBytes("E0 10 07 02 82 00 00 01 01 04 04 00 00 00 00 00"), link::regionPause(1)}}}));
 }

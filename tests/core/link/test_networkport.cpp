@@ -95,7 +95,7 @@ void TestNetworkPort::cleanup()
 
 bool TestNetworkPort::openOnServer(NetworkPort& port, int baud)
 {
-    const bool opened = port.Open(m_server->address(), baud);
+    const bool opened = port.OpenDevice(m_server->address(), baud);
     if (!opened)
         qWarning("%s", port.lastError().c_str());
     return opened;
@@ -142,7 +142,7 @@ void TestNetworkPort::rawBytesArriveAsTheyAre()
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     NetworkPort port;
     const std::string address = "socket://127.0.0.1:" + std::to_string(listener.serverPort());
-    QVERIFY2(port.Open(address, 9600), port.lastError().c_str());
+    QVERIFY2(port.OpenDevice(address, 9600), port.lastError().c_str());
     QCOMPARE(port.devicePath(), address);
     QVERIFY(listener.waitForNewConnection(3000));
     QTcpSocket* peer = listener.nextPendingConnection();
@@ -182,7 +182,7 @@ void TestNetworkPort::openFailuresSayWhy()
     QFETCH(int, baud);
     QFETCH(QString, reason);
     NetworkPort port;
-    QVERIFY(!port.Open(device.toStdString(), baud));
+    QVERIFY(!port.OpenDevice(device.toStdString(), baud));
     QVERIFY(!port.IsOpened());
     QVERIFY2(QString::fromStdString(port.lastError()).startsWith(reason), port.lastError().c_str());
     QCOMPARE(send(port, {0xE0}), 0);
@@ -197,7 +197,7 @@ void TestNetworkPort::aServerThatIsNotTelnetIsGivenUpWithinTheWait()
     NetworkPort port;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!port.Open("rfc2217://127.0.0.1:" + std::to_string(silent.serverPort()), 9600));
+    QVERIFY(!port.OpenDevice("rfc2217://127.0.0.1:" + std::to_string(silent.serverPort()), 9600));
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= NetworkPort::kConnectWaitMs - 50 && took < NetworkPort::kConnectWaitMs + 2000,
         qPrintable(QString::number(took)));
@@ -211,7 +211,7 @@ void TestNetworkPort::aDroppedConnectionClosesThePort()
     QTcpServer listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     NetworkPort port;
-    QVERIFY(port.Open("socket://127.0.0.1:" + std::to_string(listener.serverPort()), 9600));
+    QVERIFY(port.OpenDevice("socket://127.0.0.1:" + std::to_string(listener.serverPort()), 9600));
     QVERIFY(listener.waitForNewConnection(3000));
     QTcpSocket* peer = listener.nextPendingConnection();
     QVERIFY(port.CheckPresent());
@@ -222,7 +222,7 @@ void TestNetworkPort::aDroppedConnectionClosesThePort()
     QCOMPARE(send(port, {0xE0}), 0);
 
     // And found by a write, when nothing looked before.
-    QVERIFY(port.Open("socket://127.0.0.1:" + std::to_string(listener.serverPort()), 9600));
+    QVERIFY(port.OpenDevice("socket://127.0.0.1:" + std::to_string(listener.serverPort()), 9600));
     QVERIFY(listener.waitForNewConnection(3000));
     listener.nextPendingConnection()->abort();
     QTest::qWait(50);
@@ -237,7 +237,7 @@ void TestNetworkPort::aServerThatStopsReadingStallsTheWriteWithinTheWait()
     QTcpServer listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     NetworkPort port;
-    QVERIFY(port.Open("socket://127.0.0.1:" + std::to_string(listener.serverPort()), 9600));
+    QVERIFY(port.OpenDevice("socket://127.0.0.1:" + std::to_string(listener.serverPort()), 9600));
     QVERIFY(listener.waitForNewConnection(3000)); // and never read from
     const Bytes chunk(256 * 1024, 0xE0);
     int result = 0;
@@ -314,6 +314,12 @@ void TestNetworkPort::theComPortOpensWhatTheTableMaps()
     QCOMPARE(com.lastError(), std::string("no such device"));
     QVERIFY(!com.Open(9, 9600)); // no virtual wall without a window to show it
     QVERIFY(!com.lastError().empty());
+    QCOMPARE(send(com, kFrameWith0xFF), 0);
+    // Back on the server after the failed kinds: the writes go there again.
+    QVERIFY2(com.Open(7, 9600), com.lastError().c_str());
+    QVERIFY(com.lastError().empty());
+    QCOMPARE(send(com, kFrameWith0xFF), int(kFrameWith0xFF.size()));
+    QCOMPARE(m_pty->read(int(kFrameWith0xFF.size())), bytesOf(kFrameWith0xFF));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkPort)

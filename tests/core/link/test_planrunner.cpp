@@ -329,8 +329,9 @@ void TestPlanRunner::theCellsOfCommandsNotSentAreNamed()
     // Two commands showing a cell each, then one showing the whole 2 x 2 wall.
     PlanBuilder builder(OpenPorts::only(PortRole::Bus), 22);
     const std::uint8_t data[5] = {};
-    const std::array<tessara::link::Cells, 3> shows{{{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
-    for (const tessara::link::Cells& cells : shows) {
+    const std::array<tessara::link::CellBlock, 3> shows{{{.top = 0, .left = 0, .bottom = 0, .right = 0},
+        {.top = 0, .left = 1, .bottom = 0, .right = 1}, {.top = 0, .left = 0, .bottom = 1, .right = 1}}};
+    for (const tessara::link::CellBlock& cells : shows) {
         builder.setShows(cells);
         builder.SendToSelection(0x1E, Region::wholeWall(2, 2), data);
     }

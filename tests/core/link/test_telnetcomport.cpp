@@ -3,18 +3,13 @@
 
 #include "core/link/networkport.h"
 #include "core/link/telnetcomport.h"
+#include "support/hexbytes.h"
 
 #include <QTest>
 
 using namespace tessara::link;
 
 namespace {
-
-Bytes hex(const char* text)
-{
-    const QByteArray bytes = QByteArray::fromHex(text); // the spaces are skipped
-    return Bytes(bytes.begin(), bytes.end());
-}
 
 QByteArray toHex(const Bytes& bytes)
 {
@@ -77,7 +72,7 @@ void TestTelnetComPort::escapeDoublesEvery0xFF()
 {
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, sent);
-    const Bytes bytes = hex(data.constData());
+    const Bytes bytes = tessara::test::hexBytes(data.constData());
     QCOMPARE(toHex(TelnetComPort::escape(bytes.data(), static_cast<int>(bytes.size()))), sent);
 }
 
@@ -127,7 +122,7 @@ void TestTelnetComPort::serverReplies()
     QFETCH(bool, agreed);
     QFETCH(bool, refused);
     QFETCH(int, baud);
-    const Bytes in = hex(received.constData());
+    const Bytes in = tessara::test::hexBytes(received.constData());
     TelnetComPort whole;
     TelnetComPort pieces;
     whole.opening();

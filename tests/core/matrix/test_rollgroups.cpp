@@ -3,6 +3,7 @@
 
 #include "core/link/pacing.h"
 #include "core/matrix/rollgroups.h"
+#include "support/planmatcher.h"
 #include "support/tempdatadir.h"
 
 #include "wire.h"
@@ -125,14 +126,10 @@ void TestRollGroups::oneTick()
     link::PlanBuilder plan(context.openPorts, kDelayIndex);
     planRollRound(groupOf(inputs), context, panels, plan);
 
-    const link::Plan& steps = plan.plan();
-    QCOMPARE(steps.steps.size(), std::size_t(expected.size()));
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        const link::PlanStep& step = steps.steps[static_cast<std::size_t>(i)];
-        QCOMPARE(hexText(step.bytes), hexText(wire(expected[i].toStdString())));
-        QCOMPARE(step.port, link::PortRole::Bus);
-        QCOMPARE(step.pauseAfter, link::Millis(50));
-    }
+    link::Plan want;
+    for (const QByteArray& command : expected)
+        want.steps.emplace_back(link::PortRole::Bus, wire(command.toStdString()), link::Millis(50));
+    COMPARE_PLAN(plan.plan(), want);
 }
 
 void TestRollGroups::readFromTheSettingsFile()

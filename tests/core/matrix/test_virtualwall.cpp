@@ -12,7 +12,7 @@
 
 using namespace tessara;
 using namespace tessara::matrix;
-using link::Cells;
+using link::CellBlock;
 using link::PlanBuilder;
 using link::PortRole;
 
@@ -34,14 +34,14 @@ struct Fixture {
     files::WallScene scene = test::wall(3, 3);
     app::LayoutChoice choice;
 
-    void merge(const files::CellBlock& block, std::uint8_t source)
+    void merge(const link::CellBlock& block, std::uint8_t source)
     {
         choice.sourceCode = source;
         auto plan = busPlan();
         app::mergeBlock(scene, block, choice, plan);
         feed(wall, plan.take());
     }
-    void unmerge(const files::CellBlock& block)
+    void unmerge(const link::CellBlock& block)
     {
         auto plan = busPlan();
         app::unmergeBlock(scene, block, choice, plan);
@@ -63,18 +63,18 @@ private Q_SLOTS:
 void TestVirtualWall::mergeThenUnmerge()
 {
     Fixture f;
-    f.merge({0, 0, 1, 1}, 3); // left, top, right, bottom
+    f.merge({.top = 0, .left = 0, .bottom = 1, .right = 1}, 3);
     QCOMPARE(f.wall.rows(), 3);
     QCOMPARE(f.wall.columns(), 3);
-    const Cells block{0, 0, 1, 1};
+    const CellBlock block{.top = 0, .left = 0, .bottom = 1, .right = 1};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const bool inside = block.contains(row, column);
-            QCOMPARE(f.wall.panel(row, column).block, inside ? block : Cells{});
+            QCOMPARE(f.wall.panel(row, column).block, inside ? block : CellBlock{});
             QCOMPARE(f.wall.panel(row, column).source, inside ? 3 : 0);
         }
     }
-    f.unmerge({0, 0, 1, 1});
+    f.unmerge({.top = 0, .left = 0, .bottom = 1, .right = 1});
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
             QVERIFY(f.wall.panel(row, column).block.empty());
@@ -99,15 +99,15 @@ void TestVirtualWall::powerOffDarkensOnlyTheBlock()
 void TestVirtualWall::sceneStoreAndRecall()
 {
     Fixture f;
-    f.merge({0, 0, 1, 1}, 3);
+    f.merge({.top = 0, .left = 0, .bottom = 1, .right = 1}, 3);
     auto store = busPlan();
     scenes::sendSceneStore(store, 2, link::Region::wholeWall(3, 3));
     feed(f.wall, store.take());
     QVERIFY(f.wall.hasScene(3));
     const VirtualPanel merged = f.wall.panel(0, 0);
 
-    f.unmerge({0, 0, 1, 1});
-    f.merge({1, 1, 2, 2}, 5);
+    f.unmerge({.top = 0, .left = 0, .bottom = 1, .right = 1});
+    f.merge({.top = 1, .left = 1, .bottom = 2, .right = 2}, 5);
     QVERIFY(f.wall.panel(0, 0).block.empty());
 
     auto recall = busPlan();

@@ -1,6 +1,8 @@
 // The scene commands as plans, what a recall makes of each kind of slot, and the exit save.
 
 #include "core/scenes/scenecommands.h"
+#include "support/hexbytes.h"
+#include "support/planmatcher.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,12 +15,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kFixtures = QStringLiteral(TESSARA_TEST_DATA);
-
-link::Bytes hex(const char* text)
-{
-    const QByteArray bytes = QByteArray::fromHex(text);
-    return {bytes.begin(), bytes.end()};
-}
 
 // The slot of a store fixture, decoded.
 SceneSlot fixtureSlot(const QString& fixture, int n)
@@ -81,13 +77,13 @@ void TestSceneCommands::sceneCommandPlans_data()
     QTest::newRow("recall scene 9, 100 ms before and 300 ms after at delay index 4")
         << true << 8 << block << 4 << true
         << link::Plan{{PlanStep{link::PortRole::Bus, {}, 100ms},
-               PlanStep{link::PortRole::Bus, hex("E01007021C0800010102020800000000"), 300ms}}};
+               PlanStep{link::PortRole::Bus, test::hexBytes("E01007021C0800010102020800000000"), 300ms}}};
     QTest::newRow("store scene 1 on a 4 x 16 wall, no pause before")
         << false << 0 << link::Region{0, 3, 2, 15, 4, 16} << 0 << true
-        << link::Plan{{PlanStep{link::PortRole::Bus, hex("E01007021D0003020F04100000000000"), 100ms}}};
+        << link::Plan{{PlanStep{link::PortRole::Bus, test::hexBytes("E01007021D0003020F04100000000000"), 100ms}}};
     QTest::newRow("store scene 16: byte 5 is the scene, not the top row")
         << false << 15 << link::Region{3, 0, 3, 0, 4, 1} << 22 << true
-        << link::Plan{{PlanStep{link::PortRole::Bus, hex("E01007021D0F00030004010F00000000"), 1200ms}}};
+        << link::Plan{{PlanStep{link::PortRole::Bus, test::hexBytes("E01007021D0F00030004010F00000000"), 1200ms}}};
     QTest::newRow("recall with the bus closed keeps its timing")
         << true << 2 << block << 1 << false
         << link::Plan{{PlanStep{link::PortRole::Bus, {}, 100ms}, PlanStep{link::PortRole::Bus, {}, 150ms}}};
@@ -106,7 +102,7 @@ void TestSceneCommands::sceneCommandPlans()
         sendSceneRecall(plan, v, region);
     else
         sendSceneStore(plan, v, region);
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestSceneCommands::recallingASlot_data()

@@ -26,10 +26,9 @@ struct VirtualBus {
         : dir(settings)
         , session(dir.path())
     {
-        session.settings().load();
-        session.portTable().setExplicitMap(session.settings().portMap());
+        session.load();
         session.portTable().rebuild(std::vector<std::string>{});
-        session.port(link::PortRole::Bus).Open(3, 115200);
+        session.openPort(link::PortRole::Bus, 3, 115200);
     }
     // count merges of the whole 2 x 2 wall, pause ms after each.
     link::Plan merges(int count, int pauseMs = 0)
@@ -170,7 +169,7 @@ void TestCommandMonitor::commandsForAClosedPortAreListedAsNotSent()
 {
     VirtualBus bus;
     CommandMonitor monitor(bus.session);
-    bus.session.port(link::PortRole::Bus).Close();
+    bus.session.closePort(link::PortRole::Bus);
     bus.session.submit(bus.merges(2, 1), QStringLiteral("Unmerge"));
     QTRY_COMPARE(monitor.entries().size(), std::size_t(2));
     for (const MonitorEntry& entry : monitor.entries()) {

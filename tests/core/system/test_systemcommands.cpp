@@ -7,6 +7,7 @@
 
 #include "support/filesizelimit.h"
 #include "support/hexbytes.h"
+#include "support/planmatcher.h"
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
 
@@ -124,7 +125,7 @@ void TestSystemCommands::oneValueCommands()
     QVERIFY(command);
     PlanBuilder plan = busPlan();
     sendFunction(plan, *command, region, item);
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 
     // A closed bus sends nothing but keeps the pause.
     PlanBuilder closed(OpenPorts(), kDelayIndex);
@@ -167,7 +168,7 @@ void TestSystemCommands::powerClock()
     PlanBuilder plan = busPlan();
     QCOMPARE(sendPowerClock(plan, kWhole2x3, clock), !expected.isEmpty());
     QCOMPARE(conflicts(clock), expected.isEmpty());
-    QCOMPARE(plan.plan(), expected.isEmpty() ? Plan() : step(expected.toLatin1().constData(), 200));
+    COMPARE_PLAN(plan.plan(), expected.isEmpty() ? Plan() : step(expected.toLatin1().constData(), 200));
 }
 
 void TestSystemCommands::clockGoesToTheWholeWall()
@@ -175,7 +176,7 @@ void TestSystemCommands::clockGoesToTheWholeWall()
     // Seconds are not sent; the date is split into century and year.
     PlanBuilder plan = busPlan();
     sendClock(plan, 2, 3, QDateTime(QDate(2026, 12, 19), QTime(13, 5, 42)));
-    QCOMPARE(plan.plan(), step("E0 13 07 02 52 00 00 01 02 02 03 14 1A 0C 13 0D 05 00 00", 200));
+    COMPARE_PLAN(plan.plan(), step("E0 13 07 02 52 00 00 01 02 02 03 14 1A 0C 13 0D 05 00 00", 200));
 }
 
 void TestSystemCommands::remoteKeyFrames_data()
@@ -196,7 +197,7 @@ void TestSystemCommands::remoteKeyFrames()
     QFETCH(Plan, expected);
     PlanBuilder plan = busPlan();
     sendRemoteKey(plan, region, static_cast<std::uint8_t>(code));
-    QCOMPARE(plan.plan(), expected);
+    COMPARE_PLAN(plan.plan(), expected);
 }
 
 void TestSystemCommands::remoteKeysHaveTheirCodes()
@@ -237,7 +238,7 @@ void TestSystemCommands::settingsAreKeptForTheRunAndStored()
 {
     const TempDataDir dir("[Normal]\r\nTimer_PowerOn_H=6\r\n");
     session::Session session(dir.path());
-    session.settings().load();
+    session.load();
     QSignalSpy timerChanges(&session, &session::Session::powerTimerChanged);
 
     switchIrregularMerge(session, 1);
@@ -268,7 +269,7 @@ void TestSystemCommands::productChoiceStopsThePcTimer()
 {
     const TempDataDir dir;
     session::Session session(dir.path());
-    session.settings().load();
+    session.load();
     switchPowerTimer(session, {true, 7, 0, 22, 0});
     QSignalSpy products(&session, &session::Session::productTypeChanged);
 
@@ -289,7 +290,7 @@ void TestSystemCommands::aFullDiskKeepsTheChoicesForTheRun()
 {
     const TempDataDir dir("[Normal]\r\nProduct_Type=1\r\n");
     session::Session session(dir.path());
-    session.settings().load();
+    session.load();
     QSignalSpy failures(&session, &session::Session::writeFailed);
     {
         const test::FileSizeLimit fullDisk(16);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace tessara;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -35,6 +36,8 @@ class TestTitleLogo : public QObject {
 private Q_SLOTS:
     void opensOnlyWebAddresses_data();
     void opensOnlyWebAddresses();
+    void logoNames_data();
+    void logoNames();
     void copiesALogoUnlessItsNameIsTaken();
     void startsRollingTextWithTheTokenAlone();
     void rollingTextMissingDoesNothing();
@@ -65,6 +68,50 @@ void TestTitleLogo::opensOnlyWebAddresses()
     QFETCH(QString, address);
     QFETCH(bool, opened);
     QCOMPARE(system::isWebAddress(address), opened);
+}
+
+// Whatever the setting holds, the picture is one in the logo folder.
+void TestTitleLogo::logoNames_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("bare name") << "12345"
+                               << "12345";
+    QTest::newRow("name with extension") << "brand.png"
+                                         << "brand.png";
+    QTest::newRow("Windows path") << "C:\\pics\\a.bmp"
+                                  << "a.bmp";
+    QTest::newRow("Windows parent") << "..\\x.bmp"
+                                    << "x.bmp";
+    QTest::newRow("Windows parents") << "..\\..\\etc\\passwd"
+                                     << "passwd";
+    QTest::newRow("Linux path") << "/usr/share/pixmaps/a.png"
+                                << "a.png";
+    QTest::newRow("Linux parent") << "../x.bmp"
+                                  << "x.bmp";
+    QTest::newRow("both separators") << "C:\\pics/logos\\b.bmp"
+                                     << "b.bmp";
+    QTest::newRow("drive-relative") << "C:a.bmp"
+                                    << "C:a.bmp";
+    QTest::newRow("parent alone") << ".."
+                                  << "";
+    QTest::newRow("Windows parent alone") << "pics\\.."
+                                          << "";
+    QTest::newRow("folder only") << "C:\\pics\\"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("Chinese name") << u"D:\\图片\\标志.bmp"_s << u"标志.bmp"_s;
+}
+
+void TestTitleLogo::logoNames()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, name);
+    QCOMPARE(system::logoFileName(setting), name);
+    const files::DataDir dataDir(QStringLiteral("/data"));
+    const QString path = system::logoPath(dataDir, setting);
+    QCOMPARE(QFileInfo(path).absolutePath(), name.isEmpty() ? QStringLiteral("/data") : dataDir.logoFolder());
 }
 
 void TestTitleLogo::copiesALogoUnlessItsNameIsTaken()

@@ -63,7 +63,7 @@ void TestStalledLineWindow::theWindowKeepsTickingAndSaysThePortStalled()
     const TempDataDir dir(wallSettings(bus));
     const auto main = startWindow(dir);
     TFormMain* window = &main->window;
-    control<gui::WallGridView>(*window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<gui::WallGridView>(*window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
     auto* merge = control<QPushButton>(*window, "Button1");
     const auto* clock = control<QLabel>(*window, "StatusPanel4");
 

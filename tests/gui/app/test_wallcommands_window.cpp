@@ -6,6 +6,7 @@
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
+#include "support/hexbytes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -104,9 +105,9 @@ void TestWallCommandsWindow::linkedMergeSwitchesThenLaysOut()
     const TempDataDir dir(wallSettings(bus));
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
 
-    const QByteArray frame = QByteArray::fromHex("E0100702110000010102020602000000");
+    const QByteArray frame = test::hexArray("E0100702110000010102020602000000");
     const QByteArray expected = switchTo(1) + switchTo(3) + switchTo(2) + switchTo(4) + frame;
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = bus.readTimed(int(expected.size()), 5s); });
@@ -140,12 +141,14 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     tessara::gui::TFormMain& window = mainWindow.window;
     auto* connect = control<QPushButton>(window, "BT_VGA_Only_Com_Connect");
     QCOMPARE(connect->text(), QStringLiteral("Open"));
+    QCOMPARE(connect->accessibleName(), QStringLiteral("VGA matrix port: closed, open"));
     control<QCheckBox>(window, "Matrix_Enabled")->click(); // opens the VGA port
     QCOMPARE(connect->text(), QStringLiteral("Close"));
+    QCOMPARE(connect->accessibleName(), QStringLiteral("VGA matrix port: open, close"));
     QCOMPARE(storedInteger(dir, files::Setting::VgaMatrixPort), 4);
     QCOMPARE(storedInteger(dir, files::Setting::MatrixEnabled), 1);
 
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 0});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 0, .right = 1});
     QByteArray onBus;
     QByteArray onVga;
     std::thread busReader([&] { onBus = bus.read(16, 5s); });
@@ -154,7 +157,7 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     busReader.join();
     vgaReader.join();
     QCOMPARE(onVga, switchTo(1) + switchTo(2));
-    QCOMPARE(onBus, QByteArray::fromHex("E0100702110000000102020602000000"));
+    QCOMPARE(onBus, test::hexArray("E0100702110000000102020602000000"));
 
     control<QCheckBox>(window, "Matrix_Enabled")->click(); // and closes it again
     QCOMPARE(connect->text(), QStringLiteral("Open"));
@@ -220,7 +223,7 @@ void TestWallCommandsWindow::longWorkShowsProgressAndStops()
     control<QComboBox>(window, "cboxMatrixRow")->setCurrentIndex(15);
     control<QComboBox>(window, "cboxMatrixCol")->setCurrentIndex(15);
     control<QPushButton>(window, "btnMatrixSet")->click();
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 15, 15});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 15, .right = 15});
     PtyDrain drain(bus);
 
     control<QPushButton>(window, "Button1")->click(); // 100 switches, 50 ms apart, and the layout
@@ -252,8 +255,8 @@ void TestWallCommandsWindow::cellsNotSentAreMarkedUntilACommandCoversThem()
     tessara::gui::TFormMain& window = mainWindow.window;
     auto* grid = control<gui::WallGridView>(window, "DrawGrid");
     const auto* cells = grid->cellPainter();
-    grid->setSelection({0, 0, 0, 1});                  // the left column of the 2 x 2 wall
-    control<QPushButton>(window, "Button10")->click(); // the bus closed before the merge
+    grid->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 0}); // the left column of the 2 x 2 wall
+    control<QPushButton>(window, "Button10")->click();                  // the bus closed before the merge
     control<QPushButton>(window, "Button1")->click();
     QCOMPARE(cells->describe(0, 0), QStringLiteral("Panel 1, VGA, Matrix In: 3, Not sent: port closed"));
     QVERIFY(cells->describe(1, 0).endsWith(QStringLiteral("Not sent: port closed")));
@@ -261,7 +264,7 @@ void TestWallCommandsWindow::cellsNotSentAreMarkedUntilACommandCoversThem()
 
     // A later command for one of them goes out: that cell is shown as sent again.
     control<QPushButton>(window, "Button8")->click();
-    grid->setSelection({0, 0, 0, 0});
+    grid->setSelection({.top = 0, .left = 0, .bottom = 0, .right = 0});
     control<QAction>(window, "input_hdmi")->trigger(); // a source for the selection
     QCOMPARE(bus.read(16, 2s).size(), 16);
     QTRY_VERIFY(!cells->describe(0, 0).contains(QStringLiteral("Not sent")));
@@ -274,7 +277,7 @@ void TestWallCommandsWindow::closingTheBusDropsWhatIsQueued()
     const TempDataDir dir(wallSettings(bus));
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
     control<QPushButton>(window, "Button1")->click();
     QCOMPARE(bus.read(int(switchTo(1).size()), 2s), switchTo(1));
     control<QPushButton>(window, "Button10")->click();
@@ -322,7 +325,7 @@ void TestWallCommandsWindow::userResetAsksFirst()
     QVERIFY(bus.readAll(300ms).isEmpty());
     MessageBox::setAutoAnswer(true, true);
     control<QPushButton>(window, "ButtonSysReset")->click();
-    QCOMPARE(bus.read(16, 2s), QByteArray::fromHex("E01007023D0000000002020000000000"));
+    QCOMPARE(bus.read(16, 2s), test::hexArray("E01007023D0000000002020000000000"));
 }
 
 void TestWallCommandsWindow::bezelBoxClearsAndSendsZero()
@@ -338,11 +341,11 @@ void TestWallCommandsWindow::bezelBoxClearsAndSendsZero()
     control<QLineEdit>(window, "EditBorderV")->setText(QStringLiteral("12"));
     control<QLineEdit>(window, "EditBorderH")->setText(QStringLiteral("x"));
     apply->click();
-    QCOMPARE(bus.read(16, 2s), QByteArray::fromHex("E0100702140000000002020C00000000"));
+    QCOMPARE(bus.read(16, 2s), test::hexArray("E0100702140000000002020C00000000"));
     box->click();
     QVERIFY(!apply->isEnabled());
     QCOMPARE(control<QLineEdit>(window, "EditBorderV")->text(), QStringLiteral("0"));
-    QCOMPARE(bus.read(16, 2s), QByteArray::fromHex("E0100702140000000002020000000000"));
+    QCOMPARE(bus.read(16, 2s), test::hexArray("E0100702140000000002020000000000"));
 }
 
 QTEST_MAIN(TestWallCommandsWindow)

@@ -9,6 +9,7 @@
 #include "gui/display/screenaddrtexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
+#include "support/hexbytes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -47,9 +48,10 @@ QByteArray busSettings(const PtyPair& bus, const QByteArray& extra = {})
 
 void setWall(session::Session& session, int rows, int columns)
 {
-    session.live().scene.rows = std::uint8_t(rows);
-    session.live().scene.columns = std::uint8_t(columns);
-    session.announceWall();
+    session.editWall([&](files::SceneSlot& live) {
+        live.scene.rows = std::uint8_t(rows);
+        live.scene.columns = std::uint8_t(columns);
+    });
 }
 
 WallGridView& mirrorGrid(const TFormMain& main)
@@ -112,7 +114,7 @@ void TestDisplayWindows::swatchAndIrregularMergeArriveByteExact()
     MainWindow main(dir.path());
     MessageBox::takeShown(); // what start-up had to say about the logo
     setWall(main.session, 3, 4);
-    control<WallGridView>(main.window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<WallGridView>(main.window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
 
     control<QAction>(main.window, "Color_Adjust")->trigger();
     QDialog& colour = displayWindow(main.window, "ColorAdjustForm");
@@ -125,11 +127,12 @@ void TestDisplayWindows::swatchAndIrregularMergeArriveByteExact()
     QTest::keyClick(&mirror, Qt::Key_Right);
     QTest::keyClick(&mirror, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(&mirror, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(mirror.selection(), (gui::GridSelection{1, 1, 2, 2}));
-    QCOMPARE(main.session.selection(), (files::CellBlock{0, 0, 1, 1})); // the main grid's is its own
+    QCOMPARE(mirror.selection(), (link::CellBlock{.top = 1, .left = 1, .bottom = 2, .right = 2}));
+    QCOMPARE(main.session.selection(),
+        (link::CellBlock{.top = 0, .left = 0, .bottom = 1, .right = 1})); // the main grid's is its own
 
-    const QByteArray swatchFrame = QByteArray::fromHex("E0100702620101020203048181 7F0000");
-    const QByteArray mergeFrame = QByteArray::fromHex("E01B0702600000010103040 3C003C0000004380780043800000000");
+    const QByteArray swatchFrame = test::hexArray("E0100702620101020203048181 7F0000");
+    const QByteArray mergeFrame = test::hexArray("E01B07026000000101030403C003C0000004380780043800000000");
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = bus.readTimed(int(swatchFrame.size() + mergeFrame.size()), 5s); });
     control<QToolButton>(colour, "SpeedButton34")->click();
@@ -159,9 +162,9 @@ void TestDisplayWindows::whiteBalanceGoesToTheMirrorSelection_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("frame");
-    QTest::newRow("R-GAIN +") << u"ButtonGainRP1"_s << QByteArray::fromHex("E01007022C0201020203030700000000");
-    QTest::newRow("B-OFFSET -") << u"ButtonOffsetBM1"_s << QByteArray::fromHex("E0100702310201020203030800000000");
-    QTest::newRow("Color Reset") << u"Button1"_s << QByteArray::fromHex("E0100702630201020203030000000000");
+    QTest::newRow("R-GAIN +") << u"ButtonGainRP1"_s << test::hexArray("E01007022C0201020203030700000000");
+    QTest::newRow("B-OFFSET -") << u"ButtonOffsetBM1"_s << test::hexArray("E0100702310201020203030800000000");
+    QTest::newRow("Color Reset") << u"Button1"_s << test::hexArray("E0100702630201020203030000000000");
 }
 
 // Columns 1 and 2 of row 2 of a 3 x 3 wall in the mirror grid; the main grid keeps (0, 0).
@@ -175,7 +178,7 @@ void TestDisplayWindows::whiteBalanceGoesToTheMirrorSelection()
     setWall(main.session, 3, 3);
     QDialog& colour = displayWindow(main.window, "ColorAdjustForm");
     colour.show();
-    mirrorGrid(main.window).setSelection({1, 2, 2, 2});
+    mirrorGrid(main.window).setSelection({.top = 2, .left = 1, .bottom = 2, .right = 2});
     std::thread reader([&] { QCOMPARE(bus.read(int(frame.size()), 5s).toHex(' '), frame.toHex(' ')); });
     colour.findChild<QAbstractButton*>(button)->click();
     reader.join();
@@ -199,14 +202,14 @@ void TestDisplayWindows::mirrorGridFollowsTheWallAndKeepsItsSelection()
     QCOMPARE(numbers.join(u' '), u"1 2 3 4 5 6 7 8 9 10 11 12"_s);
     QCOMPARE(mirror.cellPainter()->describe(2, 3), u"Panel 12"_s);
 
-    mirror.setSelection({1, 1, 3, 2});
+    mirror.setSelection({.top = 1, .left = 1, .bottom = 2, .right = 3});
     colour.close();
     colour.show();
-    QCOMPARE(mirror.selection(), (gui::GridSelection{1, 1, 3, 2}));
+    QCOMPARE(mirror.selection(), (link::CellBlock{.top = 1, .left = 1, .bottom = 2, .right = 3}));
     colour.close();
     setWall(main.session, 2, 2); // a smaller wall keeps what of the selection still fits
     colour.show();
-    QCOMPARE(mirror.selection(), (gui::GridSelection{1, 1, 1, 1}));
+    QCOMPARE(mirror.selection(), (link::CellBlock{.top = 1, .left = 1, .bottom = 1, .right = 1}));
 }
 
 void TestDisplayWindows::texts_data()
@@ -359,7 +362,7 @@ void TestDisplayWindows::screenAddressSendsTheTypedAddressAndCode()
         MainWindow main(dir.path());
         MessageBox::takeShown(); // what start-up had to say about the logo
         setWall(main.session, 4, 4);
-        control<WallGridView>(main.window, "DrawGrid")->setSelection({0, 0, 1, 1});
+        control<WallGridView>(main.window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
         control<QToolButton>(main.window, "ToolButton10")->click();
         QDialog& address = displayWindow(main.window, "FormScreenAddr");
         QVERIFY(address.isVisible());
@@ -370,8 +373,8 @@ void TestDisplayWindows::screenAddressSendsTheTypedAddressAndCode()
         QCOMPARE(storedInteger(dir, files::Setting::ScreenAddrCode), 0x1234);
         typeInto(address, "EditNo", u"12"_s);
 
-        const QByteArray expected = QByteArray::fromHex("E0090683010C12343A"
-                                                        "E010070282000001010404 0000000000");
+        const QByteArray expected = test::hexArray("E0090683010C12343A"
+                                                   "E010070282000001010404 0000000000");
         std::thread reader([&] { QCOMPARE(bus.read(int(expected.size()), 5s).toHex(' '), expected.toHex(' ')); });
         control<QPushButton>(address, "ButtonNo")->click();
         control<QPushButton>(address, "Button5")->click();

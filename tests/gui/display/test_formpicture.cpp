@@ -7,6 +7,7 @@
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
+#include "support/hexbytes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
@@ -54,7 +55,8 @@ struct Fixture {
         : dir(settings)
         , main(dir.path())
     {
-        control<gui::WallGridView>(main.window, "DrawGrid")->setSelection({0, 0, 1, 1});
+        control<gui::WallGridView>(main.window, "DrawGrid")
+            ->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
         control<QToolButton>(main.window, "ToolButtonPic")->click();
         MessageBox::takeShown(); // what the start-up said (the logo of a fresh folder)
     }
@@ -127,7 +129,7 @@ void TestFormPicture::opensOnTheSystemTabWithTheSelection()
     QCOMPARE(f.in<QTabWidget>("PageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet4"));
     QCOMPARE(f.in<QLabel>("LabelSelection")->text(), QStringLiteral("0,0 - 1,1"));
     // Filled at show only; the command uses the selection of the moment.
-    control<gui::WallGridView>(f.main.window, "DrawGrid")->setSelection({1, 0, 1, 1});
+    control<gui::WallGridView>(f.main.window, "DrawGrid")->setSelection({.top = 0, .left = 1, .bottom = 1, .right = 1});
     QCOMPARE(f.in<QLabel>("LabelSelection")->text(), QStringLiteral("0,0 - 1,1"));
     f.reshow();
     QCOMPARE(f.in<QLabel>("LabelSelection")->text(), QStringLiteral("1,0 - 1,1"));
@@ -164,7 +166,7 @@ void TestFormPicture::everyButtonSendsItsFrameForTheTarget()
     QCOMPARE(
         MessageBox::takeShown().count(QStringLiteral("ADC gains adjust the VGA input only: choose the target VGA!")),
         6);
-    QVERIFY(expected.startsWith(QByteArray::fromHex("E0100702240000010102020800000000")));
+    QVERIFY(expected.startsWith(test::hexArray("E0100702240000010102020800000000")));
     QCOMPARE(bus.read(int(expected.size()), 20s), expected);
 }
 
@@ -174,8 +176,8 @@ void TestFormPicture::twoQuickClicksArriveWithTheRegionPauseBetween()
     PtyPair bus;
     Fixture f(busSettings(bus));
     f.in<QTabWidget>("PageControl1")->setCurrentIndex(0);
-    const QByteArray brightnessUp = QByteArray::fromHex("E0100702240000010102020700000000");
-    const QByteArray contrastDown = QByteArray::fromHex("E0100702250000010102020800000000");
+    const QByteArray brightnessUp = test::hexArray("E0100702240000010102020700000000");
+    const QByteArray contrastDown = test::hexArray("E0100702250000010102020800000000");
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = bus.readTimed(32, 5s); });
     f.in<QPushButton>("ButtonBrightnessPlus")->click();
@@ -373,11 +375,11 @@ void TestFormPicture::valueCommandsOnTheWire()
             QVERIFY2(!item->isChecked(), qPrintable(item->objectName()));
     }
     three->click();
-    const QByteArray head = QByteArray::fromHex("E01007020000000101020200");
+    const QByteArray head = test::hexArray("E01007020000000101020200");
     QByteArray expected;
     for (const char* codeAndData :
         {"33092C000000", "32023C000000", "430300000000", "420000000000", "440000000000", "430300000000"}) {
-        const QByteArray bytes = QByteArray::fromHex(codeAndData);
+        const QByteArray bytes = test::hexArray(codeAndData);
         expected += head.left(4) + bytes.left(1) + head.mid(5, 6) + bytes.mid(1);
     }
     QCOMPARE(bus.read(int(expected.size()), 5s).toHex(' '), expected.toHex(' '));

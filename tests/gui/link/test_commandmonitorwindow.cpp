@@ -42,7 +42,8 @@ struct Program {
     }
     void powerOn()
     {
-        control<gui::WallGridView>(main.window, "DrawGrid")->setSelection({0, 0, 0, 0});
+        control<gui::WallGridView>(main.window, "DrawGrid")
+            ->setSelection({.top = 0, .left = 0, .bottom = 0, .right = 0});
         control<QPushButton>(main.window, "ButtonSimPowerOn")->click();
     }
 
@@ -104,7 +105,7 @@ void TestCommandMonitorWindow::eachActionNamesItsCause()
     QFETCH(QString, name);
     QFETCH(QString, cause);
     Program p;
-    control<gui::WallGridView>(p.main.window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<gui::WallGridView>(p.main.window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
     const QStringList path = name.split(u'/');
     QWidget* window = path.size() > 1 ? p.main.window.findChild<QWidget*>(path.first()) : &p.main.window;
     QVERIFY(window);

@@ -77,7 +77,7 @@ void TestNetworkPortWindow::commandsGoThroughTheServerAndItsLossShowsAsAClosedPo
     const QString com3 = QStringLiteral("COM3 (%1)").arg(QString::fromStdString(server.address()));
     QCOMPARE(statusPanel(window), com3 + QStringLiteral("  Opened"));
 
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
     control<QPushButton>(window, "Button1")->click();
     QCOMPARE(line.read(int(kFirstSwitch.size()), 3s), kFirstSwitch);
     server.stop(); // the server loses power while the merge is on its way

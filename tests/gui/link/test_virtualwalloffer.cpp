@@ -49,9 +49,10 @@ void TestVirtualWallOffer::takenItDrivesTheVirtualWall()
     QVERIFY(wallWindow && wallWindow->isVisible());
 
     // The main job: a merge of the top-left 2 x 2 block reaches the wall.
-    control<gui::WallGridView>(main.window, "DrawGrid")->setSelection({0, 0, 1, 1});
+    control<gui::WallGridView>(main.window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
     control<QToolButton>(main.window, "ToolButtonMerge")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(main.session.virtualWall().panel(1, 1).block, (link::Cells{0, 0, 1, 1}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(main.session.virtualWall().panel(1, 1).block,
+        (link::CellBlock{.top = 0, .left = 0, .bottom = 1, .right = 1}), 5000);
 }
 
 void TestVirtualWallOffer::declinedNothingChanges()

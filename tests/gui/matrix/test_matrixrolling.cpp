@@ -83,9 +83,10 @@ QString shown(const TFormMain& window, int row, int column)
 
 void setWall(tessara::test::MainWindow& main, int rows, int columns)
 {
-    main.session.live().scene.rows = static_cast<std::uint8_t>(rows);
-    main.session.live().scene.columns = static_cast<std::uint8_t>(columns);
-    main.session.announceWall();
+    main.session.editWall([&](files::SceneSlot& live) {
+        live.scene.rows = static_cast<std::uint8_t>(rows);
+        live.scene.columns = static_cast<std::uint8_t>(columns);
+    });
 }
 
 // The five controls that polling locks.

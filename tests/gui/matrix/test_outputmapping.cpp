@@ -11,6 +11,7 @@
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -49,9 +50,10 @@ QDialog& selectDialog(const TFormMain& window)
 
 void setWall(tessara::test::MainWindow& main, int rows, int columns)
 {
-    main.session.live().scene.rows = static_cast<std::uint8_t>(rows);
-    main.session.live().scene.columns = static_cast<std::uint8_t>(columns);
-    main.session.announceWall();
+    main.session.editWall([&](files::SceneSlot& live) {
+        live.scene.rows = static_cast<std::uint8_t>(rows);
+        live.scene.columns = static_cast<std::uint8_t>(columns);
+    });
 }
 
 // Opens the window from the matrix tab, as an administrator.
@@ -202,8 +204,12 @@ void TestOutputMapping::theKeyboardEditsTheFocusedCell()
     QTRY_VERIFY(!selectDialog(window).isVisible());
     QCOMPARE(mapping(window).workingCopy().output(Family::Av, 5), std::optional<int>(21));
     QVERIFY(mapping(window).isVisible()); // Return edits the cell, it presses no button
-    grid.repaint();
-    QCOMPARE(grid.accessibleName(), QStringLiteral("Panel 5, matrix output 21"));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+    QAccessibleInterface* focused = table && table->tableInterface()
+        ? table->tableInterface()->cellAt(grid.focusCell().y(), grid.focusCell().x())
+        : nullptr;
+    QVERIFY(focused);
+    QCOMPARE(focused->text(QAccessible::Name), QStringLiteral("Panel 5, matrix output 21"));
 }
 
 void TestOutputMapping::exitDropsTheEdits()
@@ -245,7 +251,7 @@ void TestOutputMapping::saveThenALinkedMergeUsesTheNewOutput()
     QCOMPARE(storedInteger(dir, {files::Setting::MatrixAvOutput, 1}), 1);
     in<QPushButton>(window, kMapping, "Button3")->click();
 
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 0, 0, 0});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 0, .right = 0});
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = bus.readTimed(12, 3s); });
     control<QPushButton>(window, "Button1")->click(); // "Execute"

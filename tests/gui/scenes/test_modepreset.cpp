@@ -114,6 +114,7 @@ private Q_SLOTS:
     void pollingRecallsTheTickedScenesInTurn();
     void theTickWaitsForItsRecall();
     void closingIsRefusedWhilePolling();
+    void theStatusBarShowsPollingAndStopsIt();
     void theProgramEndsAlsoWhilePolling();
 };
 
@@ -303,7 +304,7 @@ void TestModePreset::aSavedSceneLoadsByteForByteInAFreshStart()
         tessara::gui::TFormMain& window = mainWindow.window;
         control<QComboBox>(window, "cboxMatrixRow")->setCurrentIndex(2);
         control<QPushButton>(window, "btnMatrixSet")->click();
-        control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 1, 1, 2});
+        control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 1, .left = 0, .bottom = 2, .right = 1});
         control<QToolButton>(window, "ToolButtonMerge")->click();
         QCOMPARE(bus.read(16, 2s).size(), 16);
         control<QCheckBox>(window, "CheckBox_MulMatrix")->click();
@@ -523,6 +524,28 @@ void TestModePreset::theProgramEndsAlsoWhilePolling()
         }
         QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("17"));
     }
+}
+
+void TestModePreset::theStatusBarShowsPollingAndStopsIt()
+{
+    const TempDataDir dir("[SenceRoll]\r\nSenceList=2\r\n");
+    tessara::test::MainWindow mainWindow(dir.path());
+    TFormMain& window = mainWindow.window;
+    auto* status = control<QPushButton>(window, "pollingStatus");
+    QVERIFY(!status->isVisibleTo(&window));
+    switchPolling(window, true);
+    QVERIFY(mainWindow.session.scenePollingRunning());
+    QVERIFY(status->isVisibleTo(&window));
+    QCOMPARE(status->text(), QStringLiteral("Scene roll polling running (click to stop)"));
+    QCOMPARE(status->accessibleName(), status->text());
+
+    status->click();
+    QVERIFY(!mainWindow.session.scenePollingRunning());
+    QVERIFY(!sceneTimer(window).isActive());
+    QVERIFY(!status->isVisibleTo(&window));
+    // The window follows: its box unticked, its controls free again.
+    QVERIFY(!inPreset<QCheckBox>(window, "CheckBox_Sence_Rolling")->isChecked());
+    QVERIFY(lockedControlsEnabled(window, true));
 }
 
 QTEST_MAIN(TestModePreset)

@@ -88,7 +88,7 @@ void TestScenesWindow::aNormalExitComesBackAtTheNextStart()
         tessara::test::MainWindow mainWindow(dir.path());
         tessara::gui::TFormMain& window = mainWindow.window;
         setWallSize(window, 3, 4);
-        control<gui::WallGridView>(window, "DrawGrid")->setSelection({1, 1, 3, 2});
+        control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 1, .left = 1, .bottom = 2, .right = 3});
         control<QComboBox>(window, "RadioGroupMergeSource")->setCurrentIndex(1);
         control<QToolButton>(window, "ToolButtonMerge")->click();
         QCOMPARE(bus.read(16, 2s).size(), 16); // the merge frame
@@ -170,7 +170,7 @@ void TestScenesWindow::recallingAnEmptyScene()
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
     setWallSize(window, 3, 3);
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({0, 1, 1, 2});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 1, .left = 0, .bottom = 2, .right = 1});
     QVERIFY(bus.readAll(100ms).isEmpty());
 
     BusReader reader(bus, 16, 3s);
@@ -207,7 +207,7 @@ void TestScenesWindow::aRecallWithoutAStoreStillTellsTheBoxes()
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
     setWallSize(window, 4, 5);
-    control<gui::WallGridView>(window, "DrawGrid")->setSelection({2, 0, 4, 3});
+    control<gui::WallGridView>(window, "DrawGrid")->setSelection({.top = 0, .left = 2, .bottom = 3, .right = 4});
     const QByteArray before = liveBytes(window);
     window.SpeedButtonSense(15);
     QCOMPARE(bus.read(16, 2s), sceneFrame(0x1C, 15, 2, 3, 4, 4, 5));

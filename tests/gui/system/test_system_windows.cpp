@@ -14,6 +14,7 @@
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
+#include "support/hexbytes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -62,13 +63,14 @@ struct Wall {
         : dir(busSettings(bus))
         , main(std::make_unique<test::MainWindow>(dir.path()))
     {
-        main->session.live().scene.rows = 2;
-        main->session.live().scene.columns = 3;
-        main->session.announceWall();
-        select({0, 0, 2, 1});
+        main->session.editWall([&](files::SceneSlot& live) {
+            live.scene.rows = 2;
+            live.scene.columns = 3;
+        });
+        select({.top = 0, .left = 0, .bottom = 1, .right = 2});
         MessageBox::takeShown(); // what start-up says (the logo) is not these windows' business
     }
-    void select(const gui::GridSelection& block)
+    void select(const link::CellBlock& block)
     {
         control<gui::WallGridView>(main->window, "DrawGrid")->setSelection(block);
     }
@@ -80,11 +82,6 @@ struct Wall {
     TempDataDir dir;
     std::unique_ptr<test::MainWindow> main;
 };
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
 {
@@ -208,8 +205,9 @@ void TestSystemWindows::functionControlsSend_data()
     // The whole 2 x 3 wall is selected.
     const auto row = [](const char* control, const char* codeAndValue) {
         QTest::newRow(control) << QString::fromLatin1(control)
-                               << hex("E0 10 07 02") + hex(codeAndValue).left(1) + hex("00 00 01 02 02 03")
-                + hex(codeAndValue).mid(1) + hex("00 00 00 00");
+                               << test::hexArray("E0 10 07 02") + test::hexArray(codeAndValue).left(1)
+                + test::hexArray("00 00 01 02 02 03") + test::hexArray(codeAndValue).mid(1)
+                + test::hexArray("00 00 00 00");
     };
     row("RadioGroup1_0", "48 00");
     row("RadioGroup1_1", "48 01");
@@ -272,7 +270,7 @@ void TestSystemWindows::radioGroupsShowWhatThisRunLastSent()
     wall.main->session.setLanguage(gui::Chinese);
     QCOMPARE(control<QGroupBox>(window, "RadioGroup_Picture")->title(), QStringLiteral("图像清晰度（本次上次发送）"));
 
-    wall.main->session.port(link::PortRole::Bus).Close();
+    wall.main->session.closePort(link::PortRole::Bus);
     control<QRadioButton>(window, "RadioGroup1_1")->click();
     window.hide();
     window.show();
@@ -308,7 +306,7 @@ void TestSystemWindows::irregularMergeIsKeptAndOffered()
     window.show();
     QSignalSpy queued(&wall.main->session, &session::Session::submitted);
     control<QRadioButton>(window, "RadioGroup_Merge_Mode_1")->click();
-    QCOMPARE(wall.sent(16), hex("E0 10 07 02 61 00 00 01 02 02 03 01 00 00 00 00"));
+    QCOMPARE(wall.sent(16), test::hexArray("E0 10 07 02 61 00 00 01 02 02 03 01 00 00 00 00"));
     QCOMPARE(queued.size(), 1);
     QCOMPARE(queued.at(0).at(2).toLongLong(), 0); // no pause after it
     QCOMPARE(storedInteger(wall.dir, Setting::MergeModeSelect), 1);
@@ -336,21 +334,21 @@ void TestSystemWindows::clockTimerRefusesAConflict()
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Time input error!")});
     QCOMPARE(wall.bus.readAll(300ms), QByteArray());
 
-    wall.select({1, 0, 1, 0});
+    wall.select({.top = 0, .left = 1, .bottom = 0, .right = 1});
     setTimes(0, 2);
     QCOMPARE(MessageBox::takeShown(), QStringList());
-    QCOMPARE(wall.sent(19), hex("E0 13 07 02 53 00 01 00 01 02 03 00 16 1E 02 16 1E 00 00"));
+    QCOMPARE(wall.sent(19), test::hexArray("E0 13 07 02 53 00 01 00 01 02 03 00 16 1E 02 16 1E 00 00"));
 }
 
 void TestSystemWindows::updateTimeSetsTheWholeWallsClock()
 {
     Wall wall;
-    wall.select({1, 1, 1, 1}); // one panel: the clock still goes to the whole wall
+    wall.select({.top = 1, .left = 1, .bottom = 1, .right = 1}); // one panel: the clock still goes to the whole wall
     auto& window = wall.window<gui::TSoft_Configre>();
     window.setClock([] { return QDateTime(QDate(2026, 12, 19), QTime(13, 5, 59)); });
     window.show();
     control<QPushButton>(window, "Button_Time_Update")->click();
-    QCOMPARE(wall.sent(19), hex("E0 13 07 02 52 00 00 01 02 02 03 14 1A 0C 13 0D 05 00 00"));
+    QCOMPARE(wall.sent(19), test::hexArray("E0 13 07 02 52 00 00 01 02 02 03 14 1A 0C 13 0D 05 00 00"));
 }
 
 void TestSystemWindows::matrixRateTakesOnlyListedRates()
@@ -403,13 +401,12 @@ void TestSystemWindows::pcTimerSwitchesTheMainWindowsTimer()
 void TestSystemWindows::remoteKeysQueueWithTheRegionPause()
 {
     Wall wall;
-    wall.main->session.live().scene.columns = 2;
-    wall.main->session.announceWall();
-    wall.select({0, 1, 0, 1}); // panel (1, 0) of a 2 x 2 wall
+    wall.main->session.editWall([&](files::SceneSlot& live) { live.scene.columns = 2; });
+    wall.select({.top = 1, .left = 0, .bottom = 1, .right = 0}); // panel (1, 0) of a 2 x 2 wall
     auto& remote = wall.window<gui::TFormIR>();
     remote.show();
-    const QByteArray ok = hex("E0 10 07 02 21 01 00 01 00 02 02 62 00 00 00 00");
-    const QByteArray up = hex("E0 10 07 02 21 01 00 01 00 02 02 16 00 00 00 00");
+    const QByteArray ok = test::hexArray("E0 10 07 02 21 01 00 01 00 02 02 62 00 00 00 00");
+    const QByteArray up = test::hexArray("E0 10 07 02 21 01 00 01 00 02 02 16 00 00 00 00");
     std::vector<PtyPair::Chunk> chunks;
     std::thread reader([&] { chunks = wall.bus.readTimed(int(ok.size() + up.size()), 3s); });
     control<QPushButton>(remote, "Button5")->click();
@@ -438,7 +435,7 @@ void TestSystemWindows::remoteWorksFromTheKeyboard()
     auto* exit = control<QPushButton>(remote, "Button9");
     exit->setFocus();
     QTest::keyClick(exit, Qt::Key_Space);
-    QCOMPARE(wall.sent(16), hex("E0 10 07 02 21 00 00 01 02 02 03 D6 00 00 00 00"));
+    QCOMPARE(wall.sent(16), test::hexArray("E0 10 07 02 21 00 00 01 02 02 03 D6 00 00 00 00"));
     QTest::keyClick(control<QPushButton>(remote, "btnClose"), Qt::Key_Space);
     QVERIFY(!remote.isVisible());
 }

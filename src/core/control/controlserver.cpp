@@ -1,4 +1,4 @@
-#include "core/app/controlserver.h"
+#include "core/control/controlserver.h"
 
 #include "core/files/settings.h"
 #include "core/system/adminpassword.h"
@@ -21,7 +21,7 @@
 #include <cstring>
 #include <memory>
 
-namespace tessara::app {
+namespace tessara::control {
 
 namespace {
 
@@ -238,4 +238,4 @@ void ControlServer::serve(QIODevice* client, bool needsToken)
     idle->start(m_idleTimeout);
 }
 
-} // namespace tessara::app
+} // namespace tessara::control

@@ -7,7 +7,7 @@
 // Several clients are served at once; a client idle for longer than the idle timeout, or one
 // that sends a line over kMaxRequestBytes, is told so and dropped.
 
-#include "core/app/controlprotocol.h"
+#include "core/control/controlprotocol.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -20,7 +20,7 @@ class QIODevice;
 class QLocalServer;
 class QTcpServer;
 
-namespace tessara::app {
+namespace tessara::control {
 
 // $XDG_RUNTIME_DIR/tessara/control; empty when the system gives no runtime folder at all.
 QString controlSocketPath();
@@ -61,4 +61,4 @@ private:
     std::chrono::milliseconds m_idleTimeout = kIdleTimeout;
 };
 
-} // namespace tessara::app
+} // namespace tessara::control

@@ -1,8 +1,7 @@
-#include "core/app/controlprotocol.h"
+#include "core/control/controlprotocol.h"
 
 #include "core/app/wallcommands.h"
 #include "core/display/blockcommands.h"
-#include "core/files/settings.h"
 #include "core/files/sources.h"
 #include "core/link/decoder.h"
 #include "core/matrix/linkage.h"
@@ -16,7 +15,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace tessara::app {
+namespace tessara::control {
 
 namespace {
 
@@ -50,7 +49,7 @@ int numberOrRefuse(const QString& word, int min, int max, const QString& what)
 }
 
 // TOP,LEFT,BOTTOM,RIGHT counted from 1, inside the live wall.
-files::CellBlock blockOrRefuse(const QString& word, const files::WallScene& wall)
+link::CellBlock blockOrRefuse(const QString& word, const files::WallScene& wall)
 {
     const QStringList parts = word.split(QLatin1Char(','));
     const QString shape = QStringLiteral("a block is TOP,LEFT,BOTTOM,RIGHT, not \"%1\"").arg(word);
@@ -70,7 +69,7 @@ files::CellBlock blockOrRefuse(const QString& word, const files::WallScene& wall
                           .arg(wall.rows)
                           .arg(wall.columns));
     }
-    return {left - 1, top - 1, right - 1, bottom - 1};
+    return {.top = top - 1, .left = left - 1, .bottom = bottom - 1, .right = right - 1};
 }
 
 QString withoutSpaces(QString text)
@@ -174,7 +173,7 @@ void ControlProtocol::power(QStringList& words, ControlOutcome& outcome)
     const files::WallScene& wall = m_session.wall();
     link::PlanBuilder plan = m_session.newPlan();
     if (words.size() == 2) {
-        const files::CellBlock block = blockOrRefuse(words[1], wall);
+        const link::CellBlock block = blockOrRefuse(words[1], wall);
         display::sendToBlock(plan, on ? display::kCodePowerOn : display::kCodePowerOff, files::regionOf(block, wall));
         outcome.cause = on ? QStringLiteral("Power on") : QStringLiteral("Power off");
     } else {
@@ -199,36 +198,36 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
                               : QStringLiteral("usage: %1 TOP,LEFT,BOTTOM,RIGHT SOURCE%2")
                                     .arg(verb, merge ? QStringLiteral(" [--input N]") : QString()));
     }
-    files::WallScene& wall = m_session.live().scene;
-    const files::CellBlock block = blockOrRefuse(words.takeFirst(), wall);
+    const link::CellBlock block = blockOrRefuse(words.takeFirst(), m_session.wall());
     const int productType = m_session.productType();
-    LayoutChoice choice;
+    app::LayoutChoice choice;
     // Unmerge gives the panels the source the window's signal-type choice shows, as its button does.
-    choice.sourceCode = unmerge
-        ? files::sourceCodeOf(m_session.settings().integer(files::Setting::SourceSelect), productType)
-        : sourceOrRefuse(words.join(QLatin1Char(' ')), productType);
+    choice.sourceCode = unmerge ? files::sourceCodeOf(m_session.signalType(), productType)
+                                : sourceOrRefuse(words.join(QLatin1Char(' ')), productType);
     choice.mixedMatrix = m_session.matrixSettings().mixedOn;
-    choice.inputId = static_cast<std::uint8_t>(m_session.settings().integer(files::Setting::InputId));
+    choice.inputId = static_cast<std::uint8_t>(m_session.inputId());
     link::PlanBuilder plan = m_session.newPlan();
-    if (unmerge) {
-        unmergeBlock(wall, block, choice, plan);
-        outcome.cause = QStringLiteral("Unmerge");
-    } else if (!merge) {
-        selectBlockSource(wall, block, choice.sourceCode, plan);
-        outcome.cause = QStringLiteral("Source");
-    } else if (input) {
-        const matrix::MatrixContext context = m_session.matrixContext();
-        LinkedMerge linked{choice, std::nullopt, static_cast<std::uint16_t>(*input)};
-        if (m_session.matrixSettings().linkageOn)
-            linked.typeNumber = matrix::mergeTypeNumber(context, choice.sourceCode, productType);
-        mergeWithLinkage(wall, block, linked, context, plan);
-        outcome.cause = QStringLiteral("Merge with matrix linkage");
-    } else {
-        mergeBlock(wall, block, choice, plan);
-        outcome.cause = QStringLiteral("Merge");
-    }
+    m_session.editWall([&](files::SceneSlot& live) {
+        files::WallScene& wall = live.scene;
+        if (unmerge) {
+            app::unmergeBlock(wall, block, choice, plan);
+            outcome.cause = QStringLiteral("Unmerge");
+        } else if (!merge) {
+            app::selectBlockSource(wall, block, choice.sourceCode, plan);
+            outcome.cause = QStringLiteral("Source");
+        } else if (input) {
+            const matrix::MatrixContext context = m_session.matrixContext();
+            app::LinkedMerge linked{choice, std::nullopt, static_cast<std::uint16_t>(*input)};
+            if (m_session.matrixSettings().linkageOn)
+                linked.typeNumber = matrix::mergeTypeNumber(context, choice.sourceCode, productType);
+            app::mergeWithLinkage(wall, block, linked, context, plan);
+            outcome.cause = QStringLiteral("Merge with matrix linkage");
+        } else {
+            app::mergeBlock(wall, block, choice, plan);
+            outcome.cause = QStringLiteral("Merge");
+        }
+    });
     outcome.plan = plan.take();
-    outcome.wallChanged = true;
 }
 
 void ControlProtocol::send(const QStringList& words, ControlOutcome& outcome)
@@ -290,11 +289,9 @@ QByteArray ControlProtocol::run(QByteArrayView line)
         m_session.runner().stop();
     if (const quint64 ticket = m_session.submit(std::move(outcome.plan), outcome.cause))
         outcome.answer.insert(QStringLiteral("ticket"), qint64(ticket));
-    if (outcome.wallChanged)
-        m_session.announceWall();
     if (outcome.recalledScene > 0)
         Q_EMIT sceneRecalled(outcome.recalledScene - 1);
     return answerLine(outcome.answer);
 }
 
-} // namespace tessara::app
+} // namespace tessara::control

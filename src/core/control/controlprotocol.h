@@ -31,7 +31,7 @@
 #include <functional>
 #include <map>
 
-namespace tessara::app {
+namespace tessara::control {
 
 // The longest request line, its line end not counted.
 inline constexpr qsizetype kMaxRequestBytes = 1024;
@@ -42,8 +42,7 @@ struct ControlOutcome {
     link::Plan plan; // to queue (may be empty)
     QString cause;   // names the plan where the sending is followed ("Merge")
     bool stop = false;
-    bool wallChanged = false; // the live wall record was changed: grids repaint
-    int recalledScene = 0;    // 1 ... 16 after a recall
+    int recalledScene = 0; // 1 ... 16 after a recall
 };
 
 class ControlProtocol : public QObject {
@@ -55,11 +54,11 @@ public:
     // status are refused, not held.
     void setBlockedCheck(std::function<bool()> blocked) { m_blocked = std::move(blocked); }
 
-    // What the request line (without its line end) does: the live wall and the scene store
-    // are changed as the buttons change them; nothing is queued.
+    // What the request line (without its line end) does: the live wall (announced) and the
+    // scene store are changed as the buttons change them; nothing is queued.
     ControlOutcome plan(QByteArrayView line);
-    // plan(), then the plan queued (or the runner stopped) and the wall announced; the answer
-    // line, without its line end.
+    // plan(), then the plan queued (or the runner stopped); the answer line, without its line
+    // end.
     QByteArray run(QByteArrayView line);
 
 Q_SIGNALS:
@@ -83,4 +82,4 @@ private:
 QByteArray answerLine(const QJsonObject& answer);
 QJsonObject errorAnswer(const QString& reason);
 
-} // namespace tessara::app
+} // namespace tessara::control

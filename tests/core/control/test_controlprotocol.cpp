@@ -1,6 +1,6 @@
 // Control requests as a script sends them: the answer line and the plan each one queues.
 
-#include "core/app/controlprotocol.h"
+#include "core/control/controlprotocol.h"
 #include "core/link/decoder.h"
 #include "core/scenes/scenestore.h"
 #include "core/session/session.h"
@@ -26,17 +26,13 @@ struct Wall {
         , session(dir.path())
         , protocol(session)
     {
-        session.settings().load();
-        session.portTable().setExplicitMap(session.settings().portMap());
-        session.port(link::PortRole::Bus).Open(3, 9600);
-        matrix::MatrixSettings matrix = session.matrixSettings();
-        matrix.idTexts.fill(u"3"_s); // as the window's address boxes hold them
-        session.setMatrixSettings(matrix);
+        session.load();
+        session.openPort(link::PortRole::Bus, 3, 9600);
     }
     test::PtyPair bus;
     test::TempDataDir dir;
     session::Session session;
-    app::ControlProtocol protocol;
+    control::ControlProtocol protocol;
 };
 
 // The plan's commands as hex lines, each followed by its pause when it has one.
@@ -112,7 +108,7 @@ void TestControlProtocol::requestsBecomeTheButtonsPlans()
     QFETCH(QStringList, plan);
     QFETCH(QString, cause);
     Wall wall;
-    const app::ControlOutcome outcome = wall.protocol.plan(request);
+    const control::ControlOutcome outcome = wall.protocol.plan(request);
     QVERIFY2(
         outcome.answer.value(QStringLiteral("ok")).toBool(), qPrintable(outcome.answer.value(u"error"_s).toString()));
     QCOMPARE(planText(outcome.plan), plan);
@@ -192,7 +188,7 @@ void TestControlProtocol::aSceneSaveKeepsTheWallInTheStore()
 {
     Wall wall;
     QVERIFY(wall.protocol.plan("merge 1,1,2,2 DVI").answer.value(QStringLiteral("ok")).toBool());
-    const app::ControlOutcome saved = wall.protocol.plan("scene save 5");
+    const control::ControlOutcome saved = wall.protocol.plan("scene save 5");
     QVERIFY2(saved.answer.value(QStringLiteral("ok")).toBool(), qPrintable(saved.answer.value(u"error"_s).toString()));
     QCOMPARE(planText(saved.plan), (QStringList{u"E0 10 07 02 1D 04 00 00 00 02 02 04 00 00 00 00 +100ms"_s}));
     const std::optional<files::SceneSlot> stored = scenes::readSceneSlot(wall.session.dataDir(), 5);

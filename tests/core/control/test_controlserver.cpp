@@ -1,7 +1,7 @@
 // The control server as clients meet it: the local socket and its folder, several clients,
 // idle and over-long clients, a socket left behind or still in use, and the TCP token.
 
-#include "core/app/controlserver.h"
+#include "core/control/controlserver.h"
 #include "core/files/settings.h"
 #include "core/session/session.h"
 #include "core/system/adminpassword.h"
@@ -39,8 +39,8 @@ struct Server {
     [[nodiscard]] QString socketPath() const { return dir.file(u"tessara/control"_s); }
     test::TempDataDir dir;
     session::Session session;
-    app::ControlProtocol protocol;
-    app::ControlServer server;
+    control::ControlProtocol protocol;
+    control::ControlServer server;
 };
 
 // The next answer line the client gets; empty when none comes.
@@ -106,7 +106,7 @@ void TestControlServer::theSocketIsPrivateAndServesSeveralClients()
 {
     Server s;
     QString problem;
-    QCOMPARE(s.server.listenLocal(s.socketPath(), &problem), app::ControlServer::Listen::Listening);
+    QCOMPARE(s.server.listenLocal(s.socketPath(), &problem), control::ControlServer::Listen::Listening);
     QCOMPARE(modeOf(QFileInfo(s.socketPath()).absolutePath()), 0700);
     QCOMPARE(modeOf(s.socketPath()), 0600);
     QLocalSocket first;
@@ -127,9 +127,9 @@ void TestControlServer::idleAndOverlongClientsAreDropped_data()
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QString>("error");
     QTest::newRow("silent") << QByteArray() << u"nothing asked for 300 ms; closed"_s;
-    QTest::newRow("a line too long") << QByteArray(app::kMaxRequestBytes + 1, 'a') + '\n'
+    QTest::newRow("a line too long") << QByteArray(control::kMaxRequestBytes + 1, 'a') + '\n'
                                      << u"a request is at most 1024 bytes; closed"_s;
-    QTest::newRow("no line end ever") << QByteArray(app::kMaxRequestBytes + 10, 'a')
+    QTest::newRow("no line end ever") << QByteArray(control::kMaxRequestBytes + 10, 'a')
                                       << u"a request is at most 1024 bytes; closed"_s;
 }
 
@@ -140,7 +140,7 @@ void TestControlServer::idleAndOverlongClientsAreDropped()
     Server s;
     s.server.setIdleTimeout(std::chrono::milliseconds(300));
     QString problem;
-    QCOMPARE(s.server.listenLocal(s.socketPath(), &problem), app::ControlServer::Listen::Listening);
+    QCOMPARE(s.server.listenLocal(s.socketPath(), &problem), control::ControlServer::Listen::Listening);
     QLocalSocket client;
     QVERIFY(connected(client, s.socketPath()));
     client.write(sent);
@@ -156,12 +156,12 @@ void TestControlServer::aSocketLeftBehindIsReplacedALiveOneIsNot()
     QVERIFY(QDir().mkpath(QFileInfo(s.socketPath()).absolutePath()));
     QVERIFY(leaveStaleSocket(s.socketPath()));
     QString problem;
-    QCOMPARE(s.server.listenLocal(s.socketPath(), &problem), app::ControlServer::Listen::Listening);
+    QCOMPARE(s.server.listenLocal(s.socketPath(), &problem), control::ControlServer::Listen::Listening);
 
     // A second program finds the first one answering and leaves it alone.
-    app::ControlProtocol otherProtocol(s.session);
-    app::ControlServer other(otherProtocol);
-    QCOMPARE(other.listenLocal(s.socketPath(), &problem), app::ControlServer::Listen::TakenByAnother);
+    control::ControlProtocol otherProtocol(s.session);
+    control::ControlServer other(otherProtocol);
+    QCOMPARE(other.listenLocal(s.socketPath(), &problem), control::ControlServer::Listen::TakenByAnother);
     QVERIFY(problem.contains(u"another Tessara already takes requests"_s));
     QLocalSocket client;
     QVERIFY(connected(client, s.socketPath()));
@@ -170,7 +170,7 @@ void TestControlServer::aSocketLeftBehindIsReplacedALiveOneIsNot()
     // Something that is no socket is never removed.
     const QString plain = s.dir.file(u"tessara/file"_s);
     QVERIFY(s.dir.write(u"tessara/file"_s, "keep"));
-    QCOMPARE(other.listenLocal(plain, &problem), app::ControlServer::Listen::Failed);
+    QCOMPARE(other.listenLocal(plain, &problem), control::ControlServer::Listen::Failed);
     QCOMPARE(s.dir.read(u"tessara/file"_s), QByteArray("keep"));
 }
 
@@ -225,7 +225,7 @@ void TestControlServer::tcpStaysOffWithoutAHashedToken()
     QFETCH(QString, problem);
     Server s;
     QVERIFY(s.dir.writeSettings("[Control]\r\n" + control));
-    QVERIFY(s.session.settings().load());
+    QVERIFY(s.session.load());
     const QStringList problems = s.server.start(s.session.settings(), s.socketPath());
     QCOMPARE(s.server.tcpPort(), quint16(0));
     if (problem.isEmpty()) {
