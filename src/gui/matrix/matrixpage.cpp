@@ -132,7 +132,8 @@ void MatrixPage::settingsChanged(const matrix::MatrixSettings& before)
 void MatrixPage::fillPortChoices()
 {
     for (std::size_t i = 0; i < m_ui.rows.size(); ++i)
-        fillPortChoice(*m_ui.rows[i]->port, m_session.portTable(), m_session.settings().integer(kFamilyKeys[i].port));
+        fillPortChoice(*m_ui.rows[i]->port, m_session.portTable(), m_session.settings().integer(kFamilyKeys[i].port),
+            m_session.language());
 }
 
 void MatrixPage::applyAccessRules()
@@ -153,8 +154,10 @@ void MatrixPage::applyAccessRules()
 
 void MatrixPage::applyTexts()
 {
-    for (std::size_t row = 0; row < m_ui.rows.size(); ++row)
+    for (std::size_t row = 0; row < m_ui.rows.size(); ++row) {
         showConnectCaption(row);
+        namePortItems(*m_ui.rows[row]->port, m_session.portTable(), m_session.language());
+    }
     UpdateMatrixType();
 }
 

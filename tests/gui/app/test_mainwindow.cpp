@@ -210,15 +210,17 @@ void TestMainWindow::aFailedWriteIsReportedAndTheFileKept()
     QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 0);
 }
 
-// A folder the program may not write to is named once at start-up, before anything is lost.
+// A folder the program may not write to is named once at start-up, in one box, before anything
+// is lost.
 void TestMainWindow::aReadOnlyDataFolderIsNamedAtStartUp()
 {
     TempDataDir dir("[Normal]\r\nLanguage_Select=1\r\n");
     QVERIFY(QFile::setPermissions(dir.file(QStringLiteral("MWS_Cfg.ini")), QFile::ReadOwner));
     {
         tessara::test::MainWindow mainWindow(dir.path());
-        const QStringList shown = MessageBox::takeShown(); // then the logo this file names is not there
-        QCOMPARE(shown.size(), 2);
+        // One box: the default logo missing from a folder nobody can write to follows from it.
+        const QStringList shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
         QVERIFY2(
             shown.first().startsWith(QStringLiteral("The data folder cannot be written; changes will not be kept: ")),
             qPrintable(shown.first()));
