@@ -178,7 +178,10 @@ bool NetworkPort::setUpLine(int baud, Clock::time_point deadline)
             }
             if (done())
                 return true;
-            if (const Wait wait = m_wake.wait(m_fd, POLLIN, deadline); wait != Wait::Ready) {
+            // A server that floods the connection keeps the descriptor readable: the deadline
+            // is checked here, not only by the wait.
+            const Wait wait = Clock::now() >= deadline ? Wait::TimedOut : m_wake.wait(m_fd, POLLIN, deadline);
+            if (wait != Wait::Ready) {
                 fail(wait == Wait::TimedOut ? m_name + " " + notDone : closed);
                 return false;
             }
