@@ -16,6 +16,7 @@ namespace tessara::gui {
 namespace {
 constexpr int kBusBaud = 9600;
 const QString kPortClosed = QStringLiteral("Com Closed");
+const QString kPortOpening = QStringLiteral("Com opening…");
 const QString kPortOpenedSuffix = QStringLiteral("  Opened");
 const QString kVirtualSuffix = QStringLiteral(" (virtual wall)");
 using files::Setting;
@@ -54,6 +55,7 @@ PortPanel::PortPanel(session::Session& session, const PortPanelUi& ui, QWidget& 
     connect(m_ui.close, &QPushButton::clicked, this, &PortPanel::btnComCloseClick);
     connect(m_ui.autoOpen, &QCheckBox::clicked, this, &PortPanel::CheckBox_ComOpenClick);
     connect(&m_session, &session::Session::portsChanged, this, &PortPanel::UpdateComStateUI);
+    connect(&m_session, &session::Session::portOpened, this, &PortPanel::portOpened);
 }
 
 void PortPanel::start()
@@ -117,13 +119,18 @@ void PortPanel::Button8Click()
         return;
     }
     const int comNumber = m_session.portTable().comNumberAt(m_ui.port->currentIndex());
-    if (!m_session.openPort(link::PortRole::Bus, comNumber, kBusBaud)) {
-        const int language = m_session.language();
-        // The reason (no such device, a group to join, the program holding it) says what to do.
-        MessageBox::information(&m_window, commontexts::kWarning.text(language),
-            commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + QString::fromStdString(port.lastError()));
-    }
+    m_session.openPort(link::PortRole::Bus, comNumber, kBusBaud);
     m_session.store(Setting::Port, comNumber);
+}
+
+void PortPanel::portOpened(link::PortRole role, bool opened, const QString& error)
+{
+    if (role != link::PortRole::Bus || opened)
+        return;
+    const int language = m_session.language();
+    // The reason (no such device, a group to join, the program holding it) says what to do.
+    MessageBox::information(&m_window, commontexts::kWarning.text(language),
+        commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + error);
 }
 
 void PortPanel::btnComCloseClick()
@@ -139,10 +146,13 @@ void PortPanel::CheckBox_ComOpenClick()
 void PortPanel::UpdateComStateUI()
 {
     const bool open = m_session.port(link::PortRole::Bus).IsOpened();
-    if (m_listRefreshed)
+    const bool opening = m_session.isOpening(link::PortRole::Bus);
+    if (opening)
+        m_ui.state->setText(kPortOpening);
+    else if (m_listRefreshed)
         m_ui.state->setText(open ? m_ui.port->currentText() + kPortOpenedSuffix : kPortClosed);
-    m_ui.open->setEnabled(!open);
-    m_ui.close->setEnabled(open);
+    m_ui.open->setEnabled(!open && !opening);
+    m_ui.close->setEnabled(open || opening); // closing cuts an opening short
 }
 
 } // namespace tessara::gui

@@ -57,6 +57,7 @@ private:
     void Button8Click();
     void btnComCloseClick();
     void CheckBox_ComOpenClick();
+    void portOpened(link::PortRole role, bool opened, const QString& error);
 
     session::Session& m_session;
     PortPanelUi m_ui;

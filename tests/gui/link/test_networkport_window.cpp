@@ -92,6 +92,7 @@ void TestNetworkPortWindow::commandsGoThroughTheServerAndItsLossShowsAsAClosedPo
     control<QPushButton>(window, "Button2")->click();
     control<QComboBox>(window, "cboxPort")->setCurrentIndex(mainWindow.session.portTable().itemOf(3));
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     QVERIFY(mainWindow.session.port(link::PortRole::Bus).IsOpened());
     QCOMPARE(mainWindow.session.port(link::PortRole::Bus).devicePath(), again.address());
 }
@@ -102,6 +103,7 @@ void TestNetworkPortWindow::anUnreachableServerIsReportedAtOpen()
     const TempDataDir dir(wallOn("socket://127.0.0.1:" + std::to_string(unused)));
     MessageBox::takeShown();
     tessara::test::MainWindow mainWindow(dir.path());
+    QVERIFY(mainWindow.waitForPorts());
     const QStringList shown = MessageBox::takeShown();
     QVERIFY(shown.contains(
         QStringLiteral("COM open error,please check it!\ncannot reach 127.0.0.1:%1: connection refused").arg(unused)));
