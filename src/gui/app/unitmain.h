@@ -63,6 +63,7 @@ private:
     void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
     void loadLogo();
     void showRole();
+    void showPolling();
     void applyAccessRules();
 
     // Language

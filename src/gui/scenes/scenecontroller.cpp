@@ -104,13 +104,17 @@ void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::millisec
     m_polling->start(interval, [this] {
         return recallScene(m_poll->next(), scenes::DelayIndex::Keep, QStringLiteral("Scene polling: scene %1 recall"));
     });
+    Q_EMIT pollingChanged(true);
 }
 
 void SceneController::stopPolling()
 {
+    const bool wasRunning = m_poll.has_value();
     m_polling->stop();
     m_poll.reset();
     m_session.setScenePollingRunning(false);
+    if (wasRunning)
+        Q_EMIT pollingChanged(false);
 }
 
 } // namespace tessara::gui

@@ -49,6 +49,8 @@ public:
 Q_SIGNALS:
     // A recall (also one of polling) concerned scene v + 1.
     void sceneSelected(int v);
+    // Scene roll polling started or stopped (by whichever window).
+    void pollingChanged(bool running);
 
 private:
     // cause names the scene with %1.

@@ -33,6 +33,10 @@ public:
     // (connected to the session's closedWhenPlanned()): told as those a closed port dropped.
     void leftOut(int commandCount);
 
+    // Captions the Stop button in the current language, also while it is hidden, so that it
+    // is never without a name.
+    void applyLanguage();
+
     // What the status bar shows of the sending now (empty when nothing).
     [[nodiscard]] QString shownText() const;
 
