@@ -203,6 +203,8 @@ QString TFormMain::sendingText() const
 void TFormMain::buildConnections()
 {
     connect(&m_session, &session::Session::submitted, m_sending, &SendProgress::watch);
+    connect(&m_session, &session::Session::closedWhenPlanned, m_sending,
+        [this](const std::vector<link::PlanStep>& commands) { m_sending->leftOut(int(commands.size())); });
     connect(&m_session, &session::Session::submitted, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::portsChanged, this, &TFormMain::applyAccessRules);
     connect(&m_session, &session::Session::writeFailed, this,

@@ -64,6 +64,7 @@ PortPanel::PortPanel(session::Session& session, const PortPanelUi& ui, QWidget& 
     connect(m_ui.autoOpen, &QCheckBox::clicked, this, &PortPanel::CheckBox_ComOpenClick);
     connect(&m_session, &session::Session::portsChanged, this, &PortPanel::UpdateComStateUI);
     connect(&m_session, &session::Session::languageChanged, this, &PortPanel::applyLanguage);
+    connect(&m_session, &session::Session::portOpened, this, &PortPanel::portOpened);
 }
 
 void PortPanel::applyLanguage()
@@ -137,13 +138,19 @@ void PortPanel::Button8Click()
         return;
     }
     const int comNumber = m_session.portTable().comNumberAt(m_ui.port->currentIndex());
-    if (!m_session.openPort(link::PortRole::Bus, comNumber, kBusBaud)) {
-        const int language = m_session.language();
-        // The reason (no such device, a group to join, the program holding it) says what to do.
-        MessageBox::information(&m_window, commontexts::kWarning.text(language),
-            commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + QString::fromStdString(port.lastError()));
-    }
+    m_session.openPort(link::PortRole::Bus, comNumber, kBusBaud);
     m_session.store(Setting::Port, comNumber);
+}
+
+void PortPanel::portOpened(link::PortRole role, bool opened, const QString& error)
+{
+    if (role != link::PortRole::Bus || opened)
+        return;
+    const int language = m_session.language();
+    // The reason (no such device, a group to join, the program holding it) says what to do; the
+    // opening ended after the click, so the box waits for no one.
+    MessageBox::notice(&m_window, commontexts::kWarning.text(language),
+        commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + error);
 }
 
 void PortPanel::btnComCloseClick()
@@ -160,12 +167,14 @@ void PortPanel::UpdateComStateUI()
 {
     const bool open = m_session.port(link::PortRole::Bus).IsOpened();
     const int language = m_session.language();
-    if (m_listRefreshed) {
+    const bool opening = m_session.isOpening(link::PortRole::Bus);
+    if (opening)
+        m_ui.state->setText(portpaneltexts::kPortOpening.text(language));
+    else if (m_listRefreshed)
         m_ui.state->setText(open ? m_ui.port->currentText() + portpaneltexts::kOpenedSuffix.text(language)
                                  : portpaneltexts::kPortClosed.text(language));
-    }
-    m_ui.open->setEnabled(!open);
-    m_ui.close->setEnabled(open);
+    m_ui.open->setEnabled(!open && !opening);
+    m_ui.close->setEnabled(open || opening); // closing cuts an opening short
 }
 
 } // namespace tessara::gui

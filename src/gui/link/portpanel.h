@@ -60,6 +60,7 @@ private:
     void btnComCloseClick();
     void CheckBox_ComOpenClick();
     void applyLanguage();
+    void portOpened(link::PortRole role, bool opened, const QString& error);
 
     session::Session& m_session;
     PortPanelUi m_ui;

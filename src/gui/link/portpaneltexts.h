@@ -11,6 +11,7 @@ inline constexpr TextPair kVirtualSuffix{"（虚拟拼接墙）", " (virtual wal
 // The first status panel.
 inline constexpr TextPair kNoPortOpened{"未打开串口", "no com opened"};
 inline constexpr TextPair kPortClosed{"串口已关闭", "Com Closed"};
+inline constexpr TextPair kPortOpening{"正在打开串口…", "Com opening…"};
 // After the port choice's text: "COM3  Opened".
 inline constexpr TextPair kOpenedSuffix{"  已打开", "  Opened"};
 

@@ -252,6 +252,7 @@ void TestMainWindow::openAndCloseTheBusPort()
     tessara::gui::TFormMain& window = mainWindow.window;
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     QCOMPARE(statusPanel(window, 0), QStringLiteral("COM3  Opened"));
     QCOMPARE(storedInteger(dir, files::Setting::Port), 3);
     control<QPushButton>(window, "Button10")->click();
@@ -265,6 +266,7 @@ void TestMainWindow::openAndCloseTheBusPort()
     QCOMPARE(storedInteger(dir, files::Setting::AutoOpenBusPort), 0);
 
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     pty.closeMaster(); // the adapter is pulled
     QTRY_COMPARE_WITH_TIMEOUT(statusPanel(window, 0), QStringLiteral("Com Closed"), 3000);
     QVERIFY(control<QPushButton>(window, "Button8")->isEnabled());
@@ -295,10 +297,12 @@ void TestMainWindow::aMissingPortIsReportedAndRemembered()
     QCOMPARE(choice->currentText(), QStringLiteral("COM5"));
     MessageBox::takeShown();
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("COM open error,please check it!\nno such device")});
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     choice->setCurrentIndex(choice->findText(QStringLiteral("COM2")));
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     QCOMPARE(storedInteger(dir, files::Setting::Port), 2);
 }
 
@@ -369,6 +373,7 @@ void TestMainWindow::administratorRules()
     QVERIFY(!vgaPort->isEnabled()); // its box is clear
     QVERIFY(!reset->isEnabled());   // the bus port is closed
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     QVERIFY(reset->isEnabled());
     window.session().setAdministrator(false);
     QVERIFY(!reset->isEnabled());
