@@ -5,6 +5,7 @@
 #include "core/control/controlserver.h"
 #include "core/link/decoder.h"
 #include "core/session/session.h"
+#include "support/openport.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
 
@@ -103,7 +104,7 @@ int main(int argc, char* argv[])
     const test::TempDataDir dir("[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n");
     session::Session session(dir.path());
     session.load();
-    if (!bus.isValid() || !session.openPort(link::PortRole::Bus, 3, 9600)) {
+    if (!bus.isValid() || !test::openPortNow(session, link::PortRole::Bus, 3, 9600)) {
         std::printf("control: no pseudo-terminal for the bus\n");
         return 1;
     }

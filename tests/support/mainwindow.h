@@ -6,6 +6,8 @@
 #include "core/session/session.h"
 #include "gui/app/unitmain.h"
 
+#include <QTest>
+
 namespace tessara::test {
 
 struct MainWindow {
@@ -13,6 +15,21 @@ struct MainWindow {
         : session(dataDir)
         , window(loaded(session))
     {
+        waitForPorts(); // the auto-open
+    }
+    // Until every opening begun (at start or by a click) has ended; ports open off the
+    // window's thread.
+    bool waitForPorts()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                for (int role = 0; role < link::kPortRoleCount; ++role) {
+                    if (session.isOpening(static_cast<link::PortRole>(role)))
+                        return false;
+                }
+                return true;
+            },
+            10000);
     }
     static session::Session& loaded(session::Session& fresh)
     {

@@ -35,6 +35,7 @@ public:
     [[nodiscard]] std::string devicePath() const override { return current().devicePath(); }
     // Why the last opening failed, told by the kind it tried.
     [[nodiscard]] std::string lastError() const override { return current().lastError(); }
+    [[nodiscard]] bool reopensOnWrite() const override { return current().reopensOnWrite(); }
     int SendData(const std::uint8_t* bytes, int count) override { return current().SendData(bytes, count); }
 
 private:

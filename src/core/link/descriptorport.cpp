@@ -1,5 +1,7 @@
 #include "core/link/descriptorport.h"
 
+#include "core/link/logging.h"
+
 #include <unistd.h>
 
 namespace tessara::link {
@@ -9,7 +11,14 @@ bool DescriptorPort::OpenDevice(const std::string& device, int baud)
     if (IsOpened())
         return true;
     std::lock_guard lock(m_mutex);
-    return m_fd >= 0 || openLocked(device, baud);
+    if (m_fd >= 0)
+        return true;
+    m_reopen.reset();
+    m_reopenPending = false;
+    if (!openLocked(device, baud))
+        return false;
+    m_baud = baud;
+    return true;
 }
 
 bool DescriptorPort::Close()
@@ -17,6 +26,36 @@ bool DescriptorPort::Close()
     m_wake.wake();
     std::lock_guard lock(m_mutex);
     closeLocked();
+    m_reopen.reset(); // closed on purpose: it stays closed
+    m_reopenPending = false;
+    return true;
+}
+
+void DescriptorPort::loseLocked()
+{
+    if (reconnects() && m_fd >= 0) {
+        m_reopen = Reopen{m_info.device(), m_baud};
+        m_reopenPending = true;
+        qCWarning(lcLink).noquote() << "lost" << QString::fromStdString(m_reopen->device)
+                                    << "- the next command opens it again";
+    }
+    closeLocked();
+}
+
+bool DescriptorPort::reopenLocked()
+{
+    if (!m_reopen || std::chrono::steady_clock::now() < m_nextReopen)
+        return false;
+    const QString device = QString::fromStdString(m_reopen->device);
+    qCInfo(lcLink).noquote() << "reconnecting to" << device;
+    if (!openLocked(m_reopen->device, m_reopen->baud)) {
+        qCWarning(lcLink).noquote() << "cannot reconnect to" << device << "-" << QString::fromStdString(lastError());
+        m_nextReopen = std::chrono::steady_clock::now() + kReopenHoldOff;
+        return false;
+    }
+    qCInfo(lcLink).noquote() << "reconnected to" << device;
+    m_reopen.reset();
+    m_reopenPending = false;
     return true;
 }
 
@@ -40,7 +79,7 @@ bool DescriptorPort::CheckPresent()
     if (m_fd < 0)
         return false;
     if (!presentLocked()) {
-        closeLocked();
+        loseLocked();
         return false;
     }
     return true;
@@ -49,7 +88,7 @@ bool DescriptorPort::CheckPresent()
 int DescriptorPort::SendData(const std::uint8_t* bytes, int count)
 {
     std::lock_guard lock(m_mutex);
-    if (m_fd < 0 || count <= 0)
+    if (count <= 0 || (m_fd < 0 && !reopenLocked()))
         return 0;
     switch (writeLocked(bytes, count)) {
     case Wait::Ready:
@@ -57,7 +96,7 @@ int DescriptorPort::SendData(const std::uint8_t* bytes, int count)
     case Wait::TimedOut:
         return kStalled;
     case Wait::Gone:
-        closeLocked();
+        loseLocked();
         return 0;
     case Wait::Woken:
         break;

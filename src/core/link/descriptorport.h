@@ -11,7 +11,9 @@
 #include "core/link/wakeablewait.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace tessara::link {
@@ -29,7 +31,9 @@ public:
     bool CheckPresent() final;
     [[nodiscard]] std::string devicePath() const final { return m_info.device(); }
     [[nodiscard]] std::string lastError() const final { return m_info.lastError(); }
-    // 0 for no bytes, as for a closed port.
+    [[nodiscard]] bool reopensOnWrite() const final { return m_reopenPending; }
+    // 0 for no bytes, as for a closed port. A kind that reconnects (reconnects()) opens a port
+    // it lost again first, once a write, within its own opening bound.
     int SendData(const std::uint8_t* bytes, int count) final;
 
 protected:
@@ -48,6 +52,8 @@ protected:
     virtual bool presentLocked() = 0;
     // With the mutex held, just before the descriptor is closed.
     virtual void releaseLocked() { }
+    // Whether a port of this kind that lost its device opens it again on the next write.
+    [[nodiscard]] virtual bool reconnects() const { return false; }
     void closeLocked();
 
     std::mutex m_mutex; // held through writes, reads, open and close
@@ -55,6 +61,25 @@ protected:
     WakeableWait m_wake; // Close() cuts a writer's wait short
     std::atomic<bool> m_open = false;
     PortInfo m_info;
+
+private:
+    struct Reopen {
+        std::string device;
+        int baud = 0;
+    };
+    // With the mutex held: the device went; the port closes, to be opened again if its kind
+    // reconnects.
+    void loseLocked();
+    bool reopenLocked();
+
+    // After a reconnect failed, the writes of this long give up at once: the rest of a plan
+    // does not wait for the opening bound command after command.
+    static constexpr std::chrono::milliseconds kReopenHoldOff{1000};
+
+    int m_baud = 0; // of the last opening
+    std::chrono::steady_clock::time_point m_nextReopen;
+    std::optional<Reopen> m_reopen; // a lost port the next write opens again
+    std::atomic<bool> m_reopenPending = false;
 };
 
 } // namespace tessara::link

@@ -2,6 +2,7 @@
 
 #include "core/link/logging.h"
 
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -16,6 +17,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tessara::link {
 
@@ -74,7 +78,80 @@ std::optional<NetworkAddress> parseNetworkAddress(std::string_view device)
     return address;
 }
 
-NetworkPort::NetworkPort() = default;
+Resolution systemResolve(const std::string& host, int port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    Resolution resolution;
+    if (const int error = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); error != 0) {
+        resolution.error = asClause(::gai_strerror(error));
+        return resolution;
+    }
+    for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
+        Resolution::Address address;
+        address.size = std::min<socklen_t>(candidate->ai_addrlen, sizeof address.address);
+        std::memcpy(&address.address, candidate->ai_addr, address.size);
+        resolution.addresses.push_back(address);
+    }
+    ::freeaddrinfo(found);
+    return resolution;
+}
+
+namespace {
+
+// The resolver runs on a thread of its own that is left to finish alone when the deadline
+// passes or Close() comes first: a silent name server cannot hold the opening past its bound,
+// nor a Close() at all. The thread tells it is done through a pipe, so the wait is the port's
+// wakeable one.
+struct Lookup {
+    Lookup()
+    {
+        if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            pipe[0] = pipe[1] = -1;
+    }
+    ~Lookup()
+    {
+        for (const int fd : pipe) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+
+    int pipe[2];
+    std::mutex mutex;
+    std::optional<Resolution> result;
+};
+
+// Nothing when the deadline passed or the wait was cut short first.
+std::optional<Resolution> resolveBy(
+    const Resolver& resolver, const std::string& host, int port, const WakeableWait& wake, Clock::time_point deadline)
+{
+    auto lookup = std::make_shared<Lookup>();
+    if (lookup->pipe[0] < 0)
+        return Resolution{{}, reason(errno)};
+    std::thread([lookup, resolver, host, port] {
+        Resolution resolution = resolver(host, port);
+        const std::lock_guard lock(lookup->mutex);
+        lookup->result = std::move(resolution);
+        const char done = 1;
+        [[maybe_unused]] const ssize_t written = ::write(lookup->pipe[1], &done, 1);
+    }).detach();
+    if (wake.wait(lookup->pipe[0], POLLIN, deadline) != WakeableWait::Result::Ready)
+        return std::nullopt;
+    const std::lock_guard lock(lookup->mutex);
+    return std::move(lookup->result);
+}
+
+} // namespace
+
+NetworkPort::NetworkPort(Resolver resolver)
+    : m_resolver(std::move(resolver))
+{
+}
 
 NetworkPort::~NetworkPort()
 {
@@ -111,29 +188,31 @@ bool NetworkPort::openLocked(const std::string& device, int baud)
     return true;
 }
 
-// Tries each address the host name gives until one answers, all within the deadline. The
-// name lookup itself uses the system resolver's own time limits.
+// Looks the host name up and tries each address it gives until one answers, all within the
+// deadline.
 bool NetworkPort::connectTo(const NetworkAddress& address, Clock::time_point deadline)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (const int error = ::getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found);
-        error != 0) {
-        fail("cannot reach " + m_name + ": " + asClause(::gai_strerror(error)));
+    const std::optional<Resolution> found = resolveBy(m_resolver, address.host, address.port, m_wake, deadline);
+    if (!found) {
+        fail(Clock::now() < deadline
+                ? "cannot reach " + m_name + ": " + reason(ECANCELED)
+                : "cannot resolve " + address.host + " within " + std::to_string(kConnectWaitMs / 1000) + " s");
+        return false;
+    }
+    if (found->addresses.empty()) {
+        fail("cannot resolve " + address.host + ": " + (found->error.empty() ? "no address" : found->error));
         return false;
     }
     int error = ETIMEDOUT;
-    for (const addrinfo* candidate = found; candidate != nullptr && m_fd < 0; candidate = candidate->ai_next) {
-        m_fd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    for (const Resolution::Address& candidate : found->addresses) {
+        m_fd = ::socket(candidate.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_fd < 0) {
             error = errno;
             continue;
         }
         const int on = 1; // each frame leaves at once, not held back to join the next one
         ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (::connect(m_fd, candidate->ai_addr, candidate->ai_addrlen) == 0)
+        if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&candidate.address), candidate.size) == 0)
             break;
         error = errno;
         if (error == EINPROGRESS) {
@@ -151,7 +230,6 @@ bool NetworkPort::connectTo(const NetworkAddress& address, Clock::time_point dea
         ::close(m_fd);
         m_fd = -1;
     }
-    ::freeaddrinfo(found);
     if (m_fd >= 0)
         return true;
     fail("cannot reach " + m_name + ": "
@@ -172,13 +250,16 @@ bool NetworkPort::setUpLine(int baud, Clock::time_point deadline)
     };
     const auto await = [&](const auto& done, const std::string& notDone) {
         while (true) {
-            if (readWaiting() != Wait::Ready) {
-                fail(closed);
+            if (const Wait read = readWaiting(deadline); read != Wait::Ready) {
+                fail(read == Wait::TimedOut ? m_name + " " + notDone : closed);
                 return false;
             }
             if (done())
                 return true;
-            if (const Wait wait = m_wake.wait(m_fd, POLLIN, deadline); wait != Wait::Ready) {
+            // A server that floods the connection keeps the descriptor readable: the deadline
+            // is checked here, not only by the wait.
+            const Wait wait = Clock::now() >= deadline ? Wait::TimedOut : m_wake.wait(m_fd, POLLIN, deadline);
+            if (wait != Wait::Ready) {
                 fail(wait == Wait::TimedOut ? m_name + " " + notDone : closed);
                 return false;
             }
@@ -256,7 +337,7 @@ NetworkPort::Wait NetworkPort::writeAll(const Bytes& bytes, Clock::time_point de
 
 // Reads everything the server has sent without waiting, answering its Telnet commands; Gone
 // when it has closed the connection.
-NetworkPort::Wait NetworkPort::readWaiting()
+NetworkPort::Wait NetworkPort::readWaiting(std::optional<Clock::time_point> answerBy)
 {
     // A server that keeps sending cannot keep a writer here: what is left waits for the next call.
     constexpr int kMaxReads = 64;
@@ -274,9 +355,10 @@ NetworkPort::Wait NetworkPort::readWaiting()
             continue; // the line's received bytes: the boxes never answer
         const Bytes answers = m_telnet->receive(buffer, static_cast<int>(n));
         if (!answers.empty()) {
-            const Wait wait = writeAll(answers, Clock::now() + std::chrono::milliseconds(kWriteWaitMs));
+            const Wait wait
+                = writeAll(answers, answerBy.value_or(Clock::now() + std::chrono::milliseconds(kWriteWaitMs)));
             if (wait != Wait::Ready)
-                return wait == Wait::Woken ? Wait::Woken : Wait::Gone;
+                return wait == Wait::Woken || (wait == Wait::TimedOut && answerBy) ? wait : Wait::Gone;
         }
     }
     return Wait::Ready;

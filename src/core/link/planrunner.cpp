@@ -145,7 +145,7 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
         }
         // A command that did not go out is dropped with its pause: the pause only paces that
         // port's device. A pause of its own paces whatever comes next, and runs.
-        switch (command ? runCommand(job, step, lock) : Outcome::Sent) {
+        switch (command ? runCommand(job, step, report, lock) : Outcome::Sent) {
         case Outcome::Sent: {
             // The pause counts from the drain, not from the report.
             const auto pauseEnd = Clock::now() + step.pauseAfter;
@@ -203,7 +203,8 @@ void PlanRunner::pauseUntil(
     }
 }
 
-PlanRunner::Outcome PlanRunner::runCommand(const Job& job, const PlanStep& step, std::unique_lock<std::mutex>& lock)
+PlanRunner::Outcome PlanRunner::runCommand(
+    const Job& job, const PlanStep& step, PlanReport& report, std::unique_lock<std::mutex>& lock)
 {
     Port* port = m_ports[static_cast<std::size_t>(step.port)];
     if (!port)
@@ -215,6 +216,10 @@ PlanRunner::Outcome PlanRunner::runCommand(const Job& job, const PlanStep& step,
     const int result = port->SendData(step.bytes.data(), static_cast<int>(step.bytes.size()));
     if (result == 0 && wasOpen)
         Q_EMIT portLost(step.port);
+    else if (!wasOpen && port->IsOpened())
+        Q_EMIT portReopened(step.port);
+    if (result == 0 && port->reopensOnWrite())
+        report.portError = port->lastError();
     lock.lock();
     if (result == Port::kStalled) {
         m_stalledThrough[port] = m_nextTicket - 1;

@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct PlanReport {
     int stalled = 0;
     // The cells the commands that did not go out would have shown (PlanStep::shows), and why.
     std::vector<UnsentCells> unsent;
+    // What the port said when it took no command (a lost connection that could not be opened
+    // again); empty when it said nothing.
+    std::string portError;
     bool operator==(const PlanReport&) const = default;
 };
 
@@ -75,6 +79,8 @@ Q_SIGNALS:
     void finished(quint64 ticket, tessara::link::PlanReport report);
     // A port closed while writing to it (its device vanished, or it was closed meanwhile).
     void portLost(tessara::link::PortRole role);
+    // A lost port was opened again by a write to it.
+    void portReopened(tessara::link::PortRole role);
     // The queue ran empty.
     void idle();
 
@@ -89,7 +95,7 @@ private:
 
     void work();
     PlanReport runJob(const Job& job, std::unique_lock<std::mutex>& lock);
-    Outcome runCommand(const Job& job, const PlanStep& step, std::unique_lock<std::mutex>& lock);
+    Outcome runCommand(const Job& job, const PlanStep& step, PlanReport& report, std::unique_lock<std::mutex>& lock);
     [[nodiscard]] bool stopped(const Job& job) const
     {
         return m_stopGeneration != job.generation || m_quit || job.cancelled || job.ticket == m_cancelled;

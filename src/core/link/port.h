@@ -31,6 +31,10 @@ public:
     // Why the last opening failed, in a few words; empty after a success.
     [[nodiscard]] virtual std::string lastError() const = 0;
 
+    // Lost but opened again by the next write (a connection to a device server): commands
+    // for it are still planned, and the write tells whether they went.
+    [[nodiscard]] virtual bool reopensOnWrite() const { return false; }
+
     // Writes the bytes and returns once they have left: count when they all did, 0 when the
     // port is closed (or closes meanwhile), kStalled when the line gave up.
     virtual int SendData(const std::uint8_t* bytes, int count) = 0;

@@ -274,7 +274,12 @@ TSerialPort::Wait TSerialPort::drain(int fd, int count)
             return Wait::Ready; // queue empty and the shift register too (or the driver cannot tell)
         if (Clock::now() >= deadline)
             return Wait::TimedOut;
-        const auto nap = std::max(byteTime * std::max(queued, 1), std::chrono::microseconds(100));
+        // Napping for the whole queue overshoots where it empties faster than the line (a
+        // pseudo-terminal, a USB adapter's own buffer): the last bytes are watched in steps of
+        // half a byte time.
+        constexpr int kNearEnd = 8;
+        const auto nap = std::max(
+            queued > kNearEnd ? byteTime * (queued - kNearEnd) : byteTime / 2, std::chrono::microseconds(100));
         if (const Wait wait = m_wake.wait(fd, 0, Clock::now() + nap); wait == Wait::Woken || wait == Wait::Gone)
             return wait;
     }

@@ -1,6 +1,7 @@
 #include "core/scenes/scenepolling.h"
 
 #include "core/files/decimal.h"
+#include "core/scenes/scenestore.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,7 +10,6 @@ namespace tessara::scenes {
 
 namespace {
 constexpr std::chrono::seconds kIntervalExtra{2};
-const QString kUnnamedInPollList = QStringLiteral("模式1");
 } // namespace
 
 int tickBits(const SceneTicks& ticks)
@@ -70,11 +70,13 @@ PresetSettings readPresetSettings(const files::Settings& settings)
     using files::Setting;
     PresetSettings preset;
     preset.sceneNumber = settings.integer(Setting::SceneId);
+    const std::optional<int> stored = files::parseDecimal(QStringView(settings.text(Setting::SceneId)));
+    preset.shownScene = stored == kLastStateSlot ? 0 : preset.sceneNumber - 1;
     for (int i = 0; i < kUserSceneCount; ++i) {
         const files::SettingKey name{Setting::SceneName, i + 1};
         const auto at = static_cast<std::size_t>(i);
         preset.choiceNames[at] = settings.text(name);
-        preset.pollNames[at] = settings.isDefault(name) ? kUnnamedInPollList : settings.text(name);
+        preset.unnamed[at] = settings.isDefault(name);
     }
     preset.ticked = ticksOfBits(settings.integer(Setting::SceneRollList));
     preset.intervalText = settings.text(Setting::SceneRollInterval);

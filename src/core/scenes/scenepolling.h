@@ -57,9 +57,12 @@ private:
 
 // What the scene preset window shows when it is created.
 struct PresetSettings {
-    int sceneNumber = 1;                              // "SceneID", 1 ... 16: the selected scene
+    int sceneNumber = 1; // "SceneID", 1 ... 16: the selected scene
+    // The scene box opens on this one (0 ... 15): the stored scene, or the first when the
+    // stored one is the last state, which is nobody's choice.
+    int shownScene = 0;
     std::array<QString, kUserSceneCount> choiceNames; // the scene box: "Sence1" for a scene without a name
-    std::array<QString, kUserSceneCount> pollNames;   // the polling list: "模式1" for one without
+    std::array<bool, kUserSceneCount> unnamed{};      // the polling list shows its own word for these
     SceneTicks ticked{};
     QString intervalText;
     bool useMatrix = false;

@@ -61,6 +61,12 @@ std::optional<SceneSlot> readSceneSlot(const files::DataDir& dataDir, int n)
     return slotInStore(store.bytes, n);
 }
 
+bool isNeverSaved(const files::DataDir& dataDir, int n)
+{
+    const std::optional<SceneSlot> slot = readSceneSlot(dataDir, n);
+    return slot && files::isEmpty(slot->scene);
+}
+
 files::WriteResult writeSceneSlot(const files::DataDir& dataDir, int n, const SceneSlot& slot)
 {
     if (!isSlotNumber(n))

@@ -35,6 +35,9 @@ std::optional<SceneSlot> slotInStore(const QByteArray& store, int n);
 // Slot n of the store in the data directory. Nothing when the store does not exist or cannot
 // be read (readSceneStore says why), or for another n.
 std::optional<SceneSlot> readSceneSlot(const files::DataDir& dataDir, int n);
+// True when the store holds slot n but nothing was ever saved in it (a recall gives the empty
+// scene's defaults); false for a saved slot and when there is no store to read.
+bool isNeverSaved(const files::DataDir& dataDir, int n);
 
 // Puts the slot in place n (1 ... 17) by one atomic replace of the whole store: the header
 // anew, the other slots byte for byte, a short file padded with zeros, any bytes after the 17

@@ -32,6 +32,7 @@ Session::Session(const QString& dataDir, QObject* parent)
     }
     connect(&m_runner, &link::PlanRunner::finished, this, &Session::planFinished);
     connect(&m_runner, &link::PlanRunner::portLost, this, &Session::portsChanged);
+    connect(&m_runner, &link::PlanRunner::portReopened, this, &Session::portsChanged);
     // The file's defaults until load(), as the commands that read them expect.
     m_signalType = m_settings.integer(files::Setting::SourceSelect);
     m_inputId = m_settings.integer(files::Setting::InputId);
@@ -63,6 +64,10 @@ Session::~Session()
     m_runner.stop();
     for (auto& port : m_ports)
         port->Close();
+    for (std::thread& opener : m_openers) {
+        if (opener.joinable())
+            opener.join();
+    }
 }
 
 void Session::store(files::SettingKey key, int value)
@@ -97,17 +102,47 @@ link::OpenPorts Session::openPorts() const
 {
     link::OpenPorts open;
     for (const link::PortRole role : kRoles)
-        open = open.with(role, port(role).IsOpened());
+        open = open.with(role, port(role).IsOpened() || port(role).reopensOnWrite());
     return open;
 }
 
-bool Session::openPort(link::PortRole role, int comNumber, int baud)
+void Session::openPort(link::PortRole role, int comNumber, int baud)
 {
-    link::ComPort& opened = portToChange(role);
-    opened.Close();
-    opened.Open(comNumber, baud);
+    if (isOpening(role))
+        return;
+    link::ComPort& port = portToChange(role);
+    port.Close();
+    const auto index = static_cast<std::size_t>(role);
+    m_opening[index] = true;
+    // The table is read here: it may be refreshed on this thread while the opener runs.
+    const std::string device = m_portTable.deviceFor(comNumber);
+    if (device.empty()) { // no device has the number: the port says so at once
+        const bool opened = port.Open(comNumber, baud);
+        QMetaObject::invokeMethod(
+            this, [this, role, opened] { openingEnded(role, opened); }, Qt::QueuedConnection);
+    } else {
+        m_openers[index] = std::thread([this, role, &port, device, baud] {
+            const bool opened = port.OpenDevice(device, baud);
+            QMetaObject::invokeMethod(
+                this, [this, role, opened] { openingEnded(role, opened); }, Qt::QueuedConnection);
+        });
+    }
     Q_EMIT portsChanged();
-    return opened.IsOpened();
+}
+
+bool Session::isOpening(link::PortRole role) const
+{
+    return m_opening[static_cast<std::size_t>(role)];
+}
+
+void Session::openingEnded(link::PortRole role, bool opened)
+{
+    const auto index = static_cast<std::size_t>(role);
+    if (m_openers[index].joinable())
+        m_openers[index].join();
+    m_opening[index] = false;
+    Q_EMIT portsChanged();
+    Q_EMIT portOpened(role, opened, opened ? QString() : QString::fromStdString(port(role).lastError()));
 }
 
 void Session::closePort(link::PortRole role)

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace tessara::session {
@@ -60,9 +61,12 @@ public:
     // kept in the settings file, so that they keep them in later runs.
     void refreshPorts();
     [[nodiscard]] const link::ComPort& port(link::PortRole role) const;
-    // Opens the role's port on COM comNumber, closing what it had open, and announces it
-    // (portsChanged). False when it cannot be opened: port(role).lastError() says why.
-    bool openPort(link::PortRole role, int comNumber, int baud);
+    // Opens the role's port on COM comNumber, closing what it had open, on a thread of its own:
+    // a device server that does not answer holds no window. Announces the start and the end
+    // (portsChanged) and the result (portOpened). Ignored while that port is opening.
+    void openPort(link::PortRole role, int comNumber, int baud);
+    [[nodiscard]] bool isOpening(link::PortRole role) const;
+    // Cuts an opening short too (it then fails).
     void closePort(link::PortRole role);
     // An open port whose device has gone is announced (portsChanged).
     void checkPortPresent(link::PortRole role);
@@ -154,6 +158,8 @@ Q_SIGNALS:
     void roleChanged(bool administrator);
     void languageChanged(int language);
     void portsChanged();
+    // An opening begun by openPort() has ended; when it failed, error says why.
+    void portOpened(tessara::link::PortRole role, bool opened, const QString& error);
     void virtualWallChanged();
     void wallChanged();
     void productTypeChanged();
@@ -178,11 +184,15 @@ private:
     [[nodiscard]] link::ComPort& portToChange(link::PortRole role);
     void planFinished(quint64 ticket, const link::PlanReport& report);
     void mark(const link::CellBlock& cells, std::optional<link::NotSent> why);
+    void openingEnded(link::PortRole role, bool opened);
 
     files::DataDir m_dataDir;
     files::Settings m_settings;
     link::PortTable m_portTable;
     std::array<std::unique_ptr<link::ComPort>, link::kPortRoleCount> m_ports;
+    // The thread opening each port, joined when its opening has ended.
+    std::array<std::thread, link::kPortRoleCount> m_openers;
+    std::array<bool, link::kPortRoleCount> m_opening{};
     matrix::VirtualWall m_virtualWall;
     matrix::VirtualWall m_sentWall;
     link::PlanRunner m_runner;

@@ -1,5 +1,8 @@
 #include "core/system/functionsettings.h"
 
+#include <QHash>
+#include <QObject>
+
 #include <algorithm>
 
 namespace tessara::system {
@@ -26,6 +29,45 @@ constexpr FunctionCommand kCommands[] = {
     {"Button15", kCodeTabletLayout, 4},
     {"Button2", kCodeVersion, 0},
 };
+
+// The remembered items live with the session, as a child of it, so they last exactly one run
+// and every window of that session sees the same.
+class SentChoices : public QObject {
+public:
+    explicit SentChoices(session::Session& session)
+        : QObject(&session)
+    {
+        setObjectName(QStringLiteral("sentChoices"));
+    }
+    QHash<QString, int> items;
+};
+
+SentChoices* findSentChoices(const session::Session& session)
+{
+    for (QObject* child : session.children()) {
+        if (child->objectName() == QLatin1String("sentChoices"))
+            return static_cast<SentChoices*>(child);
+    }
+    return nullptr;
+}
+
+QString controlName(std::string_view control)
+{
+    return QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
+}
+
+// Submits the plan and remembers the item when the plan holds commands for the wire.
+void submitChoice(session::Session& session, link::Plan plan, std::string_view control, int item, const QString& cause)
+{
+    const bool sends = std::ranges::any_of(plan.steps, [](const link::PlanStep& step) { return !step.bytes.empty(); });
+    session.submit(std::move(plan), cause);
+    if (!sends)
+        return;
+    SentChoices* sent = findSentChoices(session);
+    if (sent == nullptr)
+        sent = new SentChoices(session);
+    sent->items.insert(controlName(control), item);
+}
 
 } // namespace
 
@@ -54,8 +96,25 @@ void switchIrregularMerge(session::Session& session, int mode)
 {
     session.setMergeMode(mode);
     link::PlanBuilder plan = session.newPlan();
-    sendFunction(plan, *functionCommand("RadioGroup_Merge_Mode"), session.selectionRegion(), mode);
-    session.submit(plan.take(), QStringLiteral("Irregular merge mode"));
+    const FunctionCommand& command = *functionCommand("RadioGroup_Merge_Mode");
+    sendFunction(plan, command, session.selectionRegion(), mode);
+    submitChoice(session, plan.take(), command.control, mode, QStringLiteral("Irregular merge mode"));
+}
+
+void sendChoice(session::Session& session, const FunctionCommand& command, int item, const QString& cause)
+{
+    link::PlanBuilder plan = session.newPlan();
+    sendFunction(plan, command, session.selectionRegion(), item);
+    submitChoice(session, plan.take(), command.control, item, cause);
+}
+
+std::optional<int> lastSentChoice(const session::Session& session, std::string_view control)
+{
+    const SentChoices* sent = findSentChoices(session);
+    if (sent == nullptr)
+        return std::nullopt;
+    const auto found = sent->items.constFind(controlName(control));
+    return found == sent->items.cend() ? std::nullopt : std::optional<int>(*found);
 }
 
 bool conflicts(const PowerClock& clock)

@@ -55,6 +55,14 @@ void sendFunction(link::PlanBuilder& plan, const FunctionCommand& command, const
 // The irregular merge mode: in force at once, sent without a pause, then stored.
 void switchIrregularMerge(session::Session& session, int mode);
 
+// Sends a radio group's item to the selection with its cause; the run remembers it when
+// commands went out (none do while the bus port is closed).
+void sendChoice(session::Session& session, const FunctionCommand& command, int item, const QString& cause);
+// The item of the radio group `control` last sent in this run (by sendChoice or
+// switchIrregularMerge); nothing before the first. The boxes cannot be asked, so this is all
+// the window can show.
+std::optional<int> lastSentChoice(const session::Session& session, std::string_view control);
+
 // The boxes' own power clock. Modes: 0 off, 1 once, 2 every day, 3 Monday to Friday,
 // 4 Monday to Saturday, 5 Monday to Sunday, 6 Sunday.
 struct PowerClock {

@@ -32,7 +32,7 @@ WindowLogin::Answer WindowLogin::login(const QString& name, const QString& passw
 {
     open();
     const bool byName = m_accounts->hasUsers();
-    const QString user = byName ? name.left(Accounts::kMaxNameLength) : desktopUser();
+    const QString user = byName ? auditedName(name) : desktopUser();
     const QString request = byName ? QStringLiteral("login") : QStringLiteral("login as administrator");
     if (!m_stored.load())
         return answered({Outcome::Refused, m_stored.error(), {}}, user, request);
@@ -51,6 +51,16 @@ WindowLogin::Answer WindowLogin::login(const QString& name, const QString& passw
         break;
     }
     return answered({Outcome::ViewerOnly, QStringLiteral("a viewer may only look"), {}}, user, request);
+}
+
+// A name that is no user's is not written down: it may be a password typed into the name box.
+QString WindowLogin::auditedName(const QString& name) const
+{
+    for (const UserInfo& known : m_accounts->users()) {
+        if (known.name == name)
+            return name;
+    }
+    return QStringLiteral("(unknown name)");
 }
 
 QString WindowLogin::storedPassword()

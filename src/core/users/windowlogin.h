@@ -53,6 +53,7 @@ public:
     [[nodiscard]] QString auditOffNotice();
 
 private:
+    [[nodiscard]] QString auditedName(const QString& name) const;
     void open();
     [[nodiscard]] Answer answered(Answer answer, const QString& user, const QString& request);
 

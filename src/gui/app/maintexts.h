@@ -83,6 +83,10 @@ inline constexpr ControlText kControls[] = {
     {"PItemFreeMerge", {"不规则拼接", "Irregular Merge"}},
 };
 
+// The wall size choices' items; %1 is the count.
+inline constexpr TextPair kRowsItem{"%1 行", "%1 row"};
+inline constexpr TextPair kColumnsItem{"%1 列", "%1 col"};
+
 // The accessible names of the controls whose own text does not tell them apart.
 // clang-format off
 inline constexpr ControlText kAccessibleNames[] = {
@@ -128,6 +132,10 @@ inline constexpr TextPair kCannotWrite{
 
 // What the grid's cells say to a screen reader: the panel, and why its last command was not sent.
 inline constexpr TextPair kPanel{"面板 ", "Panel "};
+// A cell's third line while matrix linkage is on, before the input's number.
+inline constexpr TextPair kMatrixIn{"矩阵输入：", "Matrix In: "};
+// A panel whose source code names no source of the product type.
+inline constexpr TextPair kNoSource{"无信源", "no source"};
 // What the program last sent a panel, beyond its source.
 inline constexpr TextPair kPoweredOff{"已关机", "Powered off"};
 inline constexpr TextPair kFrozen{"画面静止", "Frozen"};

@@ -16,12 +16,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tessara::gui {
 
@@ -74,12 +79,25 @@ constexpr std::array<MatrixRowNames, 3> kMatrixRowNames = {{
         "ComboCom_matrix_DVI", "BT_DVI_Only_Com_Connect"},
 }};
 
+void fitChosenText(QComboBox& box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = box.isEditable();
+    const QSize text(box.fontMetrics().horizontalAdvance(box.currentText()), box.fontMetrics().height());
+    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    box.setMinimumWidth(std::max(box.minimumSizeHint().width(), text.width() + box.width() - field.width()));
+}
+
 void addMatrixRow(QGridLayout& layout, int r, const MatrixRowNames& names, MatrixRowUi& row)
 {
     row.label = named<QLabel>(names[0]);
     row.type = named<QComboBox>(names[1]);
     row.type->setEditable(true);
     row.type->setInsertPolicy(QComboBox::NoInsert);
+    // As wide as the chosen model's name needs: the longest of the catalogue would not leave the
+    // window its designed width.
+    QObject::connect(row.type, &QComboBox::currentTextChanged, row.type, [box = row.type] { fitChosenText(*box); });
     row.address = named<QLineEdit>(names[2]);
     row.ok = named<QPushButton>(names[3], QStringLiteral("OK"));
     row.ownPort = named<QCheckBox>(names[4]);
@@ -261,7 +279,8 @@ QWidget* MainWindowUi::gridAndRightPanel()
 
     // On a short screen the panel scrolls rather than push the status bar off the screen.
     auto* rightScroll = named<QScrollArea>("ScrollRight");
-    rightScroll->setFixedWidth(kRightPanelWidth);
+    rightPanel = rightScroll;
+    rightScroll->setFixedWidth(kRightPanelWidth); // fitRightPanel() widens it for longer texts
     rightScroll->setFrameShape(QFrame::NoFrame);
     rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rightScroll->setWidgetResizable(true);
@@ -282,6 +301,8 @@ QGroupBox* MainWindowUi::portGroup()
     portLayout->setContentsMargins(kGroupMargins);
     portLayout->setSpacing(kPanelSpacing);
     cboxPort = named<QComboBox>("cboxPort");
+    cboxPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cboxPort->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed); // never narrower than its items
     buttonRefresh = named<QPushButton>("Button2");
     checkAutoOpen = named<QCheckBox>("CheckBox_ComOpen");
     portLayout->addWidget(cboxPort, 0, 0);
@@ -445,13 +466,21 @@ void MainWindowUi::setupStatusBar(QMainWindow* window)
     for (std::size_t i = 0; i < status.size(); ++i) {
         status[i] = new QLabel;
         status[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        status[i]->setFixedWidth(kStatusWidths[i]);
-        statusBar->addWidget(status[i]);
+        // At least the designed width, wider for a longer text; messages take what is left.
+        status[i]->setMinimumWidth(kStatusWidths[i]);
+        statusBar->addWidget(status[i], i == 1 ? 1 : 0);
     }
     pollingStatus = named<QPushButton>("pollingStatus");
     pollingStatus->setFlat(true);
     pollingStatus->hide();
     statusBar->addPermanentWidget(pollingStatus);
+}
+
+void MainWindowUi::fitRightPanel()
+{
+    auto* scroll = rightPanel;
+    const int needed = scroll->widget()->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setFixedWidth(std::max(kRightPanelWidth, needed));
 }
 
 QRect openingGeometry(const QRect& available, const QSize& minimum)

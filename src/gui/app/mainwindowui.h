@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 
@@ -46,6 +47,9 @@ struct MainWindowUi {
     void setup(QMainWindow* window);
     // Sizes the window and centres it on its screen, by openingGeometry().
     static void placeOnScreen(QMainWindow& window);
+    // The right-hand panel as wide as its controls' texts need, never narrower than designed;
+    // after a change of language or of the port list.
+    void fitRightPanel();
 
     // Menus
     QMenu* menuSystem = nullptr;
@@ -92,6 +96,7 @@ struct MainWindowUi {
 
     // Grid and its pop-up menu
     WallGridView* grid = nullptr;
+    QScrollArea* rightPanel = nullptr;
     QMenu* popup = nullptr;
     QMenu* popupSources = nullptr;
     std::array<QAction*, 6> popupSourceItems{};

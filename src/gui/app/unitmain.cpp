@@ -104,10 +104,12 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
 
     m_matrix->showStored();
     m_ui.company->setText(m_session.company());
-    if (const QStringList problems = m_session.dataDir().writeProblems(); !problems.isEmpty())
+    const QStringList problems = m_session.dataDir().writeProblems();
+    if (!problems.isEmpty())
         reportWriteFailure(maintexts::kCannotWrite, problems.join(QStringLiteral("; ")));
     provideDefaultLogo(m_session.dataDir());
-    loadLogo();
+    // The default logo missing from a folder that cannot be written follows from that box.
+    loadLogo(problems.isEmpty() || !m_session.settings().isDefault(Setting::UserLogo));
     m_ports->start();
     UpdateUnitMainUI();
     showWall();
@@ -202,6 +204,8 @@ QString TFormMain::sendingText() const
 void TFormMain::buildConnections()
 {
     connect(&m_session, &session::Session::submitted, m_sending, &SendProgress::watch);
+    connect(&m_session, &session::Session::closedWhenPlanned, m_sending,
+        [this](const std::vector<link::PlanStep>& commands) { m_sending->leftOut(int(commands.size())); });
     connect(&m_session, &session::Session::submitted, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::portsChanged, this, &TFormMain::applyAccessRules);
     connect(&m_session, &session::Session::writeFailed, this,
@@ -219,6 +223,7 @@ void TFormMain::buildConnections()
     connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);
+    connect(m_ports, &PortPanel::portListRefreshed, this, [this] { m_ui.fitRightPanel(); });
     connect(
         m_ui.grid, &WallGridView::selectionChanged, this, [this] { m_session.setSelection(m_ui.grid->selection()); });
 
@@ -241,10 +246,12 @@ void TFormMain::buildConnections()
     connect(m_clock, &QTimer::timeout, this, &TFormMain::TimerTimer);
 }
 
-void TFormMain::loadLogo()
+void TFormMain::loadLogo(bool reportMissing)
 {
     const QString path = system::logoPath(m_session.dataDir(), m_session.settings().text(Setting::UserLogo));
     if (!QFileInfo(path).isFile()) {
+        if (!reportMissing)
+            return;
         const int language = m_session.language();
         MessageBox::information(this, commontexts::kWarning.text(language),
             maintexts::kMissingFile.text(language) + QDir::toNativeSeparators(path) + QLatin1Char('!'));
@@ -321,7 +328,12 @@ void TFormMain::UpdateUnitMainUI()
     }
     m_ui.signalType->setCurrentIndex(m_session.signalType());
     m_ui.inputId->setCurrentIndex(m_session.inputId());
+    for (int n = 1; n <= m_ui.wallRows->count(); ++n) {
+        m_ui.wallRows->setItemText(n - 1, maintexts::kRowsItem.text(language).arg(n));
+        m_ui.wallColumns->setItemText(n - 1, maintexts::kColumnsItem.text(language).arg(n));
+    }
     m_matrix->applyTexts();
+    m_ui.fitRightPanel();
     nameControlParts(*this, language);
     applyAccessRules();
     showRole();

@@ -65,7 +65,8 @@ private:
     void buildConnections();
     void createWindows();
     void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
-    void loadLogo();
+    // reportMissing: a missing picture is told in a box.
+    void loadLogo(bool reportMissing);
     void showRole();
     void showPolling();
     void applyAccessRules();

@@ -81,7 +81,7 @@ QStringList WallCellPainter::lines(int row, int column) const
     QStringList texts{QString::number(link::panelNumber(row, column, facts.scene->columns)),
         files::sourceNameOf(panel.sourceCode, facts.productType)};
     if (facts.linkageOn)
-        texts << QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput);
+        texts << maintexts::kMatrixIn.text(facts.language) + QString::number(panel.matrixInput);
     if (facts.sent) {
         const matrix::VirtualPanel& sent = facts.sent->panel(row, column);
         if (!sent.on)
@@ -126,6 +126,8 @@ QString WallCellPainter::describe(int row, int column) const
     const WallCellFacts facts = m_facts();
     QStringList texts = lines(row, column);
     texts.front().prepend(maintexts::kPanel.text(facts.language));
+    if (texts.at(1).isEmpty()) // said, so that the tooltip never ends in a bare comma
+        texts[1] = maintexts::kNoSource.text(facts.language);
     if (const auto why = facts.notSent ? facts.notSent(row, column) : std::nullopt)
         texts << notSentText(*why, facts.language);
     return texts.join(QStringLiteral(", "));

@@ -324,6 +324,7 @@ void TFormPicture::applyLanguage(int language)
     applyTexts(this, picturetexts::kControls, language);
     for (int mode = 0; mode < static_cast<int>(std::size(picturetexts::kFanModes)); ++mode)
         m_fanMode->button(mode)->setText(picturetexts::kFanModes[mode].text(language));
+    m_target->button(static_cast<int>(display::Target::Video))->setText(picturetexts::kVideoTarget.text(language));
     nameControls();
 }
 

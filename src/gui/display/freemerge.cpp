@@ -33,7 +33,7 @@ constexpr std::array<BoxNames, display::kFreeMergeBoxes> kBoxes{{
 // The labels of the fine adjustment rows, in the order of display::freeMergeNudges().
 constexpr std::array<const char*, 4> kNudgeRows{"Label7", "Label8", "Label9", "Label10"};
 
-// The refusal as the operator reads it; the range names the box by its Chinese label.
+// The refusal as the operator reads it; the range names the box by its label.
 QString refusalText(const display::FreeMergeReading& reading, int language)
 {
     using enum display::FreeMergeRefusal;
@@ -44,7 +44,7 @@ QString refusalText(const display::FreeMergeReading& reading, int language)
             return qstrcmp(text.control, kBoxes[std::size_t(reading.box)].label) == 0;
         });
         return freemergetexts::kOutOfRange.text(language)
-            .arg(QString::fromUtf8(row->text.chinese))
+            .arg(row->text.text(language))
             .arg(display::kFreeMergeMin)
             .arg(display::kFreeMergeMax);
     }

@@ -1,7 +1,6 @@
 #pragma once
 
-// The irregular merge window's texts. Its refusals have always been in Chinese only and are
-// shown so in both languages, under the caption kWarning.
+// The irregular merge window's texts: captions, and its refusals under the caption kWarning.
 
 #include "gui/widgets/texttable.h"
 
@@ -24,14 +23,16 @@ inline constexpr ControlText kControls[] = {
 };
 
 inline constexpr TextPair kCaption{"任意拼接设置", "Irregular Merge Set"};
-inline constexpr TextPair kWarning{"警告", "警告"};
-inline constexpr TextPair kNoLength{"幕墙总长度不能为零！", "幕墙总长度不能为零！"};
-inline constexpr TextPair kNoHeight{"幕墙总高度不能为零！", "幕墙总高度不能为零！"};
-inline constexpr TextPair kNoHSize{"单元水平大小不能为零！", "单元水平大小不能为零！"};
-inline constexpr TextPair kNoVSize{"单元垂直大小不能为零！", "单元垂直大小不能为零！"};
-inline constexpr TextPair kCellWider{"幕墙总长度不能小于单元水平大小！", "幕墙总长度不能小于单元水平大小！"};
-inline constexpr TextPair kCellHigher{"幕墙总高度不能小于单元垂直大小！", "幕墙总高度不能小于单元垂直大小！"};
-// %1 names the box (its Chinese label), %2 and %3 the range.
-inline constexpr TextPair kOutOfRange{"%1超出范围（%2至%3）！", "%1超出范围（%2至%3）！"};
+inline constexpr TextPair kWarning{"警告", "Warning"};
+inline constexpr TextPair kNoLength{"幕墙总长度不能为零！", "The screen length must not be zero!"};
+inline constexpr TextPair kNoHeight{"幕墙总高度不能为零！", "The screen height must not be zero!"};
+inline constexpr TextPair kNoHSize{"单元水平大小不能为零！", "The cell H size must not be zero!"};
+inline constexpr TextPair kNoVSize{"单元垂直大小不能为零！", "The cell V size must not be zero!"};
+inline constexpr TextPair kCellWider{
+    "幕墙总长度不能小于单元水平大小！", "The screen length must not be less than the cell H size!"};
+inline constexpr TextPair kCellHigher{
+    "幕墙总高度不能小于单元垂直大小！", "The screen height must not be less than the cell V size!"};
+// %1 names the box (its label in the language), %2 and %3 the range.
+inline constexpr TextPair kOutOfRange{"%1超出范围（%2至%3）！", "%1 is out of range (%2 to %3)!"};
 
 } // namespace tessara::gui::freemergetexts

@@ -38,14 +38,14 @@ inline constexpr ControlText kControls[] = {
     {"Label15", {"绿色", "Green"}},
     {"Label16", {"蓝色", "Blue"}},
     {"Label_WhiteBalance", {"白平衡调整", "White Balance"}},
-    {"gainRedLabel", {"R-GAIN：", "R-GAIN："}},
-    {"gainGreenLabel", {"G-GAIN：", "G-GAIN："}},
-    {"gainBlueLabel", {"B-GAIN：", "B-GAIN："}},
-    {"offsetRedLabel", {"R-OFFSET：", "R-OFFSET："}},
-    {"offsetGreenLabel", {"G-OFFSET：", "G-OFFSET："}},
-    {"offsetBlueLabel", {"B-OFFSET：", "B-OFFSET："}},
-    {"color_save", {"保存", "保存"}},
-    {"color_load", {"载入", "载入"}},
+    {"gainRedLabel", {"R-GAIN：", "R-GAIN:"}},
+    {"gainGreenLabel", {"G-GAIN：", "G-GAIN:"}},
+    {"gainBlueLabel", {"B-GAIN：", "B-GAIN:"}},
+    {"offsetRedLabel", {"R-OFFSET：", "R-OFFSET:"}},
+    {"offsetGreenLabel", {"G-OFFSET：", "G-OFFSET:"}},
+    {"offsetBlueLabel", {"B-OFFSET：", "B-OFFSET:"}},
+    {"color_save", {"保存", "Save"}},
+    {"color_load", {"载入", "Load"}},
 
     {"TabSheet4", {"系统调整", "System"}},
     {"Label23", {"背光(0-255)", "Backlight(0-255)"}},
@@ -72,6 +72,8 @@ inline constexpr ControlText kControls[] = {
 };
 
 inline constexpr TextPair kCaption{"设置", "Setting"};
+// The colour adjustment's target: the video inputs or VGA.
+inline constexpr TextPair kVideoTarget{"视频", "Video"};
 // The items of the fan mode group, in the order of the modes.
 inline constexpr TextPair kFanModes[] = {{"关", "Off"}, {"智能", "Auto"}, {"最大", "Max"}};
 inline constexpr TextPair kFactoryResetAsk{"确定要工厂复位吗？", "Factory Reset？"};

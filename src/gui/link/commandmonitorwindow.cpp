@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -31,6 +33,8 @@ using namespace commandmonitortexts;
 
 // About one screen refresh.
 constexpr int kFrameMs = 16;
+// Room around a cell's text: the style's margins and the sort mark of a header.
+constexpr int kCellPadding = 24;
 
 } // namespace
 
@@ -212,7 +216,8 @@ void CommandMonitorWindow::buildControls()
     const std::array widths{95, 85, 345, 440, 150};
     for (std::size_t column = 0; column < widths.size(); ++column)
         m_table->setColumnWidth(int(column), widths[column]);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The meaning takes what is left; the result is as wide as its longest text (applyLanguage).
+    m_table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     layout->addWidget(m_table, 1);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("monitorStatus"));
@@ -233,6 +238,11 @@ void CommandMonitorWindow::applyLanguage(int language)
     gui::applyAccessibleNames(this, kAccessibleNames, language);
     for (std::size_t i = 0; i < kFilterItems.size(); ++i)
         m_filter->setItemText(int(i), kFilterItems[i].text(language));
+    const QFontMetrics metrics(m_table->font());
+    int result = QFontMetrics(m_table->horizontalHeader()->font()).horizontalAdvance(kColumns[5].text(language));
+    for (const TextPair& fate : kFates)
+        result = std::max(result, metrics.horizontalAdvance(fate.text(language)));
+    m_table->setColumnWidth(5, result + kCellPadding);
     refresh();
 }
 

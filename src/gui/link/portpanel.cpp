@@ -15,13 +15,21 @@ namespace tessara::gui {
 
 namespace {
 constexpr int kBusBaud = 9600;
-const QString kPortClosed = QStringLiteral("Com Closed");
-const QString kPortOpenedSuffix = QStringLiteral("  Opened");
-const QString kVirtualSuffix = QStringLiteral(" (virtual wall)");
 using files::Setting;
+
+QString portItemText(const link::PortTable::Entry& entry, int language)
+{
+    const QString name = QString::fromStdString(link::comName(entry.comNumber));
+    if (entry.device == link::kVirtualDevice)
+        return name + portpaneltexts::kVirtualSuffix.text(language);
+    if (link::isNetworkDevice(entry.device))
+        return QStringLiteral("%1 (%2)").arg(name, QString::fromStdString(entry.device));
+    return name;
+}
+
 } // namespace
 
-void fillPortChoice(QComboBox& choice, const link::PortTable& table, int rememberedCom)
+void fillPortChoice(QComboBox& choice, const link::PortTable& table, int rememberedCom, int language)
 {
     choice.clear();
     for (const auto& entry : table.entries()) {
@@ -29,17 +37,18 @@ void fillPortChoice(QComboBox& choice, const link::PortTable& table, int remembe
         QString about = QString::fromStdString(entry.device);
         if (const std::string description = table.descriptionOf(entry.device); !description.empty())
             about += QStringLiteral(": ") + QString::fromStdString(description);
-        const QString name = QString::fromStdString(link::comName(entry.comNumber));
-        if (entry.device == link::kVirtualDevice)
-            choice.addItem(name + kVirtualSuffix);
-        else if (link::isNetworkDevice(entry.device))
-            choice.addItem(QStringLiteral("%1 (%2)").arg(name, QString::fromStdString(entry.device)));
-        else
-            choice.addItem(name);
+        choice.addItem(portItemText(entry, language));
         choice.setItemData(choice.count() - 1, about, Qt::ToolTipRole);
         choice.setItemData(choice.count() - 1, about, Qt::AccessibleDescriptionRole);
     }
     choice.setCurrentIndex(table.count() > 0 ? table.itemOf(rememberedCom) : -1);
+}
+
+void namePortItems(QComboBox& choice, const link::PortTable& table, int language)
+{
+    const auto& entries = table.entries();
+    for (int i = 0; i < choice.count() && i < static_cast<int>(entries.size()); ++i)
+        choice.setItemText(i, portItemText(entries[static_cast<std::size_t>(i)], language));
 }
 
 PortPanel::PortPanel(session::Session& session, const PortPanelUi& ui, QWidget& window)
@@ -48,12 +57,23 @@ PortPanel::PortPanel(session::Session& session, const PortPanelUi& ui, QWidget& 
     , m_ui(ui)
     , m_window(window)
 {
-    m_ui.state->setText(QStringLiteral("no com opened"));
+    m_ui.state->setText(portpaneltexts::kNoPortOpened.text(m_session.language()));
     connect(m_ui.refresh, &QPushButton::clicked, this, &PortPanel::Button2Click);
     connect(m_ui.open, &QPushButton::clicked, this, &PortPanel::Button8Click);
     connect(m_ui.close, &QPushButton::clicked, this, &PortPanel::btnComCloseClick);
     connect(m_ui.autoOpen, &QCheckBox::clicked, this, &PortPanel::CheckBox_ComOpenClick);
     connect(&m_session, &session::Session::portsChanged, this, &PortPanel::UpdateComStateUI);
+    connect(&m_session, &session::Session::languageChanged, this, &PortPanel::applyLanguage);
+    connect(&m_session, &session::Session::portOpened, this, &PortPanel::portOpened);
+}
+
+void PortPanel::applyLanguage()
+{
+    namePortItems(*m_ui.port, m_session.portTable(), m_session.language());
+    if (m_listRefreshed)
+        UpdateComStateUI();
+    else
+        m_ui.state->setText(portpaneltexts::kNoPortOpened.text(m_session.language()));
 }
 
 void PortPanel::start()
@@ -102,7 +122,8 @@ void PortPanel::checkPresent()
 void PortPanel::Button2Click()
 {
     m_session.refreshPorts();
-    fillPortChoice(*m_ui.port, m_session.portTable(), m_session.settings().integer(Setting::Port));
+    fillPortChoice(
+        *m_ui.port, m_session.portTable(), m_session.settings().integer(Setting::Port), m_session.language());
     m_listRefreshed = true;
     Q_EMIT portListRefreshed();
 }
@@ -117,13 +138,19 @@ void PortPanel::Button8Click()
         return;
     }
     const int comNumber = m_session.portTable().comNumberAt(m_ui.port->currentIndex());
-    if (!m_session.openPort(link::PortRole::Bus, comNumber, kBusBaud)) {
-        const int language = m_session.language();
-        // The reason (no such device, a group to join, the program holding it) says what to do.
-        MessageBox::information(&m_window, commontexts::kWarning.text(language),
-            commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + QString::fromStdString(port.lastError()));
-    }
+    m_session.openPort(link::PortRole::Bus, comNumber, kBusBaud);
     m_session.store(Setting::Port, comNumber);
+}
+
+void PortPanel::portOpened(link::PortRole role, bool opened, const QString& error)
+{
+    if (role != link::PortRole::Bus || opened)
+        return;
+    const int language = m_session.language();
+    // The reason (no such device, a group to join, the program holding it) says what to do; the
+    // opening ended after the click, so the box waits for no one.
+    MessageBox::notice(&m_window, commontexts::kWarning.text(language),
+        commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + error);
 }
 
 void PortPanel::btnComCloseClick()
@@ -139,10 +166,15 @@ void PortPanel::CheckBox_ComOpenClick()
 void PortPanel::UpdateComStateUI()
 {
     const bool open = m_session.port(link::PortRole::Bus).IsOpened();
-    if (m_listRefreshed)
-        m_ui.state->setText(open ? m_ui.port->currentText() + kPortOpenedSuffix : kPortClosed);
-    m_ui.open->setEnabled(!open);
-    m_ui.close->setEnabled(open);
+    const int language = m_session.language();
+    const bool opening = m_session.isOpening(link::PortRole::Bus);
+    if (opening)
+        m_ui.state->setText(portpaneltexts::kPortOpening.text(language));
+    else if (m_listRefreshed)
+        m_ui.state->setText(open ? m_ui.port->currentText() + portpaneltexts::kOpenedSuffix.text(language)
+                                 : portpaneltexts::kPortClosed.text(language));
+    m_ui.open->setEnabled(!open && !opening);
+    m_ui.close->setEnabled(open || opening); // closing cuts an opening short
 }
 
 } // namespace tessara::gui

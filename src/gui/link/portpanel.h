@@ -29,7 +29,9 @@ struct PortPanelUi {
 
 // Fills a port choice with the table's COM numbers (the device as tooltip) and chooses the
 // remembered number, or its nearest entry; nothing is chosen when there is no port.
-void fillPortChoice(QComboBox& choice, const link::PortTable& table, int rememberedCom);
+void fillPortChoice(QComboBox& choice, const link::PortTable& table, int rememberedCom, int language);
+// The items' texts in the language, the choice kept; for a list filled from the same table.
+void namePortItems(QComboBox& choice, const link::PortTable& table, int language);
 
 // The handler names follow the behaviour tables.
 class PortPanel : public QObject {
@@ -57,6 +59,8 @@ private:
     void Button8Click();
     void btnComCloseClick();
     void CheckBox_ComOpenClick();
+    void applyLanguage();
+    void portOpened(link::PortRole role, bool opened, const QString& error);
 
     session::Session& m_session;
     PortPanelUi m_ui;

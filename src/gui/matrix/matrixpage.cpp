@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace tessara::gui {
 
@@ -69,6 +70,14 @@ void MatrixPage::buildConnections()
         for (std::size_t row = 0; row < m_ui.rows.size(); ++row)
             showConnectCaption(row);
     });
+    connect(&m_session, &session::Session::portOpened, this,
+        [this](link::PortRole role, bool opened, const QString& error) {
+            if (opened || std::find(kRoles.begin(), kRoles.end(), role) == kRoles.end())
+                return;
+            const int language = m_session.language();
+            MessageBox::notice(&m_window, commontexts::kWarning.text(language),
+                commontexts::kPortOpenError.text(language) + QLatin1Char('\n') + error);
+        });
 }
 
 int MatrixPage::typePosition(const QComboBox& choice)
@@ -132,7 +141,8 @@ void MatrixPage::settingsChanged(const matrix::MatrixSettings& before)
 void MatrixPage::fillPortChoices()
 {
     for (std::size_t i = 0; i < m_ui.rows.size(); ++i)
-        fillPortChoice(*m_ui.rows[i]->port, m_session.portTable(), m_session.settings().integer(kFamilyKeys[i].port));
+        fillPortChoice(*m_ui.rows[i]->port, m_session.portTable(), m_session.settings().integer(kFamilyKeys[i].port),
+            m_session.language());
 }
 
 void MatrixPage::applyAccessRules()
@@ -153,8 +163,10 @@ void MatrixPage::applyAccessRules()
 
 void MatrixPage::applyTexts()
 {
-    for (std::size_t row = 0; row < m_ui.rows.size(); ++row)
+    for (std::size_t row = 0; row < m_ui.rows.size(); ++row) {
         showConnectCaption(row);
+        namePortItems(*m_ui.rows[row]->port, m_session.portTable(), m_session.language());
+    }
     UpdateMatrixType();
 }
 
@@ -204,12 +216,7 @@ void MatrixPage::connectToggle(std::size_t row)
         return;
     }
     const int comNumber = m_session.portTable().comNumberAt(ui.port->currentIndex());
-    if (!m_session.openPort(kRoles[row], comNumber, m_session.matrixRate())) {
-        const int language = m_session.language();
-        MessageBox::information(&m_window, commontexts::kWarning.text(language),
-            commontexts::kPortOpenError.text(language) + QLatin1Char('\n')
-                + QString::fromStdString(matrixPort(row).lastError()));
-    }
+    m_session.openPort(kRoles[row], comNumber, m_session.matrixRate());
     m_session.store(kFamilyKeys[row].port, comNumber);
 }
 

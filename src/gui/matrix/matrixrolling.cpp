@@ -91,15 +91,21 @@ private:
 
 } // namespace
 
+namespace {
+QString inputItem(int input, int language)
+{
+    return (input < 400 ? rolltexts::kInputItem : rolltexts::kInputItemFrom400).text(language).arg(input);
+}
+} // namespace
+
 TForm_Matrix_Roll_Input_Set::TForm_Matrix_Roll_Input_Set(session::Session& session, QWidget* parent)
     : SessionDialog(session, parent)
 {
     setObjectName(QStringLiteral("Form_Matrix_Roll_Input_Set"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     m_inputs = named<QComboBox>("ComboBox1");
-    // From 400 on the items have two blanks, as the Windows version lists them.
     for (int input = 0; input < kInputCount; ++input)
-        m_inputs->addItem((input < 400 ? QStringLiteral("Input %1") : QStringLiteral("Input  %1")).arg(input));
+        m_inputs->addItem(inputItem(input, session.language()));
     dialogparts::layOutChoiceDialog(*this, m_inputs);
 }
 
@@ -115,6 +121,8 @@ void TForm_Matrix_Roll_Input_Set::applyLanguage(int language)
     setWindowTitle(rolltexts::kInputCaption.text(language));
     applyTexts(this, rolltexts::kInputControls, language);
     m_inputs->setAccessibleName(rolltexts::kInputChoice.text(language));
+    for (int input = 0; input < kInputCount; ++input)
+        m_inputs->setItemText(input, inputItem(input, language));
 }
 
 void TForm_Matrix_Roll_Input_Set::FormShow()
@@ -239,6 +247,9 @@ void TForm_Matrix_Rolling::applyLanguage(int language)
     applyTexts(this, rolltexts::kControls, language);
     m_interval->setAccessibleName(rolltexts::kInterval.text(language));
     m_groups->setAccessibleName(rolltexts::kGroupList.text(language));
+    const auto* config = findChild<QGroupBox*>(QStringLiteral("GroupBox2"));
+    for (const char* fixed : {"ComboBox1", "ComboBox2"}) // the input dialog has a "ComboBox1" too
+        config->findChild<QComboBox*>(QLatin1String(fixed))->setItemText(0, rolltexts::kAvMatrix.text(language));
     m_grid->setAccessibleName(commontexts::kWall.text(language));
     const QSignalBlocker quietly(m_groups); // naming the groups changes none
     for (int g = 0; g < matrix::kRollGroupCount; ++g)

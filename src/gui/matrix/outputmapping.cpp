@@ -82,7 +82,7 @@ TFormMatrixOutSelct::TFormMatrixOutSelct(session::Session& session, QWidget* par
     setObjectName(QStringLiteral("FormMatrixOutSelct"));
     m_outputs = named<QComboBox>("ComboBox1");
     for (int output = 1; output <= kOutputCount; ++output)
-        m_outputs->addItem(QStringLiteral("Output %1").arg(output));
+        m_outputs->addItem(outputtexts::kOutputItem.text(session.language()).arg(output));
     m_outputs->addItem(QString()); // stores the output after the last, as the Windows version does
     dialogparts::layOutChoiceDialog(*this, m_outputs);
 }
@@ -99,6 +99,8 @@ void TFormMatrixOutSelct::applyLanguage(int language)
     setWindowTitle(outputtexts::kSelectCaption.text(language));
     applyTexts(this, outputtexts::kSelectControls, language);
     m_outputs->setAccessibleName(outputtexts::kOutputChoice.text(language));
+    for (int output = 1; output <= kOutputCount; ++output)
+        m_outputs->setItemText(output - 1, outputtexts::kOutputItem.text(language).arg(output));
 }
 
 void TFormMatrixOutSelct::FormShow()

@@ -24,6 +24,8 @@ inline constexpr TextPair kCaption{"矩阵输出", "MatrixOuput"};
 inline constexpr TextPair kSelectCaption{"矩阵输出选择", "Matrix Ouput Select"};
 inline constexpr TextPair kFamilyChoice{"拼接屏输入通道", "Panel Input Source"};
 inline constexpr TextPair kOutputChoice{"矩阵输出", "Matrix output"};
+// The choice's items; %1 is the output.
+inline constexpr TextPair kOutputItem{"输出 %1", "Output %1"};
 // The caption of this window's messages, and of the roll window's.
 inline constexpr TextPair kCaptionOfMessages{"提示!", "Warning!"};
 inline constexpr TextPair kSaved{"保存成功!", "Save Ok!"};

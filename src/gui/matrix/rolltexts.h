@@ -22,6 +22,8 @@ inline constexpr ControlText kControls[] = {
     {"Button3", {"退出", "Exit"}},
     {"Button4", {"输入清除", "Clear All"}},
 };
+// The fixed switcher choices: maker and kind, both the AV switcher.
+inline constexpr TextPair kAvMatrix{"AV矩阵", "AV Matrix"};
 inline constexpr ControlText kInputControls[] = {
     {"Label2", {"选择矩阵输入", "Input Select"}},
     {"Button1", {"确定", "Ok"}},
@@ -41,6 +43,10 @@ inline constexpr TextPair kGroup{"轮询组 %1", "Roll group %1"};
 inline constexpr TextPair kGroupList{"矩阵轮询组", "Roll groups"};
 inline constexpr TextPair kInterval{"间隔时间(秒)", "Group interval in seconds"};
 inline constexpr TextPair kInputChoice{"矩阵输入", "Matrix input"};
+// The choice's items; %1 is the input. From 400 on the items have two blanks, as the Windows
+// version lists them.
+inline constexpr TextPair kInputItem{"输入 %1", "Input %1"};
+inline constexpr TextPair kInputItemFrom400{"输入  %1", "Input  %1"};
 // A cell of the grid: %1 the panel, %2 its input in the group shown, %3 its AV output.
 inline constexpr TextPair kCell{"%1号屏，输入 %2，输出 %3", "Panel %1, input %2, output %3"};
 inline constexpr TextPair kCellOutsideGroups{"%1号屏，不在轮询组内", "Panel %1, not in the roll groups"};

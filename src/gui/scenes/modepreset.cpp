@@ -1,5 +1,7 @@
 #include "gui/scenes/modepreset.h"
 
+#include "core/scenes/scenestore.h"
+
 #include "gui/scenes/presettexts.h"
 #include "gui/scenes/scenecontroller.h"
 #include "gui/widgets/commontexts.h"
@@ -9,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
@@ -25,6 +29,9 @@ namespace {
 constexpr int kPollColumns = 4;
 constexpr int kPollRows = scenes::kUserSceneCount / kPollColumns;
 constexpr int kPollColumnGap = 12;
+// The scene box and the polling list are as wide as this many characters whatever the names,
+// so a rename never moves the buttons; longer names are elided.
+constexpr int kShownNameChars = 11;
 
 } // namespace
 
@@ -49,6 +56,10 @@ void TModePreset::buildControls()
     auto* choose = named<QGroupBox>("GroupBox_SencePreset");
     auto* chooseLayout = new QGridLayout(choose);
     m_scene = named<QComboBox>("cboxMode");
+    m_scene->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_scene->setMinimumContentsLength(kShownNameChars);
+    connect(m_scene, &QComboBox::currentIndexChanged, this,
+        [this](int k) { m_scene->setToolTip(k >= 0 ? m_scene->itemData(k, Qt::ToolTipRole).toString() : QString()); });
     m_load = named<QPushButton>("btnLoadMode");
     m_save = named<QPushButton>("btnSaveMode");
     m_rename = named<QPushButton>("btnMdfModeName");
@@ -107,32 +118,63 @@ void TModePreset::readPresets()
 {
     const scenes::PresetSettings preset = scenes::readPresetSettings(m_session.settings());
     m_session.setCurrentScene(preset.sceneNumber);
+    m_names = preset.choiceNames;
+    m_unnamed = preset.unnamed;
     for (std::size_t i = 0; i < preset.choiceNames.size(); ++i) {
-        m_scene->addItem(preset.choiceNames[i]);
-        auto* entry = new QListWidgetItem(preset.pollNames[i], m_pollList);
+        m_scene->addItem(QString());
+        auto* entry = new QListWidgetItem(m_pollList);
         entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         entry->setCheckState(preset.ticked[i] ? Qt::Checked : Qt::Unchecked);
     }
-    m_scene->setCurrentIndex(preset.sceneNumber - 1);
+    m_scene->setCurrentIndex(preset.shownScene);
     m_interval->setText(preset.intervalText);
     m_useMatrix->setChecked(preset.useMatrix);
     m_useMatrix->setEnabled(false); // until polling has been switched off once
     fitPollList();
+    for (int k = 0; k < scenes::kUserSceneCount; ++k)
+        showSceneName(k);
 }
 
-// Room for exactly four rows, so the sixteen entries stand in four columns.
+// The room of an entry's text: the widest number and kShownNameChars average characters.
+int TModePreset::entryTextRoom() const
+{
+    const QFontMetrics metrics(m_pollList->font());
+    return metrics.horizontalAdvance(QStringLiteral("16 · ")) + kShownNameChars * metrics.averageCharWidth();
+}
+
+// Exactly four rows and four columns of entries on a fixed grid, whatever their names.
 void TModePreset::fitPollList()
 {
     const int frame = 2 * m_pollList->frameWidth();
     const int row = m_pollList->sizeHintForRow(0);
-    const int column = m_pollList->sizeHintForColumn(0) + kPollColumnGap;
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 2 * kPollColumnGap / 3;
+    const int column = entryTextRoom() + indicator + kPollColumnGap;
+    m_pollList->setGridSize(QSize(column, row));
     m_pollList->setFixedSize(kPollColumns * column + frame, kPollRows * row + frame + row / 2);
+}
+
+void TModePreset::showSceneName(int k)
+{
+    const auto at = static_cast<std::size_t>(k);
+    const QString number = QString::number(k + 1) + QStringLiteral(" · ");
+    const QString choice = number + m_names.at(at);
+    m_scene->setItemText(k, choice);
+    m_scene->setItemData(k, choice, Qt::ToolTipRole);
+    if (k == m_scene->currentIndex())
+        m_scene->setToolTip(choice);
+    const QString poll
+        = number + (m_unnamed.at(at) ? presettexts::kUnnamedPollEntry.text(m_session.language()) : m_names.at(at));
+    QListWidgetItem* entry = m_pollList->item(k);
+    entry->setText(QFontMetrics(m_pollList->font()).elidedText(poll, Qt::ElideRight, entryTextRoom()));
+    entry->setToolTip(poll);
 }
 
 void TModePreset::applyLanguage(int language)
 {
     setWindowTitle(presettexts::kCaption.text(language));
     applyTexts(this, presettexts::kControls, language);
+    for (int k = 0; k < scenes::kUserSceneCount; ++k)
+        showSceneName(k);
     applyAccessibleNames(this, presettexts::kAccessibleNames, language);
 }
 
@@ -154,9 +196,18 @@ scenes::SceneTicks TModePreset::ticks() const
     return ticks;
 }
 
+// A slot never saved holds the empty scene's defaults: loading it replaces the wall and the
+// switcher set-up, so the operator is asked first.
 void TModePreset::btnLoadModeClick()
 {
-    m_scenes.loadScene(m_scene->currentIndex());
+    const int v = m_scene->currentIndex();
+    if (scenes::isNeverSaved(m_session.dataDir(), v + 1)) {
+        const int language = m_session.language();
+        if (!MessageBox::confirm(this, presettexts::kEmptySceneCaption.text(language),
+                presettexts::kEmptyScene.text(language).arg(v + 1)))
+            return;
+    }
+    m_scenes.loadScene(v);
 }
 
 void TModePreset::btnSaveModeClick()
@@ -173,11 +224,10 @@ void TModePreset::btnMdfModeNameClick()
         return;
     m_scenes.setLiveSceneName(name);
     const int k = m_scene->currentIndex();
-    m_scene->setItemText(k, name);
-    QListWidgetItem* entry = m_pollList->item(k);
-    entry->setText(name);
-    entry->setCheckState(Qt::Unchecked);
-    fitPollList();
+    m_names.at(static_cast<std::size_t>(k)) = name;
+    m_unnamed.at(static_cast<std::size_t>(k)) = false;
+    showSceneName(k);
+    m_pollList->item(k)->setCheckState(Qt::Unchecked);
     m_session.checkWritten(scenes::saveSceneName(m_session.settings(), k + 1, name));
 }
 

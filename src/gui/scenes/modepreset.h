@@ -10,6 +10,8 @@
 #include "core/scenes/scenepolling.h"
 #include "gui/widgets/sessiondialog.h"
 
+#include <array>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -40,6 +42,10 @@ private:
     void applyLanguage(int language) override;
     void FormShow() override;
     void fitPollList();
+    [[nodiscard]] int entryTextRoom() const;
+    // The scene box's and the polling list's texts of scene k: its number and its name, the
+    // entry's elided to the list's fixed width with the whole name in its tooltip.
+    void showSceneName(int k);
     [[nodiscard]] scenes::SceneTicks ticks() const;
     void setEditable(bool editable);
     // False, with the message, while polling is switched on.
@@ -53,6 +59,9 @@ private:
     void Button1Click();
 
     SceneController& m_scenes;
+    // The stored names; the controls show them with their numbers.
+    std::array<QString, scenes::kUserSceneCount> m_names;
+    std::array<bool, scenes::kUserSceneCount> m_unnamed{};
     QComboBox* m_scene = nullptr;
     QPushButton* m_load = nullptr;
     QPushButton* m_save = nullptr;

@@ -33,6 +33,15 @@ inline constexpr TextPair kPollingRunning{"场景轮询启用中，请关闭!", 
 inline constexpr TextPair kNoSceneTicked{
     "场景轮询列表没有场景被选择，请选择!", "Please check whether scene is selected!"};
 // Shown when scene polling is switched on while matrix roll polling runs.
-inline constexpr TextPair kMatrixRollRunning{"启用场景轮询", "Scene Roll Polling Enabled"};
+inline constexpr TextPair kMatrixRollRunning{"场景轮询没有启用：矩阵轮询正在运行，请先停止矩阵轮询。",
+    "Scene roll polling was not switched on: matrix roll polling is running. Stop matrix roll polling first."};
+// A polling entry whose scene has no name of its own.
+inline constexpr TextPair kUnnamedPollEntry{"模式1", "Sence1"};
+// Loading a slot that was never saved; %1 is the scene's number.
+inline constexpr TextPair kEmptySceneCaption{"空场景", "Empty scene"};
+inline constexpr TextPair kEmptyScene{
+    "场景%1是空的，从未保存过。调入它会把拼接墙和矩阵设置换成空场景的默认值（2×2，VGA，联动关闭）。仍然调入吗？",
+    "Scene %1 is empty: it was never saved. Loading it replaces the wall and the switcher set-up with the empty "
+    "scene's defaults (2 x 2, VGA, linkage off). Load it anyway?"};
 
 } // namespace tessara::gui::presettexts

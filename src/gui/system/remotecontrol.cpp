@@ -5,7 +5,10 @@
 #include "core/system/remotekeys.h"
 
 #include <QGridLayout>
+#include <QStyle>
+
 #include <QPushButton>
+#include <algorithm>
 
 namespace tessara::gui {
 
@@ -21,6 +24,22 @@ TFormIR::TFormIR(session::Session& session, QWidget* parent)
     setModal(false);
     buildControls();
     setFixedSize(kClientSize);
+}
+
+// The designed size, wider when a key's caption in the language would not fit its key.
+void TFormIR::fitKeys()
+{
+    int widest = 0;
+    for (const QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->objectName() != QLatin1String("btnClose"))
+            widest = std::max(widest, button->fontMetrics().horizontalAdvance(button->text()));
+    }
+    const auto* grid = static_cast<QGridLayout*>(layout());
+    const QMargins margins = grid->contentsMargins();
+    const int key = widest + 2 * style()->pixelMetric(QStyle::PM_ButtonMargin);
+    const int width = system::kRemoteColumns * key + (system::kRemoteColumns - 1) * grid->horizontalSpacing()
+        + margins.left() + margins.right();
+    setFixedSize(kClientSize.expandedTo(QSize(width, 0)));
 }
 
 void TFormIR::buildControls()
@@ -49,6 +68,7 @@ void TFormIR::applyLanguage(int language)
     // The key's caption is its name; a screen reader hears "Ok", not "button".
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAccessibleName(button->text());
+    fitKeys();
 }
 
 void TFormIR::ButtonKeyClick(std::uint8_t code)

@@ -19,6 +19,7 @@ public:
 private:
     void buildControls();
     void applyLanguage(int language) override;
+    void fitKeys();
     void ButtonKeyClick(std::uint8_t code);
 };
 

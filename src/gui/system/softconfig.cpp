@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessara::gui {
 
@@ -74,6 +77,11 @@ void TSoft_Configre::buildControls()
     layout->addLayout(functions);
     layout->addLayout(timers);
     layout->addWidget(buildRate());
+    auto* close = new QDialogButtonBox;
+    auto* closeButton = named<QPushButton>("ButtonClose");
+    close->addButton(closeButton, QDialogButtonBox::RejectRole);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(close);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     // Return must never press a button that talks to the wall by chance.
     for (QPushButton* button : findChildren<QPushButton*>())
@@ -207,19 +215,13 @@ void TSoft_Configre::applyLanguage(int language)
             mode->setItemText(int(i), softconfigtexts::kClockModes[i].text(language));
     }
     showTimerState();
+    showSentChoices();
     nameControls();
 }
 
-// No radio choice, the mode boxes on "Off", and what the program holds for the rate and the
-// PC timer.
+// The mode boxes on "Off", and what the program holds for the rate and the PC timer.
 void TSoft_Configre::FormShow()
 {
-    for (QButtonGroup* group : m_radioGroups) {
-        group->setExclusive(false);
-        for (QAbstractButton* item : group->buttons())
-            item->setChecked(false);
-        group->setExclusive(true);
-    }
     for (QComboBox* mode : {m_clockBoxes[0], m_clockBoxes[3]})
         mode->setCurrentIndex(0);
     m_rate->setCurrentIndex(m_session.matrixRateIndex());
@@ -230,13 +232,27 @@ void TSoft_Configre::FormShow()
     adjustSize();
 }
 
+void TSoft_Configre::showSentChoices()
+{
+    const int language = m_session.language();
+    for (QButtonGroup* buttons : m_radioGroups) {
+        auto* group = qobject_cast<QGroupBox*>(buttons->parent());
+        const std::optional<int> sent = system::lastSentChoice(m_session, group->objectName().toStdString());
+        buttons->setExclusive(false);
+        for (QAbstractButton* item : buttons->buttons())
+            item->setChecked(sent && buttons->id(item) == *sent);
+        buttons->setExclusive(true);
+        const auto row = std::ranges::find_if(softconfigtexts::kControls,
+            [&](const ControlText& text) { return group->objectName() == QLatin1String(text.control); });
+        const QString caption = row->text.text(language);
+        group->setTitle(sent ? caption + softconfigtexts::kLastSent.text(language) : caption);
+        group->setAccessibleName(caption); // what its items' names and causes start with
+    }
+}
+
 void TSoft_Configre::nameControls()
 {
     const int language = m_session.language();
-    findChild<QGroupBox*>(QStringLiteral("pcTimerGroup"))
-        ->setAccessibleName(softconfigtexts::kPcTimerName.text(language));
-    findChild<QGroupBox*>(QStringLiteral("layoutGroup"))
-        ->setAccessibleName(softconfigtexts::kLayoutGroup.text(language));
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->setAccessibleName(buttonName(*button));
     for (const ControlText& row : softconfigtexts::kBoxNames)
@@ -269,7 +285,9 @@ void TSoft_Configre::radioGroupClick(const system::FunctionCommand& command, int
     if (command.code == system::kCodeIrregularMerge)
         system::switchIrregularMerge(m_session, item);
     else
-        sendFunction(command, item);
+        system::sendChoice(m_session, command, item, causeOf(command, item));
+    showSentChoices();
+    nameControls();
 }
 
 void TSoft_Configre::Button10Click()

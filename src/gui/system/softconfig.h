@@ -2,8 +2,8 @@
 
 // The function settings window: box-wide functions switched with one command each, the
 // boxes' power clock and their clock, the dedicated matrix ports' rate and the PC's power
-// timer. Every control acts at once; nothing is read back from the boxes, so the radio groups
-// show no choice when the window opens. Created once with the main window and shown modally,
+// timer. Every control acts at once; nothing is read back from the boxes, so a radio group
+// shows the item this run last sent, marked as such, or none. Created once with the main window and shown modally,
 // on top, centred on it.
 
 #include "core/system/functionsettings.h"
@@ -49,6 +49,8 @@ private:
     void Button4Click();
     void Button5Click();
     void showTimerState();
+    // Checks each radio group's last sent item and marks its caption; sends nothing.
+    void showSentChoices();
 
     system::LocalClock m_clock = system::systemClock();
     std::vector<QButtonGroup*> m_radioGroups;

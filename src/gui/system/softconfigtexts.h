@@ -23,15 +23,16 @@ inline constexpr ControlText kControls[] = {
     {"extendGroup", {"HDMI/DVI扩展", "HDMI/DVI Extend"}},
     {"Button8", {"关", "Off"}},
     {"Button9", {"开", "On"}},
-    {"Button11", {"Close", "Close"}},
+    {"layoutGroup", {"平板/手机布局", "Tablet/phone layout"}},
+    {"Button11", {"关闭布局", "Layout off"}},
     {"Button12", {"IPAD V", "IPAD V"}},
     {"Button13", {"IPAD H", "IPAD H"}},
     {"Button14", {"IPHONE V", "IPHONE V"}},
     {"Button15", {"IPHONE H", "IPHONE H"}},
     {"Button2", {"版本信息", "Version"}},
-    {"GroupBox_Clock_Timer", {"定时器", "Timer"}},
-    {"offTimerGroup", {"定时器", "Timer"}},
-    {"onTimerGroup", {"定时器", "Timer"}},
+    {"GroupBox_Clock_Timer", {"拼接盒定时开关机", "Box power clock"}},
+    {"offTimerGroup", {"定时关机", "Timed power off"}},
+    {"onTimerGroup", {"定时开机", "Timed power on"}},
     {"offModeLabel", {"关机模式", "Mode"}},
     {"onModeLabel", {"开机模式", "Mode"}},
     {"offTimeLabel", {"关机时间", "Power off"}},
@@ -46,7 +47,7 @@ inline constexpr ControlText kControls[] = {
     {"rateLabel", {"矩阵使用独立串口波特率：", "Matrix only serial rate:"}},
     {"rateNote", {"修改波特率后独立串口要重新打开", "serial must restart after changing rate"}},
     {"Button3", {"设置", "Set"}},
-    {"pcTimerGroup", {"定时器", "Timer"}},
+    {"pcTimerGroup", {"电脑定时开关机", "PC power timer"}},
     {"pcOnLabel", {"开机时间", "Power on"}},
     {"pcOffLabel", {"关机时间", "Power off"}},
     {"pcOnHourLabel", {"小时", "Hour"}},
@@ -55,6 +56,7 @@ inline constexpr ControlText kControls[] = {
     {"pcOffMinuteLabel", {"分", "Minute"}},
     {"Button4", {"开", "On"}},
     {"Button5", {"关", "Off"}},
+    {"ButtonClose", {"关闭", "Close"}},
 };
 
 // The accessible names of the boxes, whose labels alone would not tell them apart.
@@ -107,11 +109,9 @@ inline constexpr TextPair kCaption{"功能设置", "Functiog Set"};
 inline constexpr TextPair kTimeConflict{"时间输入有冲突！", "Time input error!"};
 inline constexpr TextPair kTimerOpen{"定时器正在运行", "Timer open"};
 inline constexpr TextPair kTimerClosed{"定时器停止运行", "Timer close"};
-// What the PC's power timer group is called for a screen reader: its caption is the same as
-// the box clock timer's.
-inline constexpr TextPair kPcTimerName{"电脑定时器", "PC timer"};
-// The tablet and phone layout group has no caption; its buttons are named with this.
-inline constexpr TextPair kLayoutGroup{"平板/手机布局", "Tablet/phone layout"};
+// Added to a radio group's caption when its checked item is the one this run last sent: the
+// boxes cannot be asked what they hold.
+inline constexpr TextPair kLastSent{"（本次上次发送）", " (last sent)"};
 // %1 is the text in the rate box.
 inline constexpr TextPair kNoListedRate{
     "'%1'不是可选的波特率，没有保存", "'%1' is not one of the listed rates; nothing was stored"};

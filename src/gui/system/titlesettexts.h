@@ -12,7 +12,7 @@ inline constexpr ControlText kControls[] = {
     {"GroupBox2", {"用户名称", "User Name"}},
     {"GroupBox4", {"公司网址", "Company Website"}},
     {"Button4", {"修改", "Change"}},
-    {"GroupBox3", {"用户Logo", "User Logo"}},
+    {"GroupBox3", {"用户LOGO", "User Logo"}},
     {"logo_load", {"打开", "Open"}},
     {"logo_ok", {"确定", "Ok"}},
     {"Button3", {"退出", "Exit"}},
@@ -23,6 +23,6 @@ inline constexpr TextPair kPictureDialog{"打开图片", "Open Picture"};
 inline constexpr TextPair kPictures{"图片", "Pictures"};
 inline constexpr TextPair kNotAWebAddress{"公司网址须以 http:// 或 https:// 开头，例如 https://www.example.com",
     "The company website must be an http:// or https:// address, such as https://www.example.com"};
-inline constexpr TextPair kPreview{"Logo预览", "Logo preview"};
+inline constexpr TextPair kPreview{"LOGO预览", "Logo preview"};
 
 } // namespace tessara::gui::titlesettexts

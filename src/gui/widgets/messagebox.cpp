@@ -1,5 +1,9 @@
 #include "gui/widgets/messagebox.h"
 
+#include "gui/widgets/sessiondialog.h"
+
+#include <QLayout>
+
 #include <QInputDialog>
 
 namespace tessara::gui {
@@ -25,6 +29,15 @@ public:
 private:
     int& m_open;
 };
+
+// A short text would make the box narrower than its caption, which the title bar then cuts.
+void fitCaption(QDialog& box)
+{
+    if (QLayout* layout = box.layout()) {
+        const QMargins margins = layout->contentsMargins();
+        reserveWidth(*layout, captionWidth(box) - margins.left() - margins.right());
+    }
+}
 } // namespace
 
 void MessageBox::information(QWidget* parent, const QString& caption, const QString& text)
@@ -33,8 +46,10 @@ void MessageBox::information(QWidget* parent, const QString& caption, const QStr
         s_shown << text;
         return;
     }
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    fitCaption(box);
     const Waiting waiting(s_open);
-    QMessageBox::information(parent, caption, text);
+    box.exec();
 }
 
 void MessageBox::plain(QWidget* parent, const QString& caption, const QString& text)
@@ -44,6 +59,7 @@ void MessageBox::plain(QWidget* parent, const QString& caption, const QString& t
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    fitCaption(box);
     const Waiting waiting(s_open);
     box.exec();
 }
@@ -67,6 +83,7 @@ bool MessageBox::confirm(QWidget* parent, const QString& caption, const QString&
         return s_answer;
     }
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    fitCaption(box);
     const Waiting waiting(s_open);
     return box.exec() == QMessageBox::Ok;
 }
@@ -81,6 +98,7 @@ void MessageBox::ask(
     }
     auto* box = new QMessageBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    fitCaption(*box);
     QObject::connect(box, &QMessageBox::finished, box,
         [box, answered](int) { answered(box->clickedButton() == box->button(QMessageBox::Yes)); });
     box->open();
@@ -92,8 +110,12 @@ QString MessageBox::askText(QWidget* parent, const QString& caption, const QStri
         s_shown << prompt;
         return s_text;
     }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    fitCaption(dialog);
     const Waiting waiting(s_open);
-    return QInputDialog::getText(parent, caption, prompt);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 void MessageBox::setAutoAnswer(bool enabled, bool answer, const QString& text)

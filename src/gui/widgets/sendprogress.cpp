@@ -36,6 +36,13 @@ SendProgress::SendProgress(link::PlanRunner& runner, QStatusBar& statusBar, std:
     connect(m_stop, &QPushButton::clicked, this, [this] { m_runner.stop(); });
     connect(&runner, &link::PlanRunner::progress, this, &SendProgress::onProgress);
     connect(&runner, &link::PlanRunner::finished, this, &SendProgress::onFinished);
+    connect(&runner, &link::PlanRunner::portReopened, this, [this] { showNote(kReconnected.text(m_language())); });
+}
+
+void SendProgress::leftOut(int commandCount)
+{
+    if (commandCount > 0)
+        tellNotSent(link::NotSent::PortClosed, commandCount);
 }
 
 void SendProgress::watch(quint64 ticket, int commandCount, qint64 pauseMs)
@@ -65,18 +72,32 @@ void SendProgress::onFinished(quint64 ticket, link::PlanReport report)
         = std::any_of(m_watched.begin(), m_watched.end(), [](const auto& item) { return item.second; });
     if (!stillShowing)
         showIdle();
-    const int language = m_language();
     if (report.dropped > 0)
-        showNote(kStopped.text(language).arg(report.dropped));
+        tellNotSent(link::NotSent::Stopped, report.dropped);
     else if (report.stalled > 0)
-        showNote(kPortStalled.text(language).arg(report.stalled));
+        tellNotSent(link::NotSent::PortStalled, report.stalled);
     else if (report.skipped > 0)
-        showNote(kPortClosed.text(language).arg(report.skipped));
+        tellNotSent(link::NotSent::PortClosed, report.skipped, report.portError);
+}
+
+void SendProgress::tellNotSent(link::NotSent why, int count, const std::string& portError)
+{
+    m_noteCount = m_noteTimer.isActive() && m_noteWhy == why ? m_noteCount + count : count;
+    const int language = m_language();
+    QString text = why == link::NotSent::Stopped ? kStopped.text(language)
+        : why == link::NotSent::PortStalled      ? kPortStalled.text(language)
+                                                 : kPortClosed.text(language);
+    text = text.arg(m_noteCount);
+    if (!portError.empty())
+        text += QStringLiteral(" (%1)").arg(QString::fromStdString(portError));
+    showNote(text);
+    m_noteWhy = why;
 }
 
 // A note in the progress label: a status bar message would cover the panels.
 void SendProgress::showNote(const QString& text)
 {
+    m_noteWhy.reset();
     m_progress->setText(text);
     m_progress->show();
     m_noteTimer.start(kNoteMs);

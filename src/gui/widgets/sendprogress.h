@@ -2,7 +2,7 @@
 
 // Shows what the plan runner is doing in the main window's status bar: for work that takes
 // longer than a second, the commands sent so far and a Stop button; afterwards, how many
-// commands were not sent and why.
+// commands were not sent and why, and that a lost port was connected again.
 
 #include "core/link/planrunner.h"
 
@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -27,6 +29,10 @@ public:
     // Follows a plan that was submitted to the runner (connected to the session's submitted()).
     void watch(quint64 ticket, int commandCount, qint64 pauseMs);
 
+    // Commands left out of a plan because their port was closed when it was built
+    // (connected to the session's closedWhenPlanned()): told as those a closed port dropped.
+    void leftOut(int commandCount);
+
     // Captions the Stop button in the current language, also while it is hidden, so that it
     // is never without a name.
     void applyLanguage();
@@ -41,6 +47,7 @@ private:
     void onFinished(quint64 ticket, link::PlanReport report);
     void showIdle();
     void showNote(const QString& text);
+    void tellNotSent(link::NotSent why, int count, const std::string& portError = {});
 
     link::PlanRunner& m_runner;
     QStatusBar& m_statusBar;
@@ -49,6 +56,10 @@ private:
     QPushButton* m_stop = nullptr;
     QTimer m_noteTimer;
     std::map<quint64, bool> m_watched; // ticket -> shows progress
+    // What the note shown now counts: one fault drops the commands of every plan queued
+    // behind it, and the note adds them up while it shows.
+    std::optional<link::NotSent> m_noteWhy;
+    int m_noteCount = 0;
 };
 
 } // namespace tessara::gui

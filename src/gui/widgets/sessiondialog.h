@@ -2,16 +2,25 @@
 
 // The base of every window besides the main one: it is built with the session, sets its
 // texts in the session's language each time it is shown and at once when the language
-// changes while it is open, and opens centred on its parent the first time.
+// changes while it is open, and opens centred on its parent the first time. It is never
+// narrower than its caption needs in the title bar.
 
 #include "core/session/session.h"
 
 #include <QDialog>
 
+class QLayout;
+class QSpacerItem;
+
 namespace tessara::gui {
 
 // Moves the window so that its frame is centred on its parent's (or left where it is without one).
 void centreOnParent(QWidget& window);
+// The width a title bar needs to show the caption whole beside its icon and buttons.
+int captionWidth(const QWidget& window);
+// A blank of that width across a grid or in a column of controls, so that the layout is never
+// narrower; nothing (and nothing added) for another kind of layout.
+QSpacerItem* reserveWidth(QLayout& layout, int width);
 
 class SessionDialog : public QDialog {
     Q_OBJECT
@@ -32,7 +41,11 @@ protected:
     session::Session& m_session;
 
 private:
+    // Keeps the layout at least as wide as the caption.
+    void fitCaption();
+
     bool m_placed = false;
+    QSpacerItem* m_captionRoom = nullptr;
 };
 
 } // namespace tessara::gui

@@ -4,6 +4,7 @@
 #include "core/link/decoder.h"
 #include "core/scenes/scenestore.h"
 #include "core/session/session.h"
+#include "support/openport.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
 
@@ -27,7 +28,7 @@ struct Wall {
         , protocol(session)
     {
         session.load();
-        session.openPort(link::PortRole::Bus, 3, 9600);
+        test::openPortNow(session, link::PortRole::Bus, 3, 9600);
     }
     test::PtyPair bus;
     test::TempDataDir dir;

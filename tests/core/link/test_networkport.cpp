@@ -15,9 +15,15 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <future>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tessara::link;
@@ -68,6 +74,11 @@ private Q_SLOTS:
     void openFailuresSayWhy();
     void aServerThatIsNotTelnetIsGivenUpWithinTheWait();
     void aDroppedConnectionClosesThePort();
+    void aLostConnectionIsOpenedAgainByTheNextWrite_data();
+    void aLostConnectionIsOpenedAgainByTheNextWrite();
+    void aSlowNameLookupIsBoundedByTheConnectWait();
+    void aFloodingServerCannotHoldTheNegotiation_data();
+    void aFloodingServerCannotHoldTheNegotiation();
     void aServerThatStopsReadingStallsTheWriteWithinTheWait();
     void stoppingTheServerMidPlanClosesThePortWithoutHanging();
     void theComPortOpensWhatTheTableMaps();
@@ -169,7 +180,7 @@ void TestNetworkPort::openFailuresSayWhy_data()
     QTest::newRow("nobody listening, raw") << QStringLiteral("socket://") + there << 9600 << refused;
     QTest::newRow("nobody listening, Telnet") << QStringLiteral("rfc2217://") + there << 9600 << refused;
     QTest::newRow("an unknown host") << QStringLiteral("socket://no-such-host.invalid:4001") << 9600
-                                     << QStringLiteral("cannot reach no-such-host.invalid:4001: ");
+                                     << QStringLiteral("cannot resolve no-such-host.invalid: ");
     QTest::newRow("no port") << QStringLiteral("socket://127.0.0.1") << 9600
                              << QStringLiteral("not a network address: \"socket://127.0.0.1\" "
                                                "(socket://HOST:PORT or rfc2217://HOST:PORT)");
@@ -219,7 +230,8 @@ void TestNetworkPort::aDroppedConnectionClosesThePort()
     QTRY_VERIFY(!port.CheckPresent()); // the window's once-a-second look finds it closed
     QVERIFY(!port.IsOpened());
     QCOMPARE(port.devicePath(), std::string());
-    QCOMPARE(send(port, {0xE0}), 0);
+    QVERIFY(port.reopensOnWrite());
+    port.Close();
 
     // And found by a write, when nothing looked before.
     QVERIFY(port.OpenDevice("socket://127.0.0.1:" + std::to_string(listener.serverPort()), 9600));
@@ -228,6 +240,126 @@ void TestNetworkPort::aDroppedConnectionClosesThePort()
     QTest::qWait(50);
     QCOMPARE(send(port, {0xE0}), 0);
     QVERIFY(!port.IsOpened());
+}
+
+// A connection the server dropped is opened again by the next write, once: with the server
+// back the bytes go; with it still away they do not, and the port says why. Closing on
+// purpose ends that.
+void TestNetworkPort::aLostConnectionIsOpenedAgainByTheNextWrite_data()
+{
+    QTest::addColumn<bool>("serverBack");
+    QTest::newRow("server back") << true;
+    QTest::newRow("server still away") << false;
+}
+
+void TestNetworkPort::aLostConnectionIsOpenedAgainByTheNextWrite()
+{
+    QFETCH(bool, serverBack);
+    auto listener = std::make_unique<QTcpServer>();
+    QVERIFY(listener->listen(QHostAddress::LocalHost));
+    const quint16 number = listener->serverPort();
+    const std::string address = "socket://127.0.0.1:" + std::to_string(number);
+    NetworkPort port;
+    QVERIFY(port.OpenDevice(address, 9600));
+    QVERIFY(listener->waitForNewConnection(3000));
+    listener->nextPendingConnection()->abort();
+    QTRY_VERIFY(!port.CheckPresent());
+    QVERIFY(port.reopensOnWrite());
+    if (!serverBack)
+        listener.reset();
+
+    QCOMPARE(send(port, {0xE0, 0x01}), serverBack ? 2 : 0);
+    QCOMPARE(port.IsOpened(), serverBack);
+    QCOMPARE(port.reopensOnWrite(), !serverBack);
+    if (serverBack) {
+        QVERIFY(listener->waitForNewConnection(3000));
+        QTcpSocket* peer = listener->nextPendingConnection();
+        QTRY_VERIFY(peer->bytesAvailable() >= 2);
+        QCOMPARE(peer->readAll(), QByteArray("\xE0\x01"));
+        QCOMPARE(port.devicePath(), address);
+    } else {
+        QCOMPARE(port.lastError(), "cannot reach 127.0.0.1:" + std::to_string(number) + ": connection refused");
+        QCOMPARE(send(port, {0xE0}), 0); // within the hold-off: not tried again
+    }
+    port.Close();
+    QVERIFY(!port.reopensOnWrite());
+    QCOMPARE(send(port, {0xE0}), 0);
+}
+
+// A name server that does not answer: the opening gives up within the connect wait and says
+// it was the name, and Close() from another thread cuts the lookup short at once.
+void TestNetworkPort::aSlowNameLookupIsBoundedByTheConnectWait()
+{
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    const auto slowLoopback = [](const std::string& host, int port) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(host == "slow.test" ? 6000 : 0));
+        return systemResolve("127.0.0.1", port);
+    };
+    NetworkPort port(slowLoopback);
+    const std::string there = ":" + std::to_string(listener.serverPort());
+    QVERIFY2(port.OpenDevice("socket://quick.test" + there, 9600), port.lastError().c_str());
+    QCOMPARE(port.devicePath(), "socket://quick.test" + there);
+    port.Close();
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!port.OpenDevice("socket://slow.test" + there, 9600));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= NetworkPort::kConnectWaitMs - 50 && took < NetworkPort::kConnectWaitMs + 500,
+        qPrintable(QString::number(took)));
+    QCOMPARE(port.lastError(), std::string("cannot resolve slow.test within 3 s"));
+
+    std::future<bool> opening
+        = std::async(std::launch::async, [&] { return port.OpenDevice("socket://slow.test" + there, 9600); });
+    QTest::qSleep(200);
+    clock.start();
+    port.Close();
+    QVERIFY(!opening.get());
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A server that sends without end while the line is negotiated: the opening still ends at
+// its deadline.
+void TestNetworkPort::aFloodingServerCannotHoldTheNegotiation_data()
+{
+    QTest::addColumn<QByteArray>("flood");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("line data") << QByteArray(4096, 'x') << QStringLiteral("did not answer the Telnet negotiation");
+    // Requests for an option this side refuses, never reading the answers: the connection
+    // is given up as closed once the answers find no room.
+    QTest::newRow("option requests") << QByteArray("\xFF\xFD\x63").repeated(1024) << QString();
+}
+
+void TestNetworkPort::aFloodingServerCannotHoldTheNegotiation()
+{
+    QFETCH(QByteArray, flood);
+    QFETCH(QString, reason);
+    // The flooding server itself, on a thread of its own since OpenDevice() blocks this one.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd, 1) == 0);
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0);
+    std::thread server([&] {
+        const int peer = ::accept(fd, nullptr, nullptr);
+        while (peer >= 0 && ::send(peer, flood.constData(), std::size_t(flood.size()), MSG_NOSIGNAL) > 0) { }
+        if (peer >= 0)
+            ::close(peer);
+    });
+    NetworkPort port;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!port.OpenDevice("rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 9600));
+    const qint64 took = clock.elapsed();
+    port.Close(); // the connection is closed: the server's next send fails and its thread ends
+    server.join();
+    ::close(fd);
+    QVERIFY2(took < NetworkPort::kConnectWaitMs + 300, qPrintable(QString::number(took)));
+    QVERIFY2(!port.lastError().empty() && QString::fromStdString(port.lastError()).contains(reason),
+        port.lastError().c_str());
 }
 
 // The server's machine takes no more: a write gives up after the bounded wait as a stalled

@@ -117,31 +117,35 @@ void TestScenePolling::presetSettingsFromTheFile_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("sceneNumber");
-    QTest::newRow("no file") << QByteArray() << 1;
-    QTest::newRow("after a normal exit: 17 selects 16") << QByteArray("[Normal]\r\nSceneID=17\r\n") << 16;
-    QTest::newRow("below 1") << QByteArray("[Normal]\r\nSceneID=0\r\n") << 1;
-    QTest::newRow("not a number") << QByteArray("[Normal]\r\nSceneID=x\r\n") << 1;
-    QTest::newRow("a user scene") << QByteArray("[Normal]\r\nSceneID=9\r\n") << 9;
+    QTest::addColumn<int>("shownScene");
+    QTest::newRow("no file") << QByteArray() << 1 << 0;
+    QTest::newRow("after a normal exit: 17 selects 16, shows 1") << QByteArray("[Normal]\r\nSceneID=17\r\n") << 16 << 0;
+    QTest::newRow("below 1") << QByteArray("[Normal]\r\nSceneID=0\r\n") << 1 << 0;
+    QTest::newRow("not a number") << QByteArray("[Normal]\r\nSceneID=x\r\n") << 1 << 0;
+    QTest::newRow("a user scene") << QByteArray("[Normal]\r\nSceneID=9\r\n") << 9 << 8;
+    QTest::newRow("above the last state") << QByteArray("[Normal]\r\nSceneID=40\r\n") << 16 << 15;
 }
 
 void TestScenePolling::presetSettingsFromTheFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, sceneNumber);
+    QFETCH(int, shownScene);
     const SettingsFile settings(file
         + "scene3=\xb4\xf3\xcc\xfc\r\nscene16=\r\n[SenceRoll]\r\nSenceList=5\r\n"
           "SenceRollInternal=abc\r\nSenceRollMatrixEnabled=1\r\n");
     const PresetSettings preset = readPresetSettings(settings.loaded());
     QCOMPARE(preset.sceneNumber, sceneNumber);
+    QCOMPARE(preset.shownScene, shownScene);
     if (file.isEmpty())
         return; // the section holding the names went with the file
     QCOMPARE(preset.choiceNames[2], QStringLiteral("大厅"));
-    QCOMPARE(preset.pollNames[2], QStringLiteral("大厅"));
+    QVERIFY(!preset.unnamed[2]);
     QCOMPARE(preset.choiceNames[0], QStringLiteral("Sence1")); // the same default for every scene
     QCOMPARE(preset.choiceNames[1], QStringLiteral("Sence1"));
-    QCOMPARE(preset.pollNames[1], QStringLiteral("模式1"));
+    QVERIFY(preset.unnamed[1]);
     QCOMPARE(preset.choiceNames[15], QString()); // stored empty is a name too
-    QCOMPARE(preset.pollNames[15], QString());
+    QVERIFY(!preset.unnamed[15]);
     QCOMPARE(preset.ticked, ticked({0, 2}));
     QCOMPARE(preset.intervalText, QStringLiteral("abc"));
     QVERIFY(preset.useMatrix);

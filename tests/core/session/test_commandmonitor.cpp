@@ -3,6 +3,7 @@
 
 #include "core/link/frames.h"
 #include "core/session/commandmonitor.h"
+#include "support/openport.h"
 #include "support/tempdatadir.h"
 
 #include <QDateTime>
@@ -28,7 +29,7 @@ struct VirtualBus {
     {
         session.load();
         session.portTable().rebuild(std::vector<std::string>{});
-        session.openPort(link::PortRole::Bus, 3, 115200);
+        test::openPortNow(session, link::PortRole::Bus, 3, 115200);
     }
     // count merges of the whole 2 x 2 wall, pause ms after each.
     link::Plan merges(int count, int pauseMs = 0)

@@ -3,6 +3,7 @@
 
 #include "core/session/session.h"
 
+#include "support/openport.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
 
@@ -234,19 +235,20 @@ void TestSession::settersStoreAndAnnounce_data()
     using PtyPair = test::PtyPair;
 
     row(
-        "open a port", [](Session& s, PtyPair&) { QVERIFY(s.openPort(link::PortRole::Bus, 3, 9600)); }, ports, 1);
+        "open a port", [](Session& s, PtyPair&) { QVERIFY(test::openPortNow(s, link::PortRole::Bus, 3, 9600)); }, ports,
+        2); // its start and its end
     row(
         "close a port", [](Session& s, PtyPair&) { s.closePort(link::PortRole::AvMatrix); }, ports, 1);
     const auto openThenCheck = [](bool pulled) {
         return [pulled](Session& s, PtyPair& bus) {
-            QVERIFY(s.openPort(link::PortRole::Bus, 3, 9600));
+            QVERIFY(test::openPortNow(s, link::PortRole::Bus, 3, 9600));
             if (pulled)
                 bus.closeMaster(); // the adapter is pulled
             s.checkPortPresent(link::PortRole::Bus);
         };
     };
-    row("a port found gone", openThenCheck(true), ports, 2);
-    row("a port still there", openThenCheck(false), ports, 1);
+    row("a port found gone", openThenCheck(true), ports, 3);
+    row("a port still there", openThenCheck(false), ports, 2);
     row(
         "edit the wall", [](Session& s, PtyPair&) { s.editWall([](files::SceneSlot& l) { l.scene.rows = 3; }); },
         QMetaMethod::fromSignal(&Session::wallChanged), 1);

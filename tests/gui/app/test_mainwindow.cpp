@@ -210,15 +210,17 @@ void TestMainWindow::aFailedWriteIsReportedAndTheFileKept()
     QCOMPARE(storedInteger(dir, files::Setting::LanguageSelect), 0);
 }
 
-// A folder the program may not write to is named once at start-up, before anything is lost.
+// A folder the program may not write to is named once at start-up, in one box, before anything
+// is lost.
 void TestMainWindow::aReadOnlyDataFolderIsNamedAtStartUp()
 {
     TempDataDir dir("[Normal]\r\nLanguage_Select=1\r\n");
     QVERIFY(QFile::setPermissions(dir.file(QStringLiteral("MWS_Cfg.ini")), QFile::ReadOwner));
     {
         tessara::test::MainWindow mainWindow(dir.path());
-        const QStringList shown = MessageBox::takeShown(); // then the logo this file names is not there
-        QCOMPARE(shown.size(), 2);
+        // One box: the default logo missing from a folder nobody can write to follows from it.
+        const QStringList shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
         QVERIFY2(
             shown.first().startsWith(QStringLiteral("The data folder cannot be written; changes will not be kept: ")),
             qPrintable(shown.first()));
@@ -250,6 +252,7 @@ void TestMainWindow::openAndCloseTheBusPort()
     tessara::gui::TFormMain& window = mainWindow.window;
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     QCOMPARE(statusPanel(window, 0), QStringLiteral("COM3  Opened"));
     QCOMPARE(storedInteger(dir, files::Setting::Port), 3);
     control<QPushButton>(window, "Button10")->click();
@@ -263,6 +266,7 @@ void TestMainWindow::openAndCloseTheBusPort()
     QCOMPARE(storedInteger(dir, files::Setting::AutoOpenBusPort), 0);
 
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     pty.closeMaster(); // the adapter is pulled
     QTRY_COMPARE_WITH_TIMEOUT(statusPanel(window, 0), QStringLiteral("Com Closed"), 3000);
     QVERIFY(control<QPushButton>(window, "Button8")->isEnabled());
@@ -293,10 +297,12 @@ void TestMainWindow::aMissingPortIsReportedAndRemembered()
     QCOMPARE(choice->currentText(), QStringLiteral("COM5"));
     MessageBox::takeShown();
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("COM open error,please check it!\nno such device")});
     QCOMPARE(statusPanel(window, 0), QStringLiteral("Com Closed"));
     choice->setCurrentIndex(choice->findText(QStringLiteral("COM2")));
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     QCOMPARE(storedInteger(dir, files::Setting::Port), 2);
 }
 
@@ -367,6 +373,7 @@ void TestMainWindow::administratorRules()
     QVERIFY(!vgaPort->isEnabled()); // its box is clear
     QVERIFY(!reset->isEnabled());   // the bus port is closed
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     QVERIFY(reset->isEnabled());
     window.session().setAdministrator(false);
     QVERIFY(!reset->isEnabled());

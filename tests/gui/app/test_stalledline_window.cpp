@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -89,7 +90,11 @@ void TestStalledLineWindow::theWindowKeepsTickingAndSaysThePortStalled()
     ticker.stop();
     QVERIFY2(clockTexts.size() >= 3, qPrintable(QStringList(clockTexts.values()).join(QLatin1Char('|'))));
     QVERIFY2(longestStall < 250, qPrintable(QStringLiteral("event loop stalled %1 ms").arg(longestStall)));
-    QTRY_COMPARE(window->sendingText(), QStringLiteral("Port stalled: 5 commands not sent"));
+    // Every plan the stall dropped is counted, five commands a merge.
+    const QRegularExpression stalled(QStringLiteral("^Port stalled: (\\d+) commands not sent$"));
+    const auto notSent = [&] { return stalled.match(window->sendingText()).captured(1).toInt(); };
+    QTRY_VERIFY2(notSent() > 5, qPrintable(window->sendingText()));
+    QVERIFY2(notSent() % 5 == 0, qPrintable(window->sendingText()));
 
     // Closing the port while a command waits for the line.
     QTest::qWait(1200); // what the clicks queued has been reported

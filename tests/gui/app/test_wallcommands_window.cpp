@@ -143,6 +143,7 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     QCOMPARE(connect->text(), QStringLiteral("Open"));
     QCOMPARE(connect->accessibleName(), QStringLiteral("VGA matrix port: closed, open"));
     control<QCheckBox>(window, "Matrix_Enabled")->click(); // opens the VGA port
+    QVERIFY(mainWindow.waitForPorts());
     QCOMPARE(connect->text(), QStringLiteral("Close"));
     QCOMPARE(connect->accessibleName(), QStringLiteral("VGA matrix port: open, close"));
     QCOMPARE(storedInteger(dir, files::Setting::VgaMatrixPort), 4);
@@ -165,6 +166,7 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     // Clearing the own-port box closes the port at once and takes its controls away.
     window.session().setAdministrator(true);
     connect->click();
+    QVERIFY(mainWindow.waitForPorts());
     QCOMPARE(connect->text(), QStringLiteral("Close"));
     auto* own = control<QCheckBox>(window, "VGA_Matrix_Only_Com_Check");
     own->click();
@@ -190,16 +192,20 @@ void TestWallCommandsWindow::aSceneLoadMovesTheOwnPortsOnlyWhenLinkageChanges()
     const auto load = [&](int v) {
         scene->setCurrentIndex(v);
         control<QPushButton>(window, "btnLoadMode")->click();
+        QVERIFY(mainWindow.waitForPorts());
     };
     const auto vgaOpen = [&] { return mainWindow.session.port(link::PortRole::VgaMatrix).IsOpened(); };
 
     linkage->click();
+    QVERIFY(mainWindow.waitForPorts());
     QVERIFY(vgaOpen());
     saveAs(2); // scene 3: linkage on
     linkage->click();
+    QVERIFY(mainWindow.waitForPorts());
     QVERIFY(!vgaOpen());
     saveAs(3); // scene 4: linkage off
     linkage->click();
+    QVERIFY(mainWindow.waitForPorts());
     QVERIFY(vgaOpen());
 
     load(2); // the same linkage: the port stays as it is
@@ -264,6 +270,7 @@ void TestWallCommandsWindow::cellsNotSentAreMarkedUntilACommandCoversThem()
 
     // A later command for one of them goes out: that cell is shown as sent again.
     control<QPushButton>(window, "Button8")->click();
+    QVERIFY(mainWindow.waitForPorts());
     grid->setSelection({.top = 0, .left = 0, .bottom = 0, .right = 0});
     control<QAction>(window, "input_hdmi")->trigger(); // a source for the selection
     QCOMPARE(bus.read(16, 2s).size(), 16);

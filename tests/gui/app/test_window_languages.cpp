@@ -1,18 +1,32 @@
 // Every window besides the main one, all open at once, follows a change of language at once:
 // its caption and its controls' texts are in the new language without closing it.
 
+#include "gui/app/mainwindowui.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/sessiondialog.h"
 #include "support/controls.h"
 #include "support/mainwindow.h"
 #include "support/tempdatadir.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <memory>
 #include <set>
@@ -77,6 +91,94 @@ QDialog* window(const QObject& main, const char* name)
     return control<QDialog>(main, name);
 }
 
+// Shown with its window: no hidden ancestor but the pages a stack keeps behind the current one.
+bool shownWithItsWindow(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isHidden() && !qobject_cast<const QStackedWidget*>(w->parentWidget()))
+            return false;
+    }
+    return true;
+}
+
+void addActionTexts(const QList<QAction*>& actions, QStringList& texts)
+{
+    for (const QAction* action : actions) {
+        texts << action->text();
+        if (action->menu())
+            addActionTexts(action->menu()->actions(), texts);
+    }
+}
+
+void addModelTexts(const QAbstractItemModel& model, QStringList& texts)
+{
+    for (int column = 0; column < model.columnCount(); ++column)
+        texts << model.headerData(column, Qt::Horizontal).toString();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column)
+            texts << model.index(row, column).data().toString();
+    }
+}
+
+// Every text a window shows: its caption, captions, items, tab captions, menus, lists and tables.
+QStringList textsOf(const QWidget& window)
+{
+    QStringList texts{window.windowTitle()};
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->window() != &window || !shownWithItsWindow(widget))
+            continue;
+        texts << shownText(widget);
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+        } else if (const auto* tabs = qobject_cast<const QTabWidget*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        } else if (const auto* menus = qobject_cast<const QMenuBar*>(widget)) {
+            addActionTexts(menus->actions(), texts);
+        } else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget); view && view->model()) {
+            if (!qobject_cast<const QComboBox*>(widget->parentWidget()))
+                addModelTexts(*view->model(), texts);
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Chinese characters and the full-width and CJK punctuation that goes with them.
+const QRegularExpression kChineseScript(QStringLiteral("[\\x{3000}-\\x{303F}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+// A word with a small letter: capitals and digits alone are model names, signal kinds and
+// abbreviations ("VGA", "ANLY_HDMI0404", "COM3"), the same in both languages.
+const QRegularExpression kLatinWord(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
+
+// What Chinese texts keep in Latin letters beyond those: units, the stored default scene name,
+// and the panel registers' own names.
+const std::set<QString> kLatinInChinese = {QStringLiteral("ms"), QStringLiteral("mm"), QStringLiteral("s"),
+    QStringLiteral("Sence"), QStringLiteral("SwapPort"), QStringLiteral("SwapCh"), QStringLiteral("SwapPol"),
+    QStringLiteral("TiMode"), QStringLiteral("TiBitMode")};
+// File names and the program's name are names in every language.
+const QRegularExpression kFileName(QStringLiteral("\\b[\\w-]+\\.(log|txt|ini|senses)\\b|Tessara Control System"));
+
+// The words of the other script in a text: Chinese in English mode; in Chinese mode Latin words
+// other than names and units.
+QStringList otherScript(const QString& text, int language)
+{
+    QStringList found;
+    if (language == session::English) {
+        if (text.contains(kChineseScript))
+            found << text;
+        return found;
+    }
+    for (auto words = kLatinWord.globalMatch(QString(text).remove(kFileName)); words.hasNext();) {
+        const QString word = words.next().captured();
+        if (!kLatinInChinese.contains(word))
+            found << word;
+    }
+    return found;
+}
+
 } // namespace
 
 class TestWindowLanguages : public QObject {
@@ -87,8 +189,13 @@ private Q_SLOTS:
     void everyWindowIsInTheTable();
     void openWindowsFollowTheLanguage_data();
     void openWindowsFollowTheLanguage();
+    void noWindowShowsTheOtherScript_data();
+    void noWindowShowsTheOtherScript();
     void languageChangeKeepsWhatWasEntered();
     void windowOpensCentredOnceAndStaysWhereMoved();
+    // Last: it resizes the main window.
+    void textsFitTheirControls_data();
+    void textsFitTheirControls();
 
 private:
     std::unique_ptr<test::TempDataDir> m_dir;
@@ -162,6 +269,126 @@ void TestWindowLanguages::openWindowsFollowTheLanguage()
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), caption);
     QCOMPARE(shownText(dialog->findChild<QObject*>(control)), text);
+}
+
+void TestWindowLanguages::noWindowShowsTheOtherScript_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << int(session::English);
+    QTest::newRow("Chinese") << int(session::Chinese);
+}
+
+// Every open window, the main one included, in one language shows no text of the other.
+void TestWindowLanguages::noWindowShowsTheOtherScript()
+{
+    QFETCH(int, language);
+    m_main->session.setLanguage(language == session::Chinese ? session::English : session::Chinese);
+    m_main->session.setLanguage(language);
+    std::set<QString> wrong;
+    QList<const QWidget*> windows{&m_main->window};
+    for (const QDialog* dialog : m_main->window.findChildren<QDialog*>())
+        windows << dialog;
+    for (const QWidget* shown : windows) {
+        for (const QString& text : textsOf(*shown)) {
+            for (const QString& word : otherScript(text, language))
+                wrong.insert(shown->objectName() + QStringLiteral(": ") + word + QStringLiteral(" in \"") + text
+                    + QLatin1Char('"'));
+        }
+    }
+    for (const QString& each : wrong)
+        qInfo().noquote() << each; // the test's own message would be cut
+    QVERIFY2(wrong.empty(), "a text of the other script is shown (listed above)");
+}
+
+void TestWindowLanguages::textsFitTheirControls_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QSize>("screen");
+    for (const int language : {session::English, session::Chinese}) {
+        for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+            QTest::addRow(
+                "%s, %dx%d", language == session::English ? "English" : "Chinese", screen.width(), screen.height())
+                << language << screen;
+        }
+    }
+}
+
+// Every caption, label, button and choice of every window has room for its whole text in the
+// font it is drawn in, with the main window as large as it opens on that screen.
+void TestWindowLanguages::textsFitTheirControls()
+{
+    QFETCH(int, language);
+    QFETCH(QSize, screen);
+    m_main->session.setLanguage(language == session::Chinese ? session::English : session::Chinese);
+    m_main->session.setLanguage(language);
+    m_main->window.resize(gui::openingGeometry(QRect({}, screen), m_main->window.minimumSizeHint()).size());
+    QList<QWidget*> windows{&m_main->window};
+    for (QDialog* dialog : m_main->window.findChildren<QDialog*>())
+        windows << dialog;
+    for (QWidget* shown : windows) {
+        if (shown->layout())
+            shown->layout()->activate();
+    }
+    QCoreApplication::processEvents();
+    std::set<QString> cut;
+    const auto check = [&](const QWidget& widget, const QString& text, int needed, int room) {
+        if (needed > room)
+            cut.insert(QStringLiteral("%1/%2: \"%3\" needs %4, has %5")
+                           .arg(widget.window()->objectName(), widget.objectName(), text)
+                           .arg(needed)
+                           .arg(room));
+    };
+    const auto checkShown = [&](QWidget& shown) {
+        if (&shown != &m_main->window)
+            check(shown, shown.windowTitle(), gui::captionWidth(shown), shown.width());
+        for (const QWidget* widget : shown.findChildren<QWidget*>()) {
+            if (widget->window() != &shown || !widget->isVisible())
+                continue;
+            const QFontMetrics metrics(widget->font());
+            const QStyle& style = *widget->style();
+            if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->wordWrap()) {
+                int needed = 0;
+                for (const QString& line : label->text().split(QLatin1Char('\n')))
+                    needed = std::max(needed, metrics.horizontalAdvance(line));
+                if (!label->text().isEmpty() && !Qt::mightBeRichText(label->text()))
+                    check(*label, label->text(), needed, label->contentsRect().width());
+            } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
+                       button && !button->text().isEmpty()) {
+                int needed = metrics.horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
+                if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button))
+                    needed += style.pixelMetric(QStyle::PM_IndicatorWidth)
+                        + style.pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+                else // the label is drawn across the button inside its frame
+                    needed += 2 * style.pixelMetric(QStyle::PM_DefaultFrameWidth);
+                check(*button, button->text(), needed, button->width());
+            } else if (const auto* group = qobject_cast<const QGroupBox*>(widget); group && !group->title().isEmpty()) {
+                check(*group, group->title(), metrics.horizontalAdvance(group->title()), group->width());
+            } else if (const auto* box = qobject_cast<const QComboBox*>(widget); box && !box->currentText().isEmpty()) {
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                option.editable = box->isEditable();
+                const QRect field
+                    = style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+                check(*box, box->currentText(), metrics.horizontalAdvance(box->currentText()), field.width());
+            }
+        }
+    };
+    // Each page of a tab widget in turn, as the operator brings it up.
+    for (QWidget* shown : windows) {
+        checkShown(*shown);
+        for (QTabWidget* tabs : shown->findChildren<QTabWidget*>()) {
+            const int current = tabs->currentIndex();
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                checkShown(*shown);
+            }
+            tabs->setCurrentIndex(current);
+        }
+    }
+    for (const QString& each : cut)
+        qInfo().noquote() << each; // the test's own message would be cut
+    QVERIFY2(cut.empty(), "a text does not fit its control (listed above)");
 }
 
 // Only texts change: a choice and a typed text stay as the operator left them.

@@ -300,23 +300,32 @@ void TestDisplayWindows::irregularMergeRefusesAndSendsNothing_data()
 {
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QString>("message");
-    QTest::newRow("all empty") << QStringList{} << u"幕墙总长度不能为零！"_s;
+    QTest::addColumn<int>("language");
+    QTest::newRow("all empty") << QStringList{} << u"幕墙总长度不能为零！"_s << int(session::Chinese);
     QTest::newRow("H start 961") << QStringList{u"1920"_s, u"1080"_s, u"961"_s, u"960"_s, u"0"_s, u"1080"_s}
-                                 << u"幕墙总长度不能小于单元水平大小！"_s;
+                                 << u"幕墙总长度不能小于单元水平大小！"_s << int(session::Chinese);
     QTest::newRow("V size abc") << QStringList{u"1920"_s, u"1080"_s, u"960"_s, u"960"_s, u"0"_s, u"abc"_s}
-                                << u"单元垂直大小不能为零！"_s;
+                                << u"单元垂直大小不能为零！"_s << int(session::Chinese);
     QTest::newRow("length 70000") << QStringList{u"70000"_s, u"1080"_s, u"960"_s, u"960"_s, u"0"_s, u"1080"_s}
-                                  << u"幕墙总长度超出范围（-32768至32767）！"_s;
+                                  << u"幕墙总长度超出范围（-32768至32767）！"_s << int(session::Chinese);
     QTest::newRow("V start beyond") << QStringList{u"1920"_s, u"1080"_s, u"0"_s, u"960"_s, u"-40000"_s, u"1080"_s}
-                                    << u"单元垂直起始位置超出范围（-32768至32767）！"_s;
+                                    << u"单元垂直起始位置超出范围（-32768至32767）！"_s << int(session::Chinese);
+    QTest::newRow("V start beyond, English")
+        << QStringList{u"1920"_s, u"1080"_s, u"0"_s, u"960"_s, u"-40000"_s, u"1080"_s}
+        << u"Cell V Position is out of range (-32768 to 32767)!"_s << int(session::English);
+    QTest::newRow("H start 961, English")
+        << QStringList{u"1920"_s, u"1080"_s, u"961"_s, u"960"_s, u"0"_s, u"1080"_s}
+        << u"The screen length must not be less than the cell H size!"_s << int(session::English);
 }
 
 void TestDisplayWindows::irregularMergeRefusesAndSendsNothing()
 {
     QFETCH(QStringList, boxes);
     QFETCH(QString, message);
+    QFETCH(int, language);
     const TempDataDir dir;
     MainWindow main(dir.path());
+    main.session.setLanguage(language);
     QSignalSpy submitted(&main.session, &session::Session::submitted);
     QDialog& merge = displayWindow(main.window, "Form_Free_Merge");
     merge.show();

@@ -400,7 +400,9 @@ void TestMatrixRolling::sceneAndMatrixRollPollingExcludeEachOther()
     pollingBox(window).setChecked(true);
     QVERIFY(main.session.rollPollingRunning());
     sceneBox.setChecked(true);
-    QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Scene Roll Polling Enabled")});
+    QCOMPARE(MessageBox::takeShown(),
+        QStringList{QStringLiteral("Scene roll polling was not switched on: matrix roll polling is running. Stop "
+                                   "matrix roll polling first.")});
     QVERIFY(!sceneBox.isChecked());
     QVERIFY(!control<QTimer>(window, "TimerSense")->isActive());
     // The wall size is refused too.

@@ -6,6 +6,7 @@
 
 #include "gui/matrix/outputmapping.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/wallgridview.h"
 #include "support/mainwindow.h"
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <algorithm>
+#include <set>
 #include <thread>
 
 using namespace tessara;
@@ -83,6 +86,7 @@ private Q_SLOTS:
     void cleanup() { MessageBox::setAutoAnswer(false); }
     void shownInTheLanguageWithTheStoredTable();
     void oneToOneChangesTheChosenFamilyOfTheCopy();
+    void theSelectedCellIsReadableWhenInactive();
     void theSelectionDialogSetsTheCell_data();
     void theSelectionDialogSetsTheCell();
     void theKeyboardEditsTheFocusedCell();
@@ -113,6 +117,28 @@ void TestOutputMapping::shownInTheLanguageWithTheStoredTable()
     QCOMPARE(mappingGrid(window).cellPainter()->describe(2, 1), QStringLiteral("Panel 10, matrix output 33"));
     QCOMPARE(shown(window, 0, 0), QStringLiteral("1"));
     QVERIFY(!in<QComboBox>(window, kMapping, "ComboBox_Input")->accessibleName().isEmpty());
+}
+
+// Yellow on blue also while the window is not the active one (as here, where nothing is
+// activated): the text of a selected cell never takes the colour of its ground.
+void TestOutputMapping::theSelectedCellIsReadableWhenInactive()
+{
+    const TempDataDir dir;
+    tessara::test::MainWindow main(dir.path());
+    openMapping(main.window);
+    gui::WallGridView& grid = mappingGrid(main.window);
+    QVERIFY(!grid.isActiveWindow());
+    grid.setSelection({0, 0, 0, 0});
+    const QImage image = grid.grab().toImage();
+    const QRect cell = grid.cellRect(0, 0);
+    std::set<QRgb> colours;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    QVERIFY(colours.contains(QColor(Qt::blue).rgb()));
+    QVERIFY2(std::any_of(colours.begin(), colours.end(), [](QRgb c) { return qRed(c) > 160 && qBlue(c) < 96; }),
+        "the cell's number shows in yellow");
 }
 
 void TestOutputMapping::oneToOneChangesTheChosenFamilyOfTheCopy()

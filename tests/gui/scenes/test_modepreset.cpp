@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void shownOnTopCentredInTheLanguage();
     void aStoreFromTheWindowsVersionLoadsAndRecalls();
     void loadingAnEmptySceneResetsTheDelay();
+    void loadingANeverSavedSceneAsksFirst();
+    void aLongNameKeepsTheWindowsSize();
     void aSavedSceneLoadsByteForByteInAFreshStart();
     void saveStopsOnAnAddressThatIsNotANumber();
     void renameCutsTheLiveNameAtElevenBytes_data();
@@ -123,15 +126,14 @@ void TestModePreset::createdFromTheSettings()
     tessara::gui::TFormMain& window = mainWindow.window;
     auto* scenes = inPreset<QComboBox>(window, "cboxMode");
     QCOMPARE(scenes->count(), 16);
-    QCOMPARE(scenes->currentIndex(), 15);
-    QCOMPARE(window.session().currentScene(), 16);
-    QCOMPARE(scenes->itemText(0), QStringLiteral("Sence1"));
-    QCOMPARE(scenes->itemText(2), QStringLiteral("大厅"));
-    QCOMPARE(scenes->itemText(15), QStringLiteral("Sence1"));
+    QCOMPARE(scenes->currentIndex(), 0); // the last state of the exit is no scene of the box
+    QCOMPARE(scenes->itemText(0), QStringLiteral("1 · Sence1"));
+    QCOMPARE(scenes->itemText(2), QStringLiteral("3 · 大厅"));
+    QCOMPARE(scenes->itemText(15), QStringLiteral("16 · Sence1"));
     QListWidget& list = pollList(window);
     QCOMPARE(list.count(), 16);
-    QCOMPARE(list.item(1)->text(), QStringLiteral("模式1"));
-    QCOMPARE(list.item(2)->text(), QStringLiteral("大厅"));
+    QCOMPARE(list.item(1)->text(), QStringLiteral("2 · Sence1"));
+    QCOMPARE(list.item(2)->text(), QStringLiteral("3 · 大厅"));
     for (int entry = 0; entry < 16; ++entry)
         QCOMPARE(list.item(entry)->checkState(), entry == 0 || entry == 2 ? Qt::Checked : Qt::Unchecked);
     QCOMPARE(inPreset<QLineEdit>(window, "Sence_Rolling_Internal")->text(), QStringLiteral("abc"));
@@ -141,6 +143,10 @@ void TestModePreset::createdFromTheSettings()
     QVERIFY(!sceneTimer(window).isActive());
     QCOMPARE(sceneTimer(window).interval(), 10000);
     QVERIFY(preset(window).isHidden());
+    window.session().setLanguage(gui::Chinese); // the stored names stay, the placeholder follows
+    preset(window).show();
+    QCOMPARE(list.item(1)->text(), QStringLiteral("2 · 模式1"));
+    QCOMPARE(scenes->itemText(2), QStringLiteral("3 · 大厅"));
 }
 
 void TestModePreset::shownOnTopCentredInTheLanguage()
@@ -225,12 +231,67 @@ void TestModePreset::loadingAnEmptySceneResetsTheDelay()
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
     inPreset<QComboBox>(window, "cboxMode")->setCurrentIndex(3); // scene 4: 200 rows, damaged
+    MessageBox::takeShown();
     inPreset<QPushButton>(window, "btnLoadMode")->click();
+    QCOMPARE(MessageBox::takeShown().size(), 1); // asked first, answered "OK"
     QCOMPARE(bus.read(16, 2s), sceneFrame(0x1C, 3, 0, 0, 0, 2, 2));
     QCOMPARE(control<QComboBox>(window, "comb_matrix_daly")->currentIndex(), 0);
     QCOMPARE(storedText(dir, files::Setting::MatrixDelayTime), QStringLiteral("0"));
     QCOMPARE(window.wallScene().cell(0, 0).sourceCode, 6);
     QCOMPARE(window.wallScene().cell(0, 0).matrixInput, 0); // not the damaged slot's 1
+}
+
+// Cancelled, the load leaves the wall and the switcher set-up as they were and sends nothing;
+// a scene that was saved loads without a question.
+void TestModePreset::loadingANeverSavedSceneAsksFirst()
+{
+    const TempDataDir dir("[Normal]\r\nMATRIX_ENABLED=1\r\nAV_MATRIX_ID=7\r\n");
+    copyWindowsStore(dir);
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    QSignalSpy submitted(&window.session(), &session::Session::submitted);
+    const QByteArray wall = bytesOf(window.session().live());
+    MessageBox::takeShown();
+    MessageBox::setAutoAnswer(true, false);
+    inPreset<QComboBox>(window, "cboxMode")->setCurrentIndex(9); // scene 10: never saved
+    inPreset<QPushButton>(window, "btnLoadMode")->click();
+    const QStringList asked = MessageBox::takeShown();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(
+        asked.first().startsWith(QStringLiteral("Scene 10 is empty: it was never saved.")), qPrintable(asked.first()));
+    QCOMPARE(submitted.count(), 0);
+    QCOMPARE(bytesOf(window.session().live()), wall);
+    QVERIFY(window.matrixLinkageOn());
+    QCOMPARE(control<QLineEdit>(window, "AV_Matrix_ID")->text(), QStringLiteral("7"));
+
+    inPreset<QComboBox>(window, "cboxMode")->setCurrentIndex(4); // scene 5: the lobby
+    inPreset<QPushButton>(window, "btnLoadMode")->click();
+    QCOMPARE(MessageBox::takeShown(), QStringList());
+    QCOMPARE(submitted.count(), 1);
+}
+
+// A rename changes no size: the buttons stay under the mouse. The whole name is in the tooltips.
+void TestModePreset::aLongNameKeepsTheWindowsSize()
+{
+    TempDataDir dir;
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    TModePreset& shown = preset(window);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    const QSize before = shown.size();
+    const QString name = QStringLiteral("A very long name for the evening programme");
+    MessageBox::setAutoAnswer(true, true, name);
+    inPreset<QPushButton>(window, "btnMdfModeName")->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.size(), before);
+    QCOMPARE(shown.sizeHint(), before);
+    const QString whole = QStringLiteral("1 · ") + name;
+    QListWidgetItem* entry = pollList(window).item(0);
+    QVERIFY(entry->text().endsWith(QChar(0x2026)));
+    QCOMPARE(entry->toolTip(), whole);
+    QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->toolTip(), whole);
+    QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->itemText(0), whole); // the list shows it whole
 }
 
 void TestModePreset::aSavedSceneLoadsByteForByteInAFreshStart()
@@ -266,7 +327,7 @@ void TestModePreset::aSavedSceneLoadsByteForByteInAFreshStart()
     tessara::gui::TFormMain& window = mainWindow.window;
     control<QComboBox>(window, "comb_matrix_daly")->setCurrentIndex(7);
     inPreset<QComboBox>(window, "cboxMode")->setCurrentIndex(5);
-    QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->currentText(), QStringLiteral("Night"));
+    QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->currentText(), QStringLiteral("6 · Night"));
     inPreset<QPushButton>(window, "btnLoadMode")->click();
     QCOMPARE(bus.read(16, 2s), sceneFrame(0x1C, 5, 0, 0, 0, 3, 2));
     QCOMPARE(bytesOf(window.session().live()), saved);
@@ -324,10 +385,10 @@ void TestModePreset::renameCutsTheLiveNameAtElevenBytes()
     QCOMPARE(live.first(11), liveName);
     QCOMPARE(live.sliced(11), before.sliced(11));
     QVERIFY(dir.settingsText().contains("scene3=" + storedName + "\r\n"));
-    QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->itemText(2), name);
+    QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->itemText(2), QStringLiteral("3 · ") + name);
     QCOMPARE(inPreset<QComboBox>(window, "cboxMode")->currentIndex(), 2);
-    QCOMPARE(pollList(window).item(2)->text(), name);
-    QCOMPARE(pollList(window).item(2)->checkState(), Qt::Unchecked); // the renamed entry is unticked
+    QCOMPARE(pollList(window).item(2)->toolTip(), QStringLiteral("3 · ") + name); // the text may be elided
+    QCOMPARE(pollList(window).item(2)->checkState(), Qt::Unchecked);              // the renamed entry is unticked
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("tessara.senses"))));
 
     MessageBox::setAutoAnswer(true, true, QString()); // cancelled: nothing changes

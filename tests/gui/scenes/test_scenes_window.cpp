@@ -111,8 +111,9 @@ void TestScenesWindow::aNormalExitComesBackAtTheNextStart()
     QCOMPARE(grid->columnCount(), 4);
     QCOMPARE(control<QComboBox>(window, "cboxMatrixRow")->currentIndex(), 2);
     QVERIFY(bus.readAll(300ms).isEmpty());
-    QCOMPARE(window.session().currentScene(), 16); // "SceneID" 17 opens the scene choice on 16
-    QCOMPARE(control<QComboBox>(window, "cboxMode")->currentIndex(), 15);
+    QCOMPARE(window.session().currentScene(), 16); // "SceneID" 17 makes 16 the current scene
+    // The last state is none of the sixteen: the scene box opens on the first, not on 16.
+    QCOMPARE(control<QComboBox>(window, "cboxMode")->currentIndex(), 0);
 }
 
 void TestScenesWindow::ctrlSSavesTheCurrentScene()

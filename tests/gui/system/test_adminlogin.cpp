@@ -399,7 +399,7 @@ void TestAdminLogin::loginByName()
     const std::vector<users::AuditRow> rows = auditRows(dir);
     QCOMPARE(rows.size(), std::size_t{1});
     const users::AuditRow& row = rows.front();
-    QCOMPARE(row.user, name);
+    QCOMPARE(row.user, name == QLatin1String("mallory") ? QStringLiteral("(unknown name)") : name);
     QCOMPARE(row.channel, users::Channel::Window);
     QCOMPARE(row.result, message.isEmpty() ? users::Result::Done : users::Result::Refused);
     for (const QString& text : {row.user, row.request, row.reason})

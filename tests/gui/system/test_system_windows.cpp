@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -120,7 +121,8 @@ private Q_SLOTS:
     void everyControlIsNamedInBothLanguages();
     void functionControlsSend_data();
     void functionControlsSend();
-    void radioGroupsOpenWithoutAChoice();
+    void radioGroupsShowWhatThisRunLastSent();
+    void timersAndLayoutAreCaptionedApart();
     void irregularMergeIsKeptAndOffered();
     void clockTimerRefusesAConflict();
     void updateTimeSetsTheWholeWallsClock();
@@ -237,19 +239,58 @@ void TestSystemWindows::functionControlsSend()
     QCOMPARE(wall.sent(int(frame.size())), frame);
 }
 
-void TestSystemWindows::radioGroupsOpenWithoutAChoice()
+// Nothing is read back from the boxes: a group shows the item this run last sent, marked in
+// its caption, and opening the window sends nothing. An item clicked while the port is closed
+// went nowhere and is not shown as sent.
+void TestSystemWindows::radioGroupsShowWhatThisRunLastSent()
 {
     Wall wall;
     auto& window = wall.window<gui::TSoft_Configre>();
     window.show();
-    control<QRadioButton>(window, "RadioGroup_Picture_1")->click();
-    control<QComboBox>(window, "onModeBox")->setCurrentIndex(3);
-    window.hide();
-    window.show();
     for (QRadioButton* item : window.findChildren<QRadioButton*>())
         QVERIFY2(!item->isChecked(), qPrintable(item->objectName()));
+    QCOMPARE(control<QGroupBox>(window, "RadioGroup_Picture")->title(), QStringLiteral("Pictrue Effect"));
+
+    control<QRadioButton>(window, "RadioGroup_Picture_1")->click();
+    QCOMPARE(wall.sent(16).size(), 16);
+    control<QComboBox>(window, "onModeBox")->setCurrentIndex(3);
+    window.hide();
+    QSignalSpy submitted(&wall.main->session, &session::Session::submitted);
+    window.show();
+    QCOMPARE(submitted.count(), 0);
+    for (QRadioButton* item : window.findChildren<QRadioButton*>())
+        QVERIFY2(item->isChecked() == (item->objectName() == QLatin1String("RadioGroup_Picture_1")),
+            qPrintable(item->objectName()));
+    QCOMPARE(control<QGroupBox>(window, "RadioGroup_Picture")->title(), QStringLiteral("Pictrue Effect (last sent)"));
+    QCOMPARE(control<QGroupBox>(window, "RadioGroup1")->title(), QStringLiteral("Screen Saver"));
+    QCOMPARE(
+        control<QRadioButton>(window, "RadioGroup_Picture_1")->accessibleName(), QStringLiteral("Pictrue Effect Mod2"));
     QCOMPARE(control<QComboBox>(window, "onModeBox")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>(window, "onModeBox")->count(), 7);
+    wall.main->session.setLanguage(gui::Chinese);
+    QCOMPARE(control<QGroupBox>(window, "RadioGroup_Picture")->title(), QStringLiteral("图像清晰度（本次上次发送）"));
+
+    wall.main->session.closePort(link::PortRole::Bus);
+    control<QRadioButton>(window, "RadioGroup1_1")->click();
+    window.hide();
+    window.show();
+    QVERIFY(!control<QRadioButton>(window, "RadioGroup1_1")->isChecked());
+    QCOMPARE(control<QGroupBox>(window, "RadioGroup1")->title(), QStringLiteral("屏保开关"));
+}
+
+// The two timers are told apart by their captions; the layout row reads as one, and the
+// window closes by its own button.
+void TestSystemWindows::timersAndLayoutAreCaptionedApart()
+{
+    Wall wall;
+    auto& window = wall.window<gui::TSoft_Configre>();
+    window.show();
+    QCOMPARE(control<QGroupBox>(window, "GroupBox_Clock_Timer")->title(), QStringLiteral("Box power clock"));
+    QCOMPARE(control<QGroupBox>(window, "pcTimerGroup")->title(), QStringLiteral("PC power timer"));
+    QCOMPARE(control<QGroupBox>(window, "layoutGroup")->title(), QStringLiteral("Tablet/phone layout"));
+    QCOMPARE(control<QPushButton>(window, "Button11")->text(), QStringLiteral("Layout off"));
+    control<QPushButton>(window, "ButtonClose")->click();
+    QVERIFY(window.isHidden());
 }
 
 void TestSystemWindows::irregularMergeIsKeptAndOffered()

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void countsCommandsFromStartToEnd();
     void saysWhyCommandsWereNotSent_data();
     void saysWhyCommandsWereNotSent();
+    void countsEveryCommandOneFaultLeftUnsent();
 
 private:
     // Submits the plan and has the progress follow it, as the session does.
@@ -130,6 +131,25 @@ void TestSendProgress::saysWhyCommandsWereNotSent()
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_progress->shownText(), note, 3000);
     QVERIFY(test::control<QPushButton>(*m_statusBar, "ButtonStopSending")->isHidden());
+}
+
+// A closed port: commands left out when planned and those of two plans add up while the
+// note shows; a different reason starts the count anew.
+void TestSendProgress::countsEveryCommandOneFaultLeftUnsent()
+{
+    m_port->Close();
+    m_progress->leftOut(2);
+    QCOMPARE(m_progress->shownText(), QStringLiteral("Port closed: 2 commands not sent"));
+    send(threeCommands());
+    send(threeCommands());
+    QTRY_COMPARE_WITH_TIMEOUT(m_progress->shownText(), QStringLiteral("Port closed: 8 commands not sent"), 3000);
+
+    PtyDrain reader(*m_pty);
+    QVERIFY(m_port->OpenDevice(m_pty->devicePath(), 9600));
+    send(threeCommands());
+    QTRY_VERIFY(m_progress->shownText().endsWith(QStringLiteral(" 1 of 3")));
+    test::control<QPushButton>(*m_statusBar, "ButtonStopSending")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_progress->shownText(), QStringLiteral("Stopped: 2 commands not sent"), 3000);
 }
 
 QTEST_MAIN(TestSendProgress)
