@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace tessara::gui {
 
@@ -32,27 +33,25 @@ Q_LOGGING_CATEGORY(lcHeadless, "tessara.headless")
 constexpr int kBusBaud = 9600;
 constexpr std::array kMatrixRoles{link::PortRole::AvMatrix, link::PortRole::VgaMatrix, link::PortRole::HdmiMatrix};
 
-void openPort(session::Session& session, link::PortRole role, int comNumber, int baud)
-{
-    if (!session.openPort(role, comNumber, baud))
-        qCWarning(lcHeadless).noquote() << QStringLiteral("cannot open COM%1:").arg(comNumber)
-                                        << QString::fromStdString(session.port(role).lastError());
-}
-
 // The ports the window would have open after its start and the operator's stored choices.
 void openStoredPorts(session::Session& session)
 {
     session.refreshPorts();
+    QObject::connect(
+        &session, &session::Session::portOpened, &session, [](link::PortRole, bool opened, const QString& error) {
+            if (!opened)
+                qCWarning(lcHeadless).noquote() << "A port could not be opened:" << error;
+        });
     const files::Settings& settings = session.settings();
     if (settings.flag(files::Setting::AutoOpenBusPort))
-        openPort(session, link::PortRole::Bus, settings.integer(files::Setting::Port), kBusBaud);
+        session.openPort(link::PortRole::Bus, settings.integer(files::Setting::Port), kBusBaud);
     const matrix::MatrixSettings& matrix = session.matrixSettings();
     if (!matrix.linkageOn)
         return;
     for (std::size_t family = 0; family < kMatrixRoles.size(); ++family) {
         if (matrix.ownPorts[family])
-            openPort(session, kMatrixRoles[family], settings.integer(matrix::kFamilyKeys[family].port),
-                session.matrixRate());
+            session.openPort(
+                kMatrixRoles[family], settings.integer(matrix::kFamilyKeys[family].port), session.matrixRate());
     }
 }
 
@@ -112,7 +111,18 @@ int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& s
     for (const QString& problem : server.start(session.settings()))
         qCWarning(lcHeadless).noquote() << problem;
     schedule::Scheduler scheduler(session, protocol);
-    scheduler.start();
+    // What a stop missed goes out once the bus has been opened (or has failed to open).
+    bool scheduleStarted = false;
+    if (session.isOpening(link::PortRole::Bus)) {
+        QObject::connect(
+            &session, &session::Session::portOpened, &scheduler, [&scheduler, &scheduleStarted](link::PortRole role) {
+                if (role != link::PortRole::Bus || std::exchange(scheduleStarted, true))
+                    return;
+                scheduler.start();
+            });
+    } else {
+        scheduler.start();
+    }
 
     notifySystemd(&app);
     if (options.reportReady()) {

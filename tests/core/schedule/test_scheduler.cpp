@@ -5,6 +5,7 @@
 #include "core/files/settings.h"
 #include "core/schedule/scheduler.h"
 #include "core/session/session.h"
+#include "support/openport.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
 
@@ -55,7 +56,7 @@ struct Wall {
         now = at;
         session = std::make_unique<session::Session>(dir.path());
         session->load();
-        session->openPort(link::PortRole::Bus, 3, 9600);
+        QVERIFY(test::openPortNow(*session, link::PortRole::Bus, 3, 9600));
         protocol = std::make_unique<control::ControlProtocol>(*session);
         scheduler = std::make_unique<schedule::Scheduler>(*session, *protocol, [this] { return now; });
         fired = std::make_unique<QSignalSpy>(scheduler.get(), &schedule::Scheduler::fired);
