@@ -33,6 +33,7 @@
 #include "core/control/controlserver.h"
 #include "core/files/sources.h"
 #include "core/system/titlelogo.h"
+#include "core/users/database.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -332,7 +333,8 @@ void TFormMain::startControl()
     protocol->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
     connect(protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
     auto* server = new control::ControlServer(*protocol, this);
-    if (const QStringList problems = server->start(m_session.settings()); !problems.isEmpty()) {
+    if (const QStringList problems = server->start(m_session.settings(), users::Database::pathIn(m_session.dataDir()));
+        !problems.isEmpty()) {
         const QString message = problems.join(QStringLiteral("; "));
         m_ui.status[1]->setText(message);
         m_ui.status[1]->setToolTip(message);

@@ -80,6 +80,40 @@ bool leaveStaleSocket(const QString& path)
     return bound;
 }
 
+// What a client that sends, then shuts down its write side (as `echo status | socat - UNIX-CONNECT:...`
+// does), reads until the server closes; the raw socket, as no Qt socket half-closes.
+QList<QByteArray> halfClosedExchange(const QString& path, const QByteArray& sent)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::write(fd, sent.constData(), static_cast<std::size_t>(sent.size())) != sent.size()) {
+        ::close(fd);
+        return {};
+    }
+    ::shutdown(fd, SHUT_WR);
+    QByteArray received;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        char chunk[4096];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got == 0)
+            break;
+        if (got > 0)
+            received.append(chunk, got);
+        else
+            QTest::qWait(5);
+    }
+    ::close(fd);
+    QList<QByteArray> lines = received.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 int modeOf(const QString& path)
 {
     struct stat info { };
@@ -96,6 +130,8 @@ private Q_SLOTS:
     void idleAndOverlongClientsAreDropped_data();
     void idleAndOverlongClientsAreDropped();
     void aSocketLeftBehindIsReplacedALiveOneIsNot();
+    void aHalfClosedClientGetsEveryAnswer_data();
+    void aHalfClosedClientGetsEveryAnswer();
     void tcpAsksForTheTokenFirst_data();
     void tcpAsksForTheTokenFirst();
     void tcpStaysOffWithoutAHashedToken_data();
@@ -174,6 +210,28 @@ void TestControlServer::aSocketLeftBehindIsReplacedALiveOneIsNot()
     QCOMPARE(s.dir.read(u"tessara/file"_s), QByteArray("keep"));
 }
 
+void TestControlServer::aHalfClosedClientGetsEveryAnswer_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("answers");
+    QTest::newRow("one line") << QByteArray("status\n") << 1;
+    QTest::newRow("no line end at the end") << QByteArray("status") << 1;
+    QTest::newRow("two lines, the last open") << QByteArray("status\r\nscene recall 3") << 2;
+}
+
+void TestControlServer::aHalfClosedClientGetsEveryAnswer()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, answers);
+    Server s;
+    QString problem;
+    QCOMPARE(s.server.listenLocal(s.socketPath(), &problem), control::ControlServer::Listen::Listening);
+    const QList<QByteArray> lines = halfClosedExchange(s.socketPath(), sent);
+    QCOMPARE(lines.size(), answers);
+    for (const QByteArray& line : lines)
+        QVERIFY2(QJsonDocument::fromJson(line).object().contains(u"ok"_s), line.constData());
+}
+
 void TestControlServer::tcpAsksForTheTokenFirst_data()
 {
     QTest::addColumn<QByteArray>("first");
@@ -191,8 +249,12 @@ void TestControlServer::tcpAsksForTheTokenFirst()
     QFETCH(bool, accepted);
     Server s;
     const QString hash = system::hashPassword(QString::fromLatin1(kToken));
+    QVERIFY(s.dir.writeSettings("[Control]\r\nToken=" + hash.toLatin1() + "\r\n"));
+    QVERIFY(s.session.load());
     QString problem;
-    QVERIFY2(s.server.listenTcp(QHostAddress::LocalHost, 0, hash, &problem), qPrintable(problem));
+    QVERIFY2(
+        s.server.listenTcp(QHostAddress::LocalHost, 0, s.session.settings(), s.dir.file(u"tessara.db"_s), &problem),
+        qPrintable(problem));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, s.server.tcpPort());
     QVERIFY(client.waitForConnected(3000));
@@ -226,7 +288,7 @@ void TestControlServer::tcpStaysOffWithoutAHashedToken()
     Server s;
     QVERIFY(s.dir.writeSettings("[Control]\r\n" + control));
     QVERIFY(s.session.load());
-    const QStringList problems = s.server.start(s.session.settings(), s.socketPath());
+    const QStringList problems = s.server.start(s.session.settings(), s.dir.file(u"tessara.db"_s), s.socketPath());
     QCOMPARE(s.server.tcpPort(), quint16(0));
     if (problem.isEmpty()) {
         QVERIFY(problems.isEmpty());
