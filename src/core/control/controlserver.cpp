@@ -311,12 +311,13 @@ void ControlServer::serve(QIODevice* socket, const QString& address)
         client->write(answerLine(errorAnswer(reason)));
         client->close();
     };
-    connect(client->idle, &QTimer::timeout, socket, [client, drop, timeout = m_idleTimeout] {
-        drop(client->authorised ? QStringLiteral("nothing asked for %1 ms; closed").arg(timeout.count())
-                                : QStringLiteral("no token within %1 ms; closed").arg(timeout.count()));
+    connect(client->idle, &QTimer::timeout, socket, [client, drop] {
+        const qint64 waited = client->idle->interval();
+        drop(client->authorised ? QStringLiteral("nothing asked for %1 ms; closed").arg(waited)
+                                : QStringLiteral("no token within %1 ms; closed").arg(waited));
     });
     connect(socket, &QIODevice::readyRead, this, [this, client] {
-        if (QIODevice* device = client->socket.data(); device != nullptr)
+        if (QIODevice* device = client->socket.data(); device != nullptr && device->isOpen())
             client->buffer += device->readAll();
         next(client);
     });
@@ -324,7 +325,7 @@ void ControlServer::serve(QIODevice* socket, const QString& address)
         if (client->ended)
             return;
         client->ended = true;
-        if (QIODevice* device = client->socket.data(); device != nullptr)
+        if (QIODevice* device = client->socket.data(); device != nullptr && device->isOpen())
             client->buffer += device->readAll();
         next(client);
     };

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void aHalfClosedClientGetsEveryAnswer();
     void tcpAsksForTheTokenFirst_data();
     void tcpAsksForTheTokenFirst();
+    void tcpCapsConnectionsAndWaitsNotForTokens();
     void tcpStaysOffWithoutAHashedToken_data();
     void tcpStaysOffWithoutAHashedToken();
 };
@@ -267,6 +268,35 @@ void TestControlServer::tcpAsksForTheTokenFirst()
         return;
     }
     QCOMPARE(ask(client, "status").value(u"ok"_s).toBool(), true);
+}
+
+void TestControlServer::tcpCapsConnectionsAndWaitsNotForTokens()
+{
+    Server s;
+    QVERIFY(s.dir.writeSettings(
+        "[Control]\r\nToken=" + system::hashPassword(QString::fromLatin1(kToken)).toLatin1() + "\r\n"));
+    QVERIFY(s.session.load());
+    s.server.setAuthTimeout(std::chrono::milliseconds(300));
+    QString problem;
+    QVERIFY2(
+        s.server.listenTcp(QHostAddress::LocalHost, 0, s.session.settings(), s.dir.file(u"tessara.db"_s), &problem),
+        qPrintable(problem));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i <= control::ControlServer::kMaxPerAddress; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, s.server.tcpPort());
+        QVERIFY(clients.back()->waitForConnected(3000));
+    }
+    const QJsonObject refused = answer(*clients.back());
+    QCOMPARE(refused.value(u"error"_s).toString(), u"too many connections from 127.0.0.1 (at most 8); closed"_s);
+    // The others sent no token: each is closed after the short wait, and the address is free again.
+    const QJsonObject silent = answer(*clients.front());
+    QCOMPARE(silent.value(u"error"_s).toString(), u"no token within 300 ms; closed"_s);
+    QTRY_COMPARE(clients[1]->state(), QAbstractSocket::UnconnectedState);
+    QTcpSocket again;
+    again.connectToHost(QHostAddress::LocalHost, s.server.tcpPort());
+    QVERIFY(again.waitForConnected(3000));
+    QCOMPARE(ask(again, kToken).value(u"role"_s).toString(), u"operator"_s);
 }
 
 void TestControlServer::tcpStaysOffWithoutAHashedToken_data()
