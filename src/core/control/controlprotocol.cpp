@@ -310,6 +310,8 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line, users::Role role)
             throw Refused(QStringLiteral("a %1 may not ask \"%2\"").arg(users::roleName(role), verb));
         if (outcome.sends && m_blocked && m_blocked())
             throw Refused(QStringLiteral("the window waits for an answer to a message; try again when it is answered"));
+        if (outcome.sends && m_audit != nullptr && m_audit->refusesUnlogged())
+            throw Refused(QStringLiteral("the audit log cannot be written and is required: ") + m_audit->error());
         outcome.wait = outcome.sends && row->handler != &ControlProtocol::stopVerb && !words.isEmpty()
             && words.last() == kWaitWord;
         if (outcome.wait)

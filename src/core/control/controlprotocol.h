@@ -80,6 +80,8 @@ public:
 
     // Where the requests that can send are logged; nothing logged without one.
     void setAuditLog(users::AuditLog* audit) { m_audit = audit; }
+    // Writes a row to the audit log, when there is one; a failure goes to the log.
+    void audit(const users::AuditRow& row);
 
     // What the request line (without its line end) does for a caller of that role: the live
     // wall (announced) and the scene store are changed as the buttons change them; nothing is
@@ -120,7 +122,6 @@ private:
     void layout(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void send(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void finished(quint64 ticket, const link::PlanReport& report);
-    void audit(const users::AuditRow& row);
 
     session::Session& m_session;
     std::function<bool()> m_blocked;

@@ -394,6 +394,13 @@ void ControlServer::checkToken(const std::shared_ptr<Client>& client, const QByt
                 [this, client, check] {
                     client->busy = false;
                     if (!check.accepted()) {
+                        users::AuditRow row; // the token itself is never written
+                        row.user = client->address;
+                        row.channel = users::Channel::Tcp;
+                        row.request = QStringLiteral("token");
+                        row.result = users::Result::Refused;
+                        row.reason = check.refusal;
+                        m_protocol.audit(row);
                         client->write(answerLine(errorAnswer(check.refusal + QStringLiteral("; closed"))));
                         client->close();
                         return;

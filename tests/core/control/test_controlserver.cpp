@@ -4,6 +4,8 @@
 #include "core/control/controlserver.h"
 #include "core/files/settings.h"
 #include "core/session/session.h"
+#include "core/users/auditlog.h"
+#include "core/users/database.h"
 #include "core/system/adminpassword.h"
 #include "support/tempdatadir.h"
 
@@ -256,6 +258,9 @@ void TestControlServer::tcpAsksForTheTokenFirst()
     QVERIFY2(
         s.server.listenTcp(QHostAddress::LocalHost, 0, s.session.settings(), s.dir.file(u"tessara.db"_s), &problem),
         qPrintable(problem));
+    users::Database database(s.dir.file(u"tessara.db"_s));
+    users::AuditLog log(database, {});
+    s.protocol.setAuditLog(&log);
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, s.server.tcpPort());
     QVERIFY(client.waitForConnected(3000));
@@ -263,6 +268,11 @@ void TestControlServer::tcpAsksForTheTokenFirst()
     QCOMPARE(reply.value(u"ok"_s).toBool(), accepted);
     if (!accepted) {
         QCOMPARE(reply.value(u"error"_s).toString(), u"wrong token; closed"_s);
+        const std::vector<users::AuditRow> rows = log.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].result, users::Result::Refused);
+        QCOMPARE(rows[0].channel, users::Channel::Tcp);
+        QVERIFY(!rows[0].request.contains(QString::fromLatin1(first)) && !rows[0].reason.contains(QString::fromLatin1(first)));
         QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(s.session.currentScene(), 1);
         return;
