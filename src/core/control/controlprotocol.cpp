@@ -131,8 +131,35 @@ ControlProtocol::ControlProtocol(session::Session& session, QObject* parent)
     connect(
         &session.runner(), &link::PlanRunner::finished, this, [this](quint64 ticket, const link::PlanReport& report) {
             m_queued.erase(ticket);
+            publishStatus();
             finished(ticket, report);
         });
+    for (const auto changed :
+        {&session::Session::portsChanged, &session::Session::wallChanged, &session::Session::productTypeChanged})
+        connect(&session, changed, this, &ControlProtocol::publishStatus);
+    connect(&session, &session::Session::currentSceneChanged, this, &ControlProtocol::publishStatus);
+    // After the queue's own slot above, which was connected first.
+    connect(&session, &session::Session::submitted, this, &ControlProtocol::publishStatus);
+    publishStatus();
+}
+
+void ControlProtocol::publishStatus()
+{
+    QJsonObject answer = status();
+    std::array<QByteArray, 2> lines;
+    for (const bool blocked : {false, true}) {
+        answer.insert(QStringLiteral("blocked"), blocked);
+        lines[blocked ? 1 : 0] = answerLine(answer);
+    }
+    const std::lock_guard lock(m_statusMutex);
+    m_statusLines = std::move(lines);
+}
+
+QByteArray ControlProtocol::statusLine() const
+{
+    const bool blocked = m_blocked && m_blocked();
+    const std::lock_guard lock(m_statusMutex);
+    return m_statusLines[blocked ? 1 : 0];
 }
 
 QJsonObject ControlProtocol::status() const

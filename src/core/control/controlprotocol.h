@@ -40,8 +40,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace tessara::control {
 
@@ -92,6 +94,9 @@ public:
     void run(QByteArrayView line, const Caller& caller, Reply reply);
     // run() for the desktop user; the answer given at once (empty for a --wait).
     QByteArray run(QByteArrayView line);
+    // The answer to status as this object's thread last published it (it does so on every
+    // change of what status tells), safe to ask from any thread.
+    [[nodiscard]] QByteArray statusLine() const;
 
 Q_SIGNALS:
     // A request recalled scene v + 1 (v = 0 ... 15), as a scene button does.
@@ -122,12 +127,15 @@ private:
     void layout(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void send(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void finished(quint64 ticket, const link::PlanReport& report);
+    void publishStatus();
 
     session::Session& m_session;
     std::function<bool()> m_blocked;
     users::AuditLog* m_audit = nullptr;
     std::map<quint64, QString> m_queued;  // ticket -> cause, until the plan has finished
     std::map<quint64, Pending> m_pending; // the plans of this protocol's requests
+    mutable std::mutex m_statusMutex;
+    std::array<QByteArray, 2> m_statusLines; // while no message waits, and while one does
 };
 
 // The answer to a plan that has finished: ok when every command went out.

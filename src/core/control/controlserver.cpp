@@ -369,13 +369,27 @@ void ControlServer::next(const std::shared_ptr<Client>& client)
             checkToken(client, line);
             continue;
         }
-        m_protocol.run(line, client->caller, [this, client](const QByteArray& answer) {
-            client->write(answer);
+        if (line.trimmed() == "status") { // from the published state, no round trip
+            client->write(m_protocol.statusLine());
             client->busy = false;
-            // A reply given later (a --wait) carries on with the lines that came meanwhile.
-            QMetaObject::invokeMethod(
-                this, [this, client] { next(client); }, Qt::QueuedConnection);
-        });
+            continue;
+        }
+        // The request goes to the protocol's thread; its answer comes back to this one.
+        QMetaObject::invokeMethod(
+            &m_protocol,
+            [this, client, line] {
+                m_protocol.run(line, client->caller, [this, client](const QByteArray& answer) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, client, answer] {
+                            client->write(answer);
+                            client->busy = false;
+                            next(client);
+                        },
+                        Qt::QueuedConnection);
+                });
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (client->ended && !client->busy && (client->closing || client->buffer.isEmpty()))
