@@ -159,6 +159,9 @@ void TestControlServer::theSocketIsPrivateAndServesSeveralClients()
     QCOMPARE(answer(first).value(u"ok"_s).toBool(), true);
     QCOMPARE(ask(first, "nonsense").value(u"ok"_s).toBool(), false);
     QCOMPARE(ask(first, "status").value(u"ok"_s).toBool(), true); // an error does not end the connection
+    // status tells what the window changed, without a request of its own.
+    s.session.setCurrentScene(7);
+    QCOMPARE(ask(first, "status").value(u"scene"_s).toInt(), 7);
 }
 
 void TestControlServer::idleAndOverlongClientsAreDropped_data()
