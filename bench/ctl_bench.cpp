@@ -6,24 +6,32 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace {
 
-constexpr int kCalls = 20;
+constexpr int kRounds = 20;
 
-double millisecondsPerCall(const QStringList& arguments)
+std::optional<double> millisecondsOfCall(const QStringList& arguments)
 {
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < kCalls; ++i) {
-        QProcess process;
-        process.start(QStringLiteral(TESSARA_CTL), arguments);
-        process.waitForFinished(20000);
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            return -1;
-    }
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6 / kCalls;
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice()); // the program's time, not this reader's
+    process.start(QStringLiteral(TESSARA_CTL), arguments);
+    process.waitForFinished(20000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> calls)
+{
+    std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
+    return calls[calls.size() / 2];
 }
 
 } // namespace
@@ -35,6 +43,7 @@ int main()
         return 1;
     const QString dir = data.path();
     const QList<QStringList> verbs = {
+        {QStringLiteral("--version")},
         {QStringLiteral("settings"), QStringLiteral("--data-dir"), dir},
         {QStringLiteral("scenes"), QStringLiteral("--data-dir"), dir},
         {QStringLiteral("scene"), QStringLiteral("1"), QStringLiteral("--data-dir"), dir},
@@ -44,18 +53,34 @@ int main()
         {QStringLiteral("multi"), QStringLiteral("44"), QStringLiteral("--input"), QStringLiteral("7"),
             QStringLiteral("--outputs"), QStringLiteral("3,12,150")},
     };
-    const double start = millisecondsPerCall({QStringLiteral("--version")});
+    // Each round calls every verb once, so that a busy spell of the shared machine falls on
+    // all of them alike; the median call of each is the figure.
+    std::vector<std::vector<double>> calls(verbs.size());
+    std::vector<bool> failed(verbs.size());
+    for (int round = 0; round < kRounds; ++round) {
+        for (qsizetype v = 0; v < verbs.size(); ++v) {
+            const std::optional<double> ms = failed[v] ? std::nullopt : millisecondsOfCall(verbs[v]);
+            failed[v] = !ms;
+            if (ms)
+                calls[v].push_back(*ms);
+        }
+    }
+    if (failed[0]) {
+        std::printf("tessara-ctl --version: failed\n");
+        return 1;
+    }
+    const double start = median(calls[0]);
     std::printf("tessara-ctl --version: %.1f ms a call (program start)\n", start);
     int status = 0;
-    for (const QStringList& verb : verbs) {
-        const double ms = millisecondsPerCall(verb);
-        if (ms < 0) {
-            std::printf("tessara-ctl %s: failed\n", qPrintable(verb.front()));
+    for (qsizetype v = 1; v < verbs.size(); ++v) {
+        if (failed[v]) {
+            std::printf("tessara-ctl %s: failed\n", qPrintable(verbs[v].front()));
             status = 1;
             continue;
         }
+        const double ms = median(calls[v]);
         std::printf(
-            "tessara-ctl %s: %.1f ms a call, %.2f x the program start\n", qPrintable(verb.front()), ms, ms / start);
+            "tessara-ctl %s: %.1f ms a call, %.2f x the program start\n", qPrintable(verbs[v].front()), ms, ms / start);
     }
     return status;
 }

@@ -56,6 +56,7 @@ std::vector<Verb> linkVerbs();
 std::vector<Verb> matrixVerbs();
 std::vector<Verb> fileVerbs();
 std::vector<Verb> systemVerbs();
+std::vector<Verb> mqttVerbs();
 std::vector<Verb> scheduleVerbs();
 std::vector<Verb> userVerbs();
 

@@ -7,6 +7,8 @@
 #include "core/scenes/scenestore.h"
 #include "core/session/storedstate.h"
 
+#include <QStringBuilder>
+
 namespace tessara::cli {
 
 namespace {
@@ -26,7 +28,7 @@ QString valueText(const files::Settings& settings, const files::SettingKey& key)
     if (entry.secret)
         return settings.isDefault(key) ? QStringLiteral("(none)") : QStringLiteral("(set)");
     if (entry.type == files::SettingType::Text)
-        return u'"' + settings.text(key) + u'"';
+        return u'"' % settings.text(key) % u'"';
     return QString::number(settings.integer(key));
 }
 
@@ -39,12 +41,11 @@ int runSettings(const QStringList& arguments)
     const std::optional<files::Settings> settings = settingsOf(dataDirOrThrow(parser));
     if (!settings)
         return ExitPortError;
+    // Built in one piece per line: this runs for every key of the index.
     for (const files::SettingKey& key : files::everyKey()) {
         const std::optional<files::KeyName> name = files::keyName(key);
-        printLine(
-            QStringLiteral("[%1] %2 = %3%4")
-                .arg(QString::fromLatin1(name->section), QString::fromLatin1(name->key), valueText(*settings, key),
-                    settings->isDefault(key) ? QStringLiteral(" (default)") : QString()));
+        printLine(u'[' % QLatin1StringView(name->section) % u"] " % QLatin1StringView(name->key) % u" = "
+            % valueText(*settings, key) % (settings->isDefault(key) ? QStringView(u" (default)") : QStringView()));
     }
     return ExitOk;
 }

@@ -12,7 +12,8 @@ namespace {
 std::vector<Verb> allVerbs()
 {
     std::vector<Verb> verbs;
-    for (auto&& group : {linkVerbs(), fileVerbs(), matrixVerbs(), systemVerbs(), scheduleVerbs(), userVerbs()})
+    for (auto&& group :
+        {linkVerbs(), fileVerbs(), matrixVerbs(), systemVerbs(), scheduleVerbs(), userVerbs(), mqttVerbs()})
         verbs.insert(verbs.end(), group.begin(), group.end());
     return verbs;
 }
@@ -43,7 +44,8 @@ void printHelp(const std::vector<Verb>& verbs)
         printLine(QStringLiteral("  tessara-ctl ") + verb.synopsis);
     printLine(QString());
     printLine(QStringLiteral(
-        "Exit codes: 0 done, 1 a port cannot be opened or a file cannot be read (or no program runs), 2 bad usage, "
+        "Exit codes: 0 done, 1 a port cannot be opened or a file cannot be read (or no program runs, or no "
+        "broker answers), 2 bad usage, "
         "3 nothing to send, 4 the running program refused the request or did not send all of its commands."));
 }
 

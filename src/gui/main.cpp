@@ -49,11 +49,13 @@ int main(int argc, char* argv[])
     tessara::session::Session session(dataDir.path());
     session.load();
     tessara::gui::TFormMain window(session);
+    // A wall that cannot be kept for the next start is a failed exit.
     if (shutdownRequested)
-        return 0;
+        return window.keepLastState() ? 0 : 1;
     window.startControl();
     window.show();
     if (firstStart)
         window.offerVirtualWall();
-    return app.exec();
+    const int exitCode = app.exec();
+    return window.keepLastState() ? exitCode : 1;
 }

@@ -78,6 +78,13 @@ def ini_bytes():
     return out
 
 
+# ---- The same settings saved by Windows Notepad as "Unicode", "Unicode big endian" and
+# "UTF-8": the mark, then the text with CR LF (the bytes that were not GBK became U+FFFD).
+def ini_text():
+    return "".join((line.decode("gbk", "replace") if isinstance(line, bytes) else line) + "\r\n"
+                   for line in INI_LINES)
+
+
 # ---- tessara.senses
 HEADER = b"DMQX" + struct.pack("<I", 16) + bytes([1, 17]) + bytes(6)
 SLOT_SIZE = 3616
@@ -130,6 +137,9 @@ FILES = {
     "scenes-rows-200.senses": store({4: DAMAGED, 5: LOBBY}),
     "broken-section.ini": BROKEN_SECTION_INI,
     "lone-bracket.ini": b"[",
+    "MWS_Cfg-utf16le.ini": b"\xff\xfe" + ini_text().encode("utf-16-le"),
+    "MWS_Cfg-utf16be.ini": b"\xfe\xff" + ini_text().encode("utf-16-be"),
+    "MWS_Cfg-utf8.ini": b"\xef\xbb\xbf" + ini_text().encode("utf-8"),
 }
 
 if __name__ == "__main__":

@@ -1,29 +1,34 @@
 #include "core/files/inifile.h"
 
+#include <QStringView>
+
 #include <map>
 
 namespace tessara::files {
 
 namespace {
 
-// Names compare as the Windows profile functions compare them: ASCII letters without case,
-// other bytes as they are.
-QByteArray folded(QByteArrayView name)
-{
-    return name.toByteArray().toLower();
-}
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-// The text a C-string reader gets from the bytes: everything before the first NUL.
-QByteArrayView untilNul(QByteArrayView bytes)
+// A GBK character of two bytes: a first byte 0x81-0xFE and a second byte 0x40-0xFE (not
+// 0x7F). The second byte may look like an ASCII letter, '[' or ']', never like a line break,
+// a blank, '=', a quotation mark or a NUL.
+bool isGbkLead(char c)
 {
-    const qsizetype nul = bytes.indexOf('\0');
-    return nul < 0 ? bytes : bytes.first(nul);
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x81 && byte <= 0xFE;
 }
+
+bool isGbkTrail(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+}
+
+constexpr char kNotAscii = '\x80';
 
 QByteArray oneLine(QByteArray value)
 {
@@ -38,23 +43,6 @@ QByteArray oneLine(QByteArray value)
     while (end > begin && isBlank(value[end - 1]))
         --end;
     return value.sliced(begin, end - begin);
-}
-
-using NameKey = IniDocument::NameKey;
-
-// One entry per key (the last value given, at the place of the first), values on one line.
-std::vector<IniChange> normalized(const std::vector<IniChange>& changes)
-{
-    std::vector<IniChange> result;
-    std::map<NameKey, std::size_t> position;
-    for (const IniChange& change : changes) {
-        const auto [it, fresh] = position.try_emplace({folded(change.section), folded(change.key)}, result.size());
-        if (fresh)
-            result.push_back({change.section, change.key, oneLine(change.value)});
-        else
-            result[it->second].value = oneLine(change.value);
-    }
-    return result;
 }
 
 qsizetype skipBlanks(QByteArrayView text, qsizetype i, qsizetype end)
@@ -76,41 +64,11 @@ qsizetype find(QByteArrayView text, char c, qsizetype from, qsizetype end)
     return text.first(end).indexOf(c, from);
 }
 
-QByteArray nameOf(QByteArrayView text, qsizetype begin, qsizetype end)
+// The end a C-string reader sees: the first NUL of the range, if any.
+qsizetype untilNul(QByteArrayView text, qsizetype begin, qsizetype end)
 {
-    return folded(untilNul(text.sliced(begin, trimBlanks(text, begin, end) - begin)));
-}
-
-using Line = IniDocument::Line;
-using LineKind = IniDocument::LineKind;
-
-Line classify(QByteArrayView text, qsizetype begin, qsizetype end)
-{
-    Line line;
-    line.begin = begin;
-    line.end = line.next = end;
-    const qsizetype first = skipBlanks(text, begin, end);
-    if (first == end || text[first] == ';' || text[first] == '#')
-        return line;
-    if (text[first] == '[') {
-        const qsizetype nameBegin = skipBlanks(text, first + 1, end);
-        const qsizetype close = find(text, ']', nameBegin, end);
-        if (close >= 0) {
-            line.kind = LineKind::Section;
-            line.name = nameOf(text, nameBegin, close);
-        }
-        return line; // without ']' no section starts: the line is one more of the section it is in
-    }
-    const qsizetype equals = find(text, '=', first, end);
-    if (equals < 0)
-        return line;
-    line.name = nameOf(text, first, equals);
-    if (line.name.isEmpty())
-        return line;
-    line.kind = LineKind::Key;
-    line.valueBegin = skipBlanks(text, equals + 1, end);
-    line.valueEnd = trimBlanks(text, line.valueBegin, end);
-    return line;
+    const qsizetype nul = find(text, '\0', begin, end);
+    return nul < 0 ? end : nul;
 }
 
 // New lines take the file's own line break, the one most of its lines end with (a stray CR
@@ -133,82 +91,265 @@ QByteArray lineBreakOf(QByteArrayView text)
     return lf >= cr ? "\n" : "\r";
 }
 
-const QByteArrayView kSignature("\xEF\xBB\xBF");
+// ---- Telling the encoding --------------------------------------------------------------
+// As the Windows profile functions tell it: a mark at the start says Unicode, anything else
+// is the code page. A file that looks like Unicode without its mark, or is UTF-32, is read
+// as the code page (its keys are then mostly not found) and never written over, since a
+// write in the wrong encoding would leave a file nobody reads.
+
+struct Form {
+    TextEncoding encoding = TextEncoding::Gbk;
+    qsizetype markSize = 0;
+    QString problem;
+};
+
+// UTF-16 without a mark: the ASCII text of a settings file leaves one byte of every pair 0,
+// beginning with its first character ('[', ';' or a key name).
+bool looksLikeBareUtf16(QByteArrayView bytes)
+{
+    if (bytes.size() < 2 || (bytes[0] != '\0' && bytes[1] != '\0'))
+        return false;
+    constexpr qsizetype kSample = 4096;
+    const QByteArrayView sample = bytes.first(std::min(bytes.size(), kSample) & ~qsizetype{1});
+    std::array<qsizetype, 2> nuls{};
+    for (qsizetype i = 0; i < sample.size(); ++i)
+        nuls[static_cast<std::size_t>(i % 2)] += sample[i] == '\0';
+    const qsizetype pairs = sample.size() / 2;
+    const auto [many, few] = std::minmax(nuls[0], nuls[1], std::greater<>());
+    return pairs >= 2 && many * 3 >= pairs && few * 20 <= many;
+}
+
+Form formOf(QByteArrayView bytes)
+{
+    using enum TextEncoding;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {Utf8, 3, {}};
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) || bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return {Gbk, 0, QStringLiteral("the file is UTF-32, which is not read")};
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (little || bytes.startsWith("\xFE\xFF")) {
+        if (bytes.size() % 2 != 0)
+            return {little ? Utf16Le : Utf16Be, 2, QStringLiteral("the file ends in half a UTF-16 character")};
+        return {little ? Utf16Le : Utf16Be, 2, {}};
+    }
+    if (looksLikeBareUtf16(bytes))
+        return {Gbk, 0, QStringLiteral("the file looks like UTF-16 without its byte-order mark")};
+    return {};
+}
+
+bool isUtf16(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+}
+
+char16_t unitAt(QByteArrayView bytes, qsizetype at, TextEncoding encoding)
+{
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    return encoding == TextEncoding::Utf16Le ? char16_t(first | second << 8) : char16_t(second | first << 8);
+}
+
+// The line model's view of the text: one byte for each character unit (see m_shape).
+QByteArray shapeOf(QByteArrayView text, TextEncoding encoding)
+{
+    if (isUtf16(encoding)) {
+        QByteArray shape(text.size() / 2, Qt::Uninitialized);
+        char* out = shape.data();
+        for (qsizetype i = 0; i < shape.size(); ++i) {
+            const char16_t unit = unitAt(text, 2 * i, encoding);
+            out[i] = unit < 0x80 ? static_cast<char>(unit) : kNotAscii;
+        }
+        return shape;
+    }
+    QByteArray shape = text.toByteArray();
+    char* out = shape.data();
+    for (qsizetype i = 0; i < shape.size(); ++i) {
+        if (static_cast<unsigned char>(out[i]) < 0x80)
+            continue;
+        const bool pair
+            = encoding == TextEncoding::Gbk && isGbkLead(out[i]) && i + 1 < shape.size() && isGbkTrail(out[i + 1]);
+        out[i] = kNotAscii;
+        if (pair)
+            out[++i] = kNotAscii; // the second byte goes with its character
+    }
+    return shape;
+}
 
 } // namespace
 
 // ---- The line model -------------------------------------------------------------------
 // Lines end at CR LF, LF or a lone CR; blanks are spaces and tabs. A line whose first
-// non-blank byte is ';' or '#' is a comment. '[' starts a section whose name ends at the
+// non-blank character is ';' or '#' is a comment. '[' starts a section whose name ends at the
 // first ']' of the line; a line with '[' but no ']' starts nothing and leaves its keys where
 // they are. Any other line with a name before its first '=' is a key. A NUL ends a name or a
 // value as the C-string functions see it, yet stays in the file like every other byte.
 
-IniDocument::Lines IniDocument::scan(QByteArrayView bytes)
+void IniDocument::classify(Line& line) const
 {
-    Lines lines;
-    lines.textBegin = bytes.startsWith(kSignature) ? kSignature.size() : 0;
-    qsizetype pos = lines.textBegin;
-    while (pos < bytes.size()) {
+    const QByteArrayView text(m_shape);
+    const qsizetype end = line.end;
+    const qsizetype first = skipBlanks(text, line.begin, end);
+    if (first == end || text[first] == ';' || text[first] == '#')
+        return;
+    const auto nameOf = [&](qsizetype begin, qsizetype close) {
+        return folded(textOf(begin, untilNul(text, begin, trimBlanks(text, begin, close))));
+    };
+    if (text[first] == '[') {
+        const qsizetype nameBegin = skipBlanks(text, first + 1, end);
+        const qsizetype close = find(text, ']', nameBegin, end);
+        if (close >= 0) {
+            line.kind = LineKind::Section;
+            line.name = nameOf(nameBegin, close);
+        }
+        return; // without ']' no section starts: the line is one more of the section it is in
+    }
+    const qsizetype equals = find(text, '=', first, end);
+    if (equals < 0)
+        return;
+    line.name = nameOf(first, equals);
+    if (line.name.isEmpty())
+        return;
+    line.kind = LineKind::Key;
+    line.valueBegin = skipBlanks(text, equals + 1, end);
+    line.valueEnd = trimBlanks(text, line.valueBegin, end);
+}
+
+void IniDocument::scan()
+{
+    Form form = formOf(m_bytes);
+    m_encoding = form.encoding;
+    m_markSize = form.markSize;
+    m_problem = std::move(form.problem);
+    m_shape = shapeOf(QByteArrayView(m_bytes).sliced(m_markSize), m_encoding);
+    const QByteArrayView text(m_shape);
+    for (qsizetype pos = 0; pos < text.size();) {
         qsizetype end = pos;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
             ++end;
-        Line line = classify(bytes, pos, end);
-        line.next = bytes.sliced(end).startsWith("\r\n") ? end + 2 : std::min(end + 1, bytes.size());
+        Line line;
+        line.begin = pos;
+        line.end = line.next = end;
+        classify(line);
+        line.next = text.sliced(end).startsWith("\r\n") ? end + 2 : std::min(end + 1, text.size());
         pos = line.next;
-        lines.lines.push_back(std::move(line));
+        m_lines.push_back(std::move(line));
     }
     QByteArray section;
     bool named = false;      // inside a section (keys before the first one belong to none)
     bool firstBlock = false; // ... and in its first block
-    for (std::size_t i = 0; i < lines.lines.size(); ++i) {
-        const Line& line = lines.lines[i];
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
         if (line.kind == LineKind::Section) {
             section = line.name;
             named = true;
-            firstBlock = lines.sectionEnd.try_emplace(section, i).second;
+            firstBlock = m_sectionEnd.try_emplace(section, i).second;
         } else if (line.kind == LineKind::Key && named) {
-            lines.keyLine.try_emplace({section, line.name}, i);
+            m_keyLine.try_emplace({section, line.name}, i);
             if (firstBlock)
-                lines.sectionEnd[section] = i;
+                m_sectionEnd[section] = i;
         }
     }
-    return lines;
+}
+
+qsizetype IniDocument::byteAt(qsizetype place) const
+{
+    return m_markSize + (isUtf16(m_encoding) ? 2 * place : place);
+}
+
+QByteArray IniDocument::textOf(qsizetype begin, qsizetype end) const
+{
+    const QByteArrayView bytes = QByteArrayView(m_bytes).sliced(byteAt(begin), byteAt(end) - byteAt(begin));
+    if (!isUtf16(m_encoding))
+        return bytes.toByteArray();
+    const QByteArrayView shape = QByteArrayView(m_shape).sliced(begin, end - begin);
+    if (!shape.contains(kNotAscii))
+        return shape.toByteArray(); // ASCII, as most names and numbers are: the same in UTF-8
+    QString text(end - begin, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(unitAt(bytes, 2 * i, m_encoding));
+    return text.toUtf8();
+}
+
+QByteArray IniDocument::fileForm(QByteArrayView text) const
+{
+    if (!isUtf16(m_encoding))
+        return text.toByteArray();
+    const QString units = QString::fromUtf8(text);
+    QByteArray bytes(2 * units.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i].unicode();
+        const auto low = static_cast<char>(unit & 0xFF);
+        const auto high = static_cast<char>(unit >> 8);
+        bytes[2 * i] = m_encoding == TextEncoding::Utf16Le ? low : high;
+        bytes[2 * i + 1] = m_encoding == TextEncoding::Utf16Le ? high : low;
+    }
+    return bytes;
+}
+
+// Names compare as the Windows profile functions compare them: ASCII letters without case,
+// other characters as they are, and the second byte of a GBK character is no letter.
+QByteArray IniDocument::folded(QByteArray name) const
+{
+    QByteArray result = std::move(name);
+    char* c = result.data();
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        if (m_encoding == TextEncoding::Gbk && isGbkLead(c[i]) && i + 1 < result.size() && isGbkTrail(c[i + 1]))
+            ++i;
+        else if (c[i] >= 'A' && c[i] <= 'Z')
+            c[i] = static_cast<char>(c[i] - 'A' + 'a');
+    }
+    return result;
 }
 
 IniDocument::IniDocument() = default;
 
 IniDocument::IniDocument(QByteArray bytes)
     : m_bytes(std::move(bytes))
-    , m_lines(scan(m_bytes))
 {
+    scan();
 }
 
 std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const
 {
-    const auto found = m_lines.keyLine.find({folded(section), folded(key)});
-    if (found == m_lines.keyLine.end())
+    const auto found = m_keyLine.find({folded(section.toByteArray()), folded(key.toByteArray())});
+    if (found == m_keyLine.end())
         return std::nullopt;
-    const Line& line = m_lines.lines[found->second];
-    QByteArrayView value = untilNul(QByteArrayView(m_bytes).sliced(line.valueBegin, line.valueEnd - line.valueBegin));
+    return valueAt(found->second);
+}
+
+QByteArray IniDocument::valueAt(std::size_t line) const
+{
+    const Line& at = m_lines.at(line);
+    QByteArray value = textOf(at.valueBegin, untilNul(m_shape, at.valueBegin, at.valueEnd));
     // Matching quotation marks around a value are dropped, as the profile functions drop them.
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.sliced(1, value.size() - 2);
-    return value.toByteArray();
+        return value.sliced(1, value.size() - 2);
+    return value;
 }
 
 QByteArray IniDocument::withValues(const std::vector<IniChange>& changes) const
 {
-    const std::vector<IniChange> wanted = normalized(changes);
+    if (!m_problem.isEmpty())
+        return m_bytes;
+    // One entry per key (the last value given, at the place of the first), values on one line.
+    std::vector<IniChange> wanted;
+    std::map<NameKey, std::size_t> position;
+    for (const IniChange& change : changes) {
+        const auto [it, fresh] = position.try_emplace({folded(change.section), folded(change.key)}, wanted.size());
+        if (fresh)
+            wanted.push_back({change.section, change.key, oneLine(change.value)});
+        else
+            wanted[it->second].value = oneLine(change.value);
+    }
     std::map<std::size_t, const IniChange*> replaced;
     std::map<std::size_t, std::vector<const IniChange*>> added;
     std::vector<std::vector<const IniChange*>> newSections;
     std::map<QByteArray, std::size_t> newSectionAt;
     for (const IniChange& change : wanted) {
         const QByteArray section = folded(change.section);
-        if (const auto key = m_lines.keyLine.find({section, folded(change.key)}); key != m_lines.keyLine.end())
+        if (const auto key = m_keyLine.find({section, folded(change.key)}); key != m_keyLine.end())
             replaced[key->second] = &change;
-        else if (const auto end = m_lines.sectionEnd.find(section); end != m_lines.sectionEnd.end())
+        else if (const auto end = m_sectionEnd.find(section); end != m_sectionEnd.end())
             added[end->second].push_back(&change);
         else {
             const auto [at, fresh] = newSectionAt.try_emplace(section, newSections.size());
@@ -219,36 +360,42 @@ QByteArray IniDocument::withValues(const std::vector<IniChange>& changes) const
     }
 
     const QByteArrayView bytes(m_bytes);
-    const QByteArray lineBreak = lineBreakOf(bytes.sliced(m_lines.textBegin));
+    const QByteArray lineBreak = lineBreakOf(m_shape);
     QByteArray out;
     out.reserve(bytes.size() + static_cast<qsizetype>(wanted.size()) * 32);
-    const auto appendKey = [&](const IniChange& change) { out += change.key + '=' + change.value + lineBreak; };
-    out.append(bytes.first(m_lines.textBegin));
-    for (std::size_t i = 0; i < m_lines.lines.size(); ++i) {
-        const Line& line = m_lines.lines[i];
+    const auto copy
+        = [&](qsizetype from, qsizetype to) { out.append(bytes.sliced(byteAt(from), byteAt(to) - byteAt(from))); };
+    const auto put = [&](const QByteArray& text) { out += fileForm(text); };
+    const auto putKey = [&](const IniChange& change) { put(change.key + '=' + change.value + lineBreak); };
+    out.append(bytes.first(m_markSize));
+    bool wroteText = false;
+    bool endsWithBreak = true;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
         if (const auto r = replaced.find(i); r != replaced.end()) {
-            out.append(bytes.sliced(line.begin, line.valueBegin - line.begin));
-            out.append(r->second->value);
-            out.append(bytes.sliced(line.valueEnd, line.next - line.valueEnd));
+            copy(line.begin, line.valueBegin);
+            put(r->second->value);
+            copy(line.valueEnd, line.next);
         } else {
-            out.append(bytes.sliced(line.begin, line.next - line.begin));
+            copy(line.begin, line.next);
         }
+        wroteText = true;
+        endsWithBreak = line.next != line.end;
         if (const auto a = added.find(i); a != added.end()) {
-            if (line.next == line.end)
-                out += lineBreak; // the file's last line had none
+            if (!endsWithBreak)
+                put(lineBreak); // the file's last line had none
             for (const IniChange* change : a->second)
-                appendKey(*change);
+                putKey(*change);
+            endsWithBreak = true;
         }
     }
     for (const auto& section : newSections) {
-        if (out.size() > m_lines.textBegin) {
-            if (!out.endsWith('\n') && !out.endsWith('\r'))
-                out += lineBreak;
-            out += lineBreak; // a blank line between sections
-        }
-        out += '[' + section.front()->section + ']' + lineBreak;
+        if (wroteText)
+            put(endsWithBreak ? lineBreak : lineBreak + lineBreak); // a blank line between sections
+        put('[' + section.front()->section + ']' + lineBreak);
         for (const IniChange* change : section)
-            appendKey(*change);
+            putKey(*change);
+        wroteText = endsWithBreak = true;
     }
     return out;
 }

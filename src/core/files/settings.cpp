@@ -6,6 +6,8 @@
 #include "core/files/decimal.h"
 #include "core/files/gbk.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -18,17 +20,24 @@ std::size_t indexOf(Setting setting)
     return static_cast<std::size_t>(setting);
 }
 
-int fallbackInteger(const SettingEntry& entry)
+int fallbackInteger(Setting setting)
 {
-    return parseDecimal(QByteArrayView(entry.fallback.data(), static_cast<qsizetype>(entry.fallback.size())))
-        .value_or(0);
+    static const std::vector<int> numbers = [] {
+        std::vector<int> parsed;
+        for (const SettingEntry& entry : settingsIndex()) {
+            const QByteArrayView text(entry.fallback.data(), static_cast<qsizetype>(entry.fallback.size()));
+            parsed.push_back(parseDecimal(text).value_or(0));
+        }
+        return parsed;
+    }();
+    return numbers[indexOf(setting)];
 }
 
-std::vector<bool> heldAtStart()
+std::vector<char> heldAtStart()
 {
-    std::vector<bool> held;
+    std::vector<char> held;
     for (const SettingEntry& entry : settingsIndex())
-        held.push_back(entry.defaultAtStart);
+        held.push_back(entry.defaultAtStart ? 1 : 0);
     return held;
 }
 
@@ -43,30 +52,68 @@ Settings::Settings(QString filePath)
 bool Settings::load()
 {
     ReadResult read = readFile(m_path);
-    m_file = IniDocument(std::move(read.bytes));
+    take(IniDocument(std::move(read.bytes)));
     m_heldAtDefault = heldAtStart();
     m_error = read.error;
-    if (m_error.isEmpty())
-        qCDebug(lcFiles).noquote() << "read the settings file" << m_path;
-    else
+    if (!m_error.isEmpty())
         qCDebug(lcFiles).noquote() << "cannot read" << m_error; // the caller reports it
+    else if (!m_file.encodingProblem().isEmpty())
+        qCWarning(lcFiles).noquote() << m_path << "is read as well as it can be and will not be written:"
+                                     << m_file.encodingProblem();
+    else
+        qCDebug(lcFiles).noquote() << "read the settings file" << m_path;
     return m_error.isEmpty();
+}
+
+// Reading walks the keys the file holds, once: each is found among the known keys by name.
+void Settings::take(IniDocument file)
+{
+    m_file = std::move(file);
+    m_held.clear();
+    for (const auto& [name, line] : m_file.keys()) {
+        if (const std::optional<std::size_t> place = placeOfName(name))
+            m_held.emplace_back(*place, line);
+    }
+    std::sort(m_held.begin(), m_held.end());
+}
+
+std::vector<SettingKey> Settings::keysInFile() const
+{
+    std::vector<SettingKey> keys;
+    keys.reserve(m_held.size());
+    for (const auto& held : m_held)
+        keys.push_back(keyAt(held.first));
+    return keys;
+}
+
+std::optional<std::size_t> Settings::lineOf(SettingKey key) const
+{
+    if (m_heldAtDefault[indexOf(key.setting)] != 0)
+        return std::nullopt;
+    const std::optional<std::size_t> place = placeOf(key);
+    if (!place)
+        return std::nullopt;
+    const auto held = std::lower_bound(
+        m_held.begin(), m_held.end(), *place, [](const auto& entry, std::size_t at) { return entry.first < at; });
+    if (held == m_held.end() || held->first != *place)
+        return std::nullopt;
+    return held->second;
 }
 
 std::optional<QByteArray> Settings::stored(SettingKey key) const
 {
-    if (m_heldAtDefault[indexOf(key.setting)])
+    const std::optional<std::size_t> line = lineOf(key);
+    if (!line)
         return std::nullopt;
-    const std::optional<KeyName> name = keyName(key);
-    if (!name)
-        return std::nullopt;
-    return m_file.value(name->section, name->key);
+    return m_file.valueAt(*line);
 }
 
 std::optional<int> Settings::storedInteger(SettingKey key) const
 {
-    const std::optional<QByteArray> raw = stored(key);
-    const std::optional<int> value = raw ? parseDecimal(*raw) : std::nullopt;
+    const std::optional<std::size_t> line = lineOf(key);
+    if (!line)
+        return std::nullopt;
+    const std::optional<int> value = parseDecimal(m_file.valueAt(*line));
     if (!value)
         return std::nullopt;
     const SettingEntry& entry = entryOf(key.setting);
@@ -82,20 +129,20 @@ std::optional<int> Settings::storedInteger(SettingKey key) const
 
 int Settings::integer(SettingKey key) const
 {
-    return storedInteger(key).value_or(fallbackInteger(entryOf(key.setting)));
+    return storedInteger(key).value_or(fallbackInteger(key.setting));
 }
 
 QString Settings::text(SettingKey key) const
 {
     if (const std::optional<QByteArray> raw = stored(key))
-        return fromGbk(*raw);
+        return m_file.encoding() == TextEncoding::Gbk ? fromGbk(*raw) : QString::fromUtf8(*raw);
     const std::string_view fallback = entryOf(key.setting).fallback;
     return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size()));
 }
 
 bool Settings::isDefault(SettingKey key) const
 {
-    return entryOf(key.setting).type == SettingType::Text ? !stored(key) : !storedInteger(key);
+    return entryOf(key.setting).type == SettingType::Text ? !lineOf(key) : !storedInteger(key);
 }
 
 namespace {
@@ -141,21 +188,16 @@ bool Settings::rememberPorts(const link::PortTable::Remembered& numbers)
 
 Settings::Batch& Settings::Batch::set(SettingKey key, int value)
 {
-    return setBytes(key, QByteArray::number(value));
+    return set(key, QString::number(value));
 }
 
 Settings::Batch& Settings::Batch::set(SettingKey key, const QString& text)
-{
-    return setBytes(key, toGbk(text));
-}
-
-Settings::Batch& Settings::Batch::setBytes(SettingKey key, QByteArray value)
 {
     std::optional<KeyName> name = keyName(key);
     if (!name)
         m_valid = false;
     else
-        m_changes.emplace_back(key, IniChange{std::move(name->section), std::move(name->key), std::move(value)});
+        m_changes.push_back({key, std::move(*name), text});
     return *this;
 }
 
@@ -173,12 +215,21 @@ bool Settings::Batch::commit()
         m_settings.m_error = current.error;
         return false;
     }
+    const IniDocument file(std::move(current.bytes));
+    if (!file.encodingProblem().isEmpty()) {
+        m_settings.m_error
+            = QDir::toNativeSeparators(m_settings.m_path) + QStringLiteral(": not written, ") + file.encodingProblem();
+        qCDebug(lcFiles).noquote() << "cannot write" << m_settings.m_error; // the caller reports it
+        return false;
+    }
     std::vector<IniChange> edits;
-    for (const auto& item : changes)
-        edits.push_back(item.second);
-    QByteArray bytes = IniDocument(std::move(current.bytes)).withValues(edits);
+    for (const Change& change : changes) {
+        const QByteArray value = file.encoding() == TextEncoding::Gbk ? toGbk(change.value) : change.value.toUtf8();
+        edits.push_back({change.name.section, change.name.key, value});
+    }
+    QByteArray bytes = file.withValues(edits);
     const bool secret = std::any_of(
-        changes.begin(), changes.end(), [](const auto& item) { return entryOf(item.first.setting).secret; });
+        changes.begin(), changes.end(), [](const Change& change) { return entryOf(change.key.setting).secret; });
     const WriteResult written = replaceFile(m_settings.m_path, bytes, secret ? Readers::OwnerOnly : Readers::AsBefore);
     if (!written) {
         m_settings.m_error = written.error;
@@ -190,9 +241,9 @@ bool Settings::Batch::commit()
     // The keys only: a value may be a secret.
     qCDebug(lcFiles).noquote() << "wrote" << changes.size() << "keys to" << m_settings.m_path;
     m_settings.m_error.clear();
-    m_settings.m_file = IniDocument(std::move(bytes));
-    for (const auto& item : changes)
-        m_settings.m_heldAtDefault[indexOf(item.first.setting)] = false;
+    m_settings.take(IniDocument(std::move(bytes)));
+    for (const Change& change : changes)
+        m_settings.m_heldAtDefault[indexOf(change.key.setting)] = 0;
     return true;
 }
 

@@ -39,19 +39,23 @@ public:
     // number the key cannot take (see the index for which are clamped instead).
     [[nodiscard]] int integer(SettingKey key) const;
     [[nodiscard]] bool flag(SettingKey key) const { return integer(key) != 0; }
-    // The key's text, decoded from GBK; its default when absent.
+    // The key's text, decoded from the file's encoding (GBK unless the file is Unicode); its
+    // default when absent.
     [[nodiscard]] QString text(SettingKey key) const;
     // True when the key's default is in use rather than a value from the file.
     [[nodiscard]] bool isDefault(SettingKey key) const;
+    // The keys of the index that the file names, whatever their values, in start-up order.
+    [[nodiscard]] std::vector<SettingKey> keysInFile() const;
 
     // The Ports section: COM number -> device path, for link::PortTable::setExplicitMap.
     [[nodiscard]] link::PortTable::ExplicitMap portMap() const;
     // The PortNumbers section: the numbers adapters were given, for link::PortTable::setRemembered.
     [[nodiscard]] link::PortTable::Remembered rememberedPorts() const;
 
-    // The keys one action writes. commit() sends them as one replace of the file and returns
-    // false when that fails (error() says why) or a key lies outside its family; the file
-    // and these settings are then as they were.
+    // The keys one action writes. commit() sends them as one replace of the file, in the
+    // file's own encoding, and returns false when that fails (error() says why), the file's
+    // encoding cannot be told, or a key lies outside its family; the file and these settings
+    // are then as they were.
     class Batch {
     public:
         Batch& set(SettingKey key, int value);
@@ -64,10 +68,14 @@ public:
             : m_settings(settings)
         {
         }
-        Batch& setBytes(SettingKey key, QByteArray value);
+        struct Change {
+            SettingKey key;
+            KeyName name;
+            QString value; // encoded when the file's encoding is known
+        };
 
         Settings& m_settings;
-        std::vector<std::pair<SettingKey, IniChange>> m_changes;
+        std::vector<Change> m_changes;
         bool m_valid = true;
     };
     [[nodiscard]] Batch edit() { return Batch(*this); }
@@ -76,13 +84,17 @@ public:
     bool rememberPorts(const link::PortTable::Remembered& numbers);
 
 private:
+    [[nodiscard]] std::optional<std::size_t> lineOf(SettingKey key) const; // none: the default is in use
     [[nodiscard]] std::optional<QByteArray> stored(SettingKey key) const;
     [[nodiscard]] std::optional<int> storedInteger(SettingKey key) const;
+    void take(IniDocument file);
 
     QString m_path;
     IniDocument m_file;
+    // The keys m_file names: their places in the index, in order, and their lines.
+    std::vector<std::pair<std::size_t, std::size_t>> m_held;
     QString m_error;
-    std::vector<bool> m_heldAtDefault; // per setting: the start-up reading ignores the file
+    std::vector<char> m_heldAtDefault; // per setting: the start-up reading ignores the file
 };
 
 } // namespace tessara::files

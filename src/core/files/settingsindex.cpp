@@ -4,6 +4,12 @@
 #include "core/link/pacing.h"
 #include "core/link/porttable.h"
 
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+
 namespace tessara::files {
 
 namespace {
@@ -21,6 +27,7 @@ constexpr std::string_view kControl = "Control";
 constexpr std::string_view kPorts = "Ports";
 constexpr std::string_view kPortNumbers = "PortNumbers";
 constexpr std::string_view kMonitor = "Monitor";
+constexpr std::string_view kMqtt = "Mqtt";
 constexpr std::string_view kSchedule = "Schedule";
 constexpr std::string_view kAudit = "Audit";
 
@@ -109,6 +116,16 @@ constexpr std::array kIndex{
     // The number an adapter with a stable name was given, so that it keeps it.
     SettingEntry{.id = RememberedPort, .section = kPortNumbers, .key = "COM%d", .type = Text, .fallback = "", .members = {{{1, kComMax}}}},
     SettingEntry{.id = MonitorLogToFile, .section = kMonitor, .key = "Log_To_File", .type = Flag, .fallback = "0"},
+    // The MQTT bridge: off until a host is set. The password goes to the broker as it is, so it
+    // is kept as given (the file is the user's own, 0600) and never shown.
+    SettingEntry{.id = MqttHost, .section = kMqtt, .key = "Host", .type = Text, .fallback = ""},
+    SettingEntry{.id = MqttPort, .section = kMqtt, .key = "Port", .type = Integer, .fallback = "1883", .min = 1, .max = 65535},
+    SettingEntry{.id = MqttUser, .section = kMqtt, .key = "User", .type = Text, .fallback = ""},
+    SettingEntry{.id = MqttPassword, .section = kMqtt, .key = "Password", .type = Text, .fallback = "", .secret = true},
+    SettingEntry{.id = MqttCaFile, .section = kMqtt, .key = "CaFile", .type = Text, .fallback = ""},
+    SettingEntry{.id = MqttSite, .section = kMqtt, .key = "Site", .type = Text, .fallback = ""},
+    SettingEntry{.id = MqttWall, .section = kMqtt, .key = "Wall", .type = Text, .fallback = "wall"},
+    SettingEntry{.id = MqttAllowCommands, .section = kMqtt, .key = "AllowCommands", .type = Flag, .fallback = "0"},
     SettingEntry{.id = SchedulePaused, .section = kSchedule, .key = "Paused", .type = Flag, .fallback = "0"},
     SettingEntry{.id = ScheduleCatchUpHours, .section = kSchedule, .key = "CatchUpHours", .type = Integer, .fallback = "12", .min = 0, .max = 168, .outOfRange = OutOfRange::Clamp},
     // The audit log (tessara.db): its size limit in MiB, and whether operations that could not be
@@ -121,6 +138,19 @@ constexpr std::array kIndex{
 constexpr int placeholders(std::string_view text)
 {
     return text.find("%d") == std::string_view::npos ? 0 : 1;
+}
+
+constexpr bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A "%d" ends its name and follows no digit, so the number of a member's name is the digits
+// it ends with.
+constexpr bool numberEndsName(std::string_view text)
+{
+    const std::size_t at = text.find("%d");
+    return at == std::string_view::npos || (at + 2 == text.size() && (at == 0 || !isDigit(text[at - 1])));
 }
 
 constexpr bool isDecimal(std::string_view text)
@@ -136,7 +166,8 @@ constexpr bool isDecimal(std::string_view text)
     return true;
 }
 
-// Rows in the order of the enum, one "%d" range per placeholder, integer defaults decimal.
+// Rows in the order of the enum, one "%d" range per placeholder at the end of its name,
+// integer defaults decimal.
 constexpr bool wellFormed()
 {
     if (kIndex.size() != static_cast<std::size_t>(Setting::Count))
@@ -148,6 +179,8 @@ constexpr bool wellFormed()
             || (entry.members[0].empty() && !entry.members[1].empty()))
             return false;
         if (entry.type != Text && !isDecimal(entry.fallback))
+            return false;
+        if (!numberEndsName(entry.section) || !numberEndsName(entry.key))
             return false;
     }
     return true;
@@ -172,14 +205,17 @@ std::optional<KeyName> keyName(SettingKey key)
     const std::array numbers{key.n, key.m};
     std::size_t next = 0;
     const auto fill = [&](std::string_view pattern) -> std::optional<QByteArray> {
-        QByteArray name(pattern.data(), static_cast<qsizetype>(pattern.size()));
-        const qsizetype at = name.indexOf("%d");
-        if (at < 0)
-            return name;
+        if (!placeholders(pattern))
+            return QByteArray(pattern.data(), static_cast<qsizetype>(pattern.size()));
         const int number = numbers.at(next);
         if (!entry.members.at(next++).contains(number))
             return std::nullopt;
-        return name.replace(at, 2, QByteArray::number(number));
+        std::array<char, 12> digits{};
+        const char* end = std::to_chars(digits.begin(), digits.end(), number).ptr;
+        const auto prefix = static_cast<qsizetype>(pattern.size()) - 2; // the "%d" ends it
+        QByteArray name(prefix + (end - digits.data()), Qt::Uninitialized);
+        std::copy(static_cast<const char*>(digits.data()), end, std::copy_n(pattern.data(), prefix, name.data()));
+        return name;
     };
     auto section = fill(entry.section);
     auto name = fill(entry.key);
@@ -188,9 +224,129 @@ std::optional<KeyName> keyName(SettingKey key)
     return KeyName{std::move(*section), std::move(*name)};
 }
 
+namespace {
+
+constexpr std::size_t membersOf(MemberRange range)
+{
+    return range.empty() ? 1 : static_cast<std::size_t>(range.last - range.first + 1);
+}
+
+// Where each row's keys begin among all keys; the last entry is the number of keys.
+constexpr auto kFirstPlace = [] {
+    std::array<std::size_t, kIndex.size() + 1> first{};
+    for (std::size_t i = 0; i < kIndex.size(); ++i)
+        first[i + 1] = first[i] + membersOf(kIndex[i].members[0]) * membersOf(kIndex[i].members[1]);
+    return first;
+}();
+
+using FoldedName = std::pair<QByteArray, QByteArray>;
+struct FoldedNameHash {
+    std::size_t operator()(const FoldedName& name) const { return qHash(name); }
+};
+using RowHash = std::unordered_map<FoldedName, std::size_t, FoldedNameHash>;
+
+QByteArray lowered(std::string_view text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size())).toLower();
+}
+
+// Each row by its folded section and key names, "%d" where a member number goes.
+const RowHash& rowsByName()
+{
+    static const RowHash built = [] {
+        RowHash rows;
+        for (std::size_t i = 0; i < kIndex.size(); ++i)
+            rows.try_emplace({lowered(kIndex[i].section), lowered(kIndex[i].key)}, i);
+        return rows;
+    }();
+    return built;
+}
+
+// A name as a member's name: "%d" for the digits it ends with, and their number, when they
+// are written as a member number is (no sign, no leading zero).
+struct Numbered {
+    QByteArray pattern;
+    int number = 0;
+};
+
+std::optional<Numbered> numbered(const QByteArray& name)
+{
+    constexpr qsizetype kMostDigits = 9;
+    qsizetype at = name.size();
+    while (at > 0 && isDigit(name[at - 1]))
+        --at;
+    const qsizetype digits = name.size() - at;
+    if (digits == 0 || digits > kMostDigits || (digits > 1 && name[at] == '0'))
+        return std::nullopt;
+    return Numbered{name.first(at) + "%d", name.sliced(at).toInt()};
+}
+
+} // namespace
+
+std::size_t keyCount()
+{
+    return kFirstPlace.back();
+}
+
+std::optional<std::size_t> placeOf(SettingKey key)
+{
+    const auto row = static_cast<std::size_t>(key.setting);
+    const MemberRange& first = kIndex[row].members[0];
+    const MemberRange& second = kIndex[row].members[1];
+    if (first.empty())
+        return kFirstPlace[row]; // one key, whatever the numbers (a family has a first range)
+    if (!first.contains(key.n) || (!second.empty() && !second.contains(key.m)))
+        return std::nullopt;
+    const auto n = static_cast<std::size_t>(key.n - first.first);
+    if (second.empty())
+        return kFirstPlace[row] + n;
+    return kFirstPlace[row] + n * membersOf(second) + static_cast<std::size_t>(key.m - second.first);
+}
+
+SettingKey keyAt(std::size_t place)
+{
+    const auto row = static_cast<std::size_t>(
+                         std::upper_bound(kFirstPlace.begin(), kFirstPlace.end(), place) - kFirstPlace.begin())
+        - 1;
+    const auto [first, second] = kIndex.at(row).members;
+    const std::size_t offset = place - kFirstPlace[row];
+    const auto member
+        = [](MemberRange range, std::size_t at) { return range.empty() ? 0 : range.first + static_cast<int>(at); };
+    return {kIndex[row].id, member(first, offset / membersOf(second)), member(second, offset % membersOf(second))};
+}
+
+std::optional<std::size_t> placeOfName(const std::pair<QByteArray, QByteArray>& foldedName)
+{
+    const std::optional<Numbered> section = numbered(foldedName.first);
+    const std::optional<Numbered> key = numbered(foldedName.second);
+    // The name as it is, then with a member number in the key, the section, both.
+    for (const auto& [numberedSection, numberedKey] :
+        {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        if ((numberedSection && !section) || (numberedKey && !key))
+            continue;
+        const auto found = rowsByName().find(
+            {numberedSection ? section->pattern : foldedName.first, numberedKey ? key->pattern : foldedName.second});
+        if (found == rowsByName().end())
+            continue;
+        const SettingEntry& entry = kIndex[found->second];
+        if ((placeholders(entry.section) == 1) != numberedSection || (placeholders(entry.key) == 1) != numberedKey)
+            continue; // a name that holds "%d" itself
+        std::array<int, 2> numbers{};
+        std::size_t next = 0;
+        if (numberedSection)
+            numbers[next++] = section->number;
+        if (numberedKey)
+            numbers[next] = key->number;
+        if (const std::optional<std::size_t> place = placeOf({entry.id, numbers[0], numbers[1]}))
+            return place;
+    }
+    return std::nullopt;
+}
+
 std::vector<SettingKey> everyKey()
 {
     std::vector<SettingKey> keys;
+    keys.reserve(keyCount());
     for (const SettingEntry& entry : kIndex) {
         const auto [first, second] = entry.members;
         for (int n = first.empty() ? 0 : first.first; n <= (first.empty() ? 0 : first.last); ++n) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessara::files {
@@ -101,6 +102,15 @@ enum class Setting : std::uint16_t {
     RememberedPort, // COM1 ... COM256: the stable name of the adapter given that number
     // section Monitor
     MonitorLogToFile, // the command monitor's lines go to monitor.log too
+    // section Mqtt
+    MqttHost,
+    MqttPort,
+    MqttUser,
+    MqttPassword,
+    MqttCaFile,
+    MqttSite,
+    MqttWall,
+    MqttAllowCommands,
     // section Schedule
     SchedulePaused,       // no entry of schedule.ics fires until this is 0 again
     ScheduleCatchUpHours, // how far back a start applies missed power and scene entries
@@ -142,6 +152,7 @@ struct SettingKey {
         , m(second)
     {
     }
+    friend constexpr bool operator==(const SettingKey&, const SettingKey&) = default;
 };
 
 // The whole index, in start-up order.
@@ -158,5 +169,15 @@ std::optional<KeyName> keyName(SettingKey key);
 
 // Every key of the index, families expanded, in start-up order.
 std::vector<SettingKey> everyKey();
+
+// Each key of everyKey() has its place 0 ... keyCount() - 1 there; nothing for a number that
+// lies outside its family.
+std::size_t keyCount();
+std::optional<std::size_t> placeOf(SettingKey key);
+SettingKey keyAt(std::size_t place); // place < keyCount()
+// The key named so in the file, its section and key names folded (ASCII letters in lower
+// case): the rows are found in a hash of their folded names, built once, and member numbers
+// are read from the digits a name ends with.
+std::optional<std::size_t> placeOfName(const std::pair<QByteArray, QByteArray>& foldedName);
 
 } // namespace tessara::files

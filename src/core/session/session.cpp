@@ -181,6 +181,8 @@ quint64 Session::submit(link::Plan plan, const QString& cause)
     for (const link::PlanStep& step : plan.steps) {
         if (!step.shows.empty())
             marks.shown.push_back(step.shows);
+        if (step.port == link::PortRole::Bus && !step.bytes.empty())
+            m_sentWall.apply(step.port, step.bytes);
     }
     const int commands = plan.commandCount();
     const qint64 pauseMs = plan.totalPause().count();

@@ -89,6 +89,9 @@ public:
     // Why the last command for a cell of the live wall did not reach it; nothing when it did.
     // A cell stays marked until a later command for it goes out.
     [[nodiscard]] std::optional<link::NotSent> notSent(int row, int column) const;
+    // What the plans submitted so far have sent each panel of the live wall, as the boxes
+    // would take their bus bytes: whether it is powered and frozen, besides its source.
+    [[nodiscard]] const matrix::VirtualWall& sentWall() const { return m_sentWall; }
     // The main grid's selection: what the commands "to the selection" address.
     [[nodiscard]] const link::CellBlock& selection() const { return m_selection; }
     void setSelection(const link::CellBlock& block) { m_selection = block; }
@@ -187,6 +190,7 @@ private:
     link::PortTable m_portTable;
     std::array<std::unique_ptr<link::ComPort>, link::kPortRoleCount> m_ports;
     matrix::VirtualWall m_virtualWall;
+    matrix::VirtualWall m_sentWall;
     link::PlanRunner m_runner;
     files::SceneSlot m_live = files::defaultLiveState();
     link::CellBlock m_selection = link::CellBlock::cell(0, 0);

@@ -52,24 +52,31 @@ inline constexpr ControlText kControls[] = {
     {"Matrix_Enabled", {"矩阵联动", "Matrix Enabled"}},
     {"LabelMuxChannel", {"矩阵输入通道:", "Input No:"}},
     {"Button_Matrix_Out", {"矩阵输出设置", "Matrix Output Set"}},
-    {"menu_system_set", {"系统管理", "System Setting"}},
-    {"menu_language_set", {"语言", "Language"}},
-    {"menu_help", {"关于", "Help"}},
-    {"ItemAdmin", {"管理员", "Admin"}},
+    {"menu_system_set", {"系统管理(&S)", "&System Setting"}},
+    {"menu_wall", {"幕墙(&W)", "&Wall"}},
+    {"menu_language_set", {"语言(&L)", "&Language"}},
+    {"menu_help", {"帮助(&H)", "&Help"}},
+    {"ItemAdmin", {"管理员(&A)", "&Admin"}},
     {"ToolButton6", {"管理员", "Admin"}},
-    {"N2", {"产品选择", "Product select"}},
-    {"ItemMatrixRolling", {"矩阵轮询", "Roll Polling"}},
-    {"ItemVirtualWall", {"虚拟拼接墙", "Virtual Wall"}},
-    {"ItemCommandMonitor", {"命令监视器", "Command Monitor"}},
-    {"SoftConfig", {"功能设置", "Functiog Set"}},
+    {"N2", {"产品选择(&P)", "&Product select"}},
+    {"ItemMatrixRolling", {"矩阵轮询(&R)", "&Roll Polling"}},
+    {"ItemVirtualWall", {"虚拟拼接墙(&V)", "&Virtual Wall"}},
+    {"ItemCommandMonitor", {"命令监视器(&M)", "Command &Monitor"}},
+    {"SoftConfig", {"功能设置(&F)", "&Functiog Set"}},
     {"ToolButton2", {"功能设置", "Functiog Set"}},
     {"ItemSetPicture", {"功能设置", "Functiog Set"}},
-    {"menu_titl_set", {"标题设置", "Title Set"}},
-    {"ItemExit1", {"退出", "Exit"}},
-    {"chinese_select", {"中文", "Chinese"}},
-    {"english_select", {"英文", "English"}},
-    {"About", {"关于", "About"}},
-    {"Color_Adjust", {"色温修正", "Color Adjust"}},
+    {"menu_titl_set", {"标题设置(&T)", "&Title Set"}},
+    {"ItemExit1", {"退出(&X)", "E&xit"}},
+    {"chinese_select", {"中文(&C)", "&Chinese"}},
+    {"english_select", {"英文(&E)", "&English"}},
+    {"About", {"关于(&A)", "&About"}},
+    {"Color_Adjust", {"色温修正(&C)", "&Color Adjust"}},
+    {"ItemMerge", {"拼接(&M)", "&Merge"}},
+    {"ItemUnmerge", {"单元显示(&U)", "&UnMerge"}},
+    {"ItemScreenOn", {"幕墙开机(&N)", "Screen O&N"}},
+    {"ItemScreenOff", {"幕墙关机(&F)", "Screen O&FF"}},
+    {"ItemScenePreset", {"场景预设(&S)", "&Scene Preset"}},
+    {"ItemMainSet", {"高级设置(&T)", "Main Se&t"}},
     {"Button1", {"执行", "Execute"}},
     {"GroupBox2", {"输入信源", "Input source"}},
     {"input_source", {"输入信源", "Input source"}},
@@ -99,10 +106,11 @@ inline constexpr ControlText kAccessibleNames[] = {
     {"ComboCom_matrix_AV",        {"AV矩阵串口", "AV matrix port"}},
     {"ComboCom_matrix_VGA",       {"VGA矩阵串口", "VGA matrix port"}},
     {"ComboCom_matrix_DVI",       {"HDMI/DVI矩阵串口", "HDMI/DVI matrix port"}},
-    {"BT_AV_Only_Com_Connect",    {"AV矩阵串口打开/关闭", "AV matrix port open/close"}},
-    {"BT_VGA_Only_Com_Connect",   {"VGA矩阵串口打开/关闭", "VGA matrix port open/close"}},
-    {"BT_DVI_Only_Com_Connect",   {"HDMI/DVI矩阵串口打开/关闭", "HDMI/DVI matrix port open/close"}},
     {"comb_matrix_daly",          {"矩阵延时", "Matrix delay"}},
+    {"GroupBox3",                 {"矩阵类型", "Matrix type"}},
+    {"DrawGrid",                  {"幕墙", "Wall"}},
+    {"qt_toolbar_ext_button",     {"更多工具", "More tools"}},
+    {"qt_menubar_ext_button",     {"更多菜单", "More menus"}},
     {"Image_show_logo",           {"公司标志：打开公司网址", "Company logo: opens the company's web address"}},
 };
 // clang-format on
@@ -120,6 +128,13 @@ inline constexpr TextPair kCannotWrite{
 
 // What the grid's cells say to a screen reader: the panel, and why its last command was not sent.
 inline constexpr TextPair kPanel{"面板 ", "Panel "};
+// What the program last sent a panel, beyond its source.
+inline constexpr TextPair kPoweredOff{"已关机", "Powered off"};
+inline constexpr TextPair kFrozen{"画面静止", "Frozen"};
+// The status bar while a polling runs; a click stops it.
+inline constexpr TextPair kScenePollingRuns{"场景轮询运行中（点击停止）", "Scene roll polling running (click to stop)"};
+inline constexpr TextPair kRollPollingRuns{"矩阵轮询运行中（点击停止）", "Matrix roll polling running (click to stop)"};
+inline constexpr TextPair kStopPolling{"停止轮询", "Stop polling"};
 inline constexpr TextPair kNotSentStopped{"未发送：已停止", "Not sent: stopped"};
 inline constexpr TextPair kNotSentPortClosed{"未发送：串口已关闭", "Not sent: port closed"};
 inline constexpr TextPair kNotSentPortStalled{"未发送：串口阻塞", "Not sent: port stalled"};

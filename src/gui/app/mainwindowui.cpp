@@ -128,6 +128,7 @@ void MainWindowUi::setupMenus(QMainWindow* window)
 {
     QMenuBar* bar = window->menuBar();
     bar->addMenu(systemMenu(window));
+    bar->addMenu(wallMenu(window));
     bar->addMenu(languageMenu(window));
     menuHelp = named<QMenu>("menu_help", window);
     bar->addMenu(menuHelp);
@@ -136,8 +137,49 @@ void MainWindowUi::setupMenus(QMainWindow* window)
     itemSceneSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     itemClose = named<QAction>("ItemClose", window);
     itemClose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    itemMenuBar = named<QAction>("ItemMenuBar", window);
+    itemMenuBar->setShortcut(QKeySequence(Qt::Key_F10));
+    QObject::connect(itemMenuBar, &QAction::triggered, bar, [bar] {
+        bar->setFocus(Qt::ShortcutFocusReason);
+        bar->setActiveAction(bar->actions().constFirst());
+    });
     window->addAction(itemSceneSave); // not in a menu, but their shortcuts work
     window->addAction(itemClose);
+    window->addAction(itemMenuBar);
+}
+
+// Standard keys where the desktop has one (quit, preferences); letters with Ctrl elsewhere,
+// clear of Ctrl+S, which saves the scene.
+QMenu* MainWindowUi::wallMenu(QMainWindow* window)
+{
+    menuWall = named<QMenu>("menu_wall", window);
+    const std::initializer_list<std::pair<QAction**, std::pair<const char*, QKeySequence>>> items = {
+        {&itemMerge, {"ItemMerge", QKeySequence(Qt::CTRL | Qt::Key_M)}},
+        {&itemUnmerge, {"ItemUnmerge", QKeySequence(Qt::CTRL | Qt::Key_U)}},
+        {&itemScreenOn, {"ItemScreenOn", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}},
+        {&itemScreenOff, {"ItemScreenOff", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}},
+        {&itemScenePreset, {"ItemScenePreset", QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        {&itemMainSet, {"ItemMainSet", QKeySequence(Qt::CTRL | Qt::Key_Comma)}},
+    };
+    for (const auto& [item, row] : items) {
+        *item = addItem(menuWall, row.first);
+        (*item)->setShortcut(row.second);
+    }
+    return menuWall;
+}
+
+std::array<std::pair<QAction*, QAbstractButton*>, 6> MainWindowUi::buttonItems() const
+{
+    return {{{itemMerge, toolMerge}, {itemUnmerge, toolUnmerge}, {itemScreenOn, toolScreenOn},
+        {itemScreenOff, toolScreenOff}, {itemScenePreset, buttonScenePreset}, {itemMainSet, toolPicture}}};
+}
+
+void MainWindowUi::showShortcutsInToolTips()
+{
+    for (const auto& [item, button] : buttonItems()) {
+        button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(button->text(), item->shortcut().toString(QKeySequence::NativeText)));
+    }
 }
 
 QMenu* MainWindowUi::systemMenu(QMainWindow* window)
@@ -152,6 +194,7 @@ QMenu* MainWindowUi::systemMenu(QMainWindow* window)
     itemVirtualWall = addItem(menuSystem, "ItemVirtualWall");
     itemCommandMonitor = addItem(menuSystem, "ItemCommandMonitor");
     itemExit = addItem(menuSystem, "ItemExit1");
+    itemExit->setShortcut(QKeySequence::Quit);
     return menuSystem;
 }
 
@@ -405,6 +448,10 @@ void MainWindowUi::setupStatusBar(QMainWindow* window)
         status[i]->setFixedWidth(kStatusWidths[i]);
         statusBar->addWidget(status[i]);
     }
+    pollingStatus = named<QPushButton>("pollingStatus");
+    pollingStatus->setFlat(true);
+    pollingStatus->hide();
+    statusBar->addPermanentWidget(pollingStatus);
 }
 
 QRect openingGeometry(const QRect& available, const QSize& minimum)

@@ -12,7 +12,9 @@
 #include <QSize>
 
 #include <array>
+#include <utility>
 
+class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -64,6 +66,15 @@ struct MainWindowUi {
     QAction* itemAbout = nullptr;
     QAction* itemSceneSave = nullptr; // hidden: Ctrl+S
     QAction* itemClose = nullptr;     // hidden: Alt+F4
+    QAction* itemMenuBar = nullptr;   // hidden: F10 opens the menu bar
+    // The everyday operations, each the twin of a button with its shortcut.
+    QMenu* menuWall = nullptr;
+    QAction* itemMerge = nullptr;
+    QAction* itemUnmerge = nullptr;
+    QAction* itemScreenOn = nullptr;
+    QAction* itemScreenOff = nullptr;
+    QAction* itemScenePreset = nullptr;
+    QAction* itemMainSet = nullptr;
 
     // Tool bar
     QToolButton* toolAdmin = nullptr;
@@ -127,12 +138,20 @@ struct MainWindowUi {
 
     // Status bar panels 0 to 5
     std::array<QLabel*, 6> status{};
+    // Says which roll polling runs; a click stops it. Hidden while none runs.
+    QPushButton* pollingStatus = nullptr;
+
+    // The menu items that stand for a button, with the button: a trigger clicks it.
+    [[nodiscard]] std::array<std::pair<QAction*, QAbstractButton*>, 6> buttonItems() const;
+    // Each of those buttons' tooltips names its menu item's text and shortcut.
+    void showShortcutsInToolTips();
 
 private:
     // The parts of setup, in the order it builds them; each fills its controls above.
     void setupMenus(QMainWindow* window);
     QMenu* systemMenu(QMainWindow* window);
     QMenu* languageMenu(QMainWindow* window);
+    QMenu* wallMenu(QMainWindow* window);
     void setupToolBar(QMainWindow* window);
     void setupGrid();
     QWidget* gridAndRightPanel();

@@ -25,6 +25,7 @@
 #include "gui/system/remotecontrol.h"
 #include "gui/system/softconfig.h"
 #include "gui/system/titleset.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/sendprogress.h"
@@ -53,6 +54,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace tessara::gui {
 
 namespace {
@@ -72,10 +75,12 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     , m_session(session)
     , m_cellPainter(std::make_unique<WallCellPainter>([this] {
         return WallCellFacts{&m_session.wall(), m_session.productType(), m_session.matrixSettings().linkageOn,
-            m_session.language(), [this](int row, int column) { return m_session.notSent(row, column); }};
+            m_session.language(), [this](int row, int column) { return m_session.notSent(row, column); },
+            &m_session.sentWall()};
     }))
 {
     setObjectName(QStringLiteral("FormMain"));
+    installAccessibility();
     m_ui.setup(this);
     m_ui.grid->setCellPainter(m_cellPainter.get());
     setFont(
@@ -119,6 +124,12 @@ void TFormMain::createWindows()
     m_preset = new TModePreset(m_session, *m_scenes, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
     m_roll = new MatrixRoll(m_session, *this); // the roll groups as the settings file holds them
+    connect(m_scenes, &SceneController::pollingChanged, this, &TFormMain::showPolling);
+    connect(m_roll, &MatrixRoll::pollingChanged, this, &TFormMain::showPolling);
+    connect(m_ui.pollingStatus, &QPushButton::clicked, this, [this] {
+        m_scenes->stopPolling();
+        m_roll->stopPolling();
+    });
     auto* admin = new TFormAdmin(m_session, this);
     connect(admin, &QDialog::finished, this, &TFormMain::showRole);
     m_titleSet = new TFormTitlSet(m_session, this);
@@ -162,8 +173,20 @@ void TFormMain::connectOpening(QObject* control, QObject* window, const std::fun
 
 TFormMain::~TFormMain()
 {
-    m_session.runner().stop();
-    m_scenes->saveLastState();
+    keepLastState();
+}
+
+// Nobody can answer a message any more: the reason goes to stderr.
+bool TFormMain::keepLastState()
+{
+    if (!m_lastStateKept) {
+        m_session.runner().stop();
+        const QString problem = m_scenes->saveLastState();
+        m_lastStateKept = problem.isEmpty();
+        if (!problem.isEmpty())
+            std::fprintf(stderr, "tessara: the wall could not be kept for the next start: %s\n", qPrintable(problem));
+    }
+    return *m_lastStateKept;
 }
 
 void TFormMain::offerVirtualWall()
@@ -179,6 +202,7 @@ QString TFormMain::sendingText() const
 void TFormMain::buildConnections()
 {
     connect(&m_session, &session::Session::submitted, m_sending, &SendProgress::watch);
+    connect(&m_session, &session::Session::submitted, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::portsChanged, this, &TFormMain::applyAccessRules);
     connect(&m_session, &session::Session::writeFailed, this,
         [this](const QString& reason) { reportWriteFailure(maintexts::kWriteFailed, reason); });
@@ -204,6 +228,8 @@ void TFormMain::buildConnections()
     connect(m_ui.buttonWallSize, &QPushButton::clicked, this, &TFormMain::btnMatrixSetClick);
     connect(m_ui.grid, &QWidget::customContextMenuRequested, this, &TFormMain::PopupMenuPopup);
     connect(m_ui.itemExit, &QAction::triggered, this, &QWidget::close);
+    for (const auto& [item, button] : m_ui.buttonItems())
+        connect(item, &QAction::triggered, button, &QAbstractButton::click);
     connect(m_ui.itemClose, &QAction::triggered, this, &QWidget::close);
     connect(m_ui.itemSceneSave, &QAction::triggered, m_scenes, &SceneController::ItemSenseSaveClick);
     connect(m_ui.buttonScenePreset, &QPushButton::clicked, this, &TFormMain::ModeSetClick);
@@ -233,6 +259,17 @@ void TFormMain::applyAccessRules()
     m_ui.buttonUserReset->setEnabled(m_session.port(link::PortRole::Bus).IsOpened() && admin);
     m_ui.buttonVgaAdjust->setEnabled(admin);
     m_matrix->applyAccessRules();
+}
+
+// The status bar says which polling runs, in words and to a screen reader.
+void TFormMain::showPolling()
+{
+    const int language = m_session.language();
+    const bool scenes = m_session.scenePollingRunning();
+    m_ui.pollingStatus->setVisible(scenes || m_session.rollPollingRunning());
+    m_ui.pollingStatus->setText((scenes ? maintexts::kScenePollingRuns : maintexts::kRollPollingRuns).text(language));
+    m_ui.pollingStatus->setAccessibleName(m_ui.pollingStatus->text());
+    m_ui.pollingStatus->setToolTip(maintexts::kStopPolling.text(language));
 }
 
 void TFormMain::showRole()
@@ -271,6 +308,8 @@ void TFormMain::UpdateUnitMainUI()
     setWindowTitle(m_session.settings().text(language == Chinese ? Setting::Title : Setting::TitleEnglish));
     applyTexts(this, maintexts::kControls, language);
     applyAccessibleNames(this, maintexts::kAccessibleNames, language);
+    m_ui.showShortcutsInToolTips();
+    m_sending->applyLanguage();
     (language == Chinese ? m_ui.itemChinese : m_ui.itemEnglish)->setChecked(true);
     const QSignalBlocker blockSignalType(m_ui.signalType); // rebuilding the list is no choice of the operator
     const QSignalBlocker blockInputId(m_ui.inputId);
@@ -283,8 +322,11 @@ void TFormMain::UpdateUnitMainUI()
     m_ui.signalType->setCurrentIndex(m_session.signalType());
     m_ui.inputId->setCurrentIndex(m_session.inputId());
     m_matrix->applyTexts();
+    nameControlParts(*this, language);
     applyAccessRules();
     showRole();
+    if (m_roll)
+        showPolling();
 }
 
 // ---- Wall grid ----
@@ -357,7 +399,7 @@ void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
     if (m_reportedWrites.contains(reason))
         return;
     m_reportedWrites.insert(reason);
-    MessageBox::information(this, commontexts::kWarning.text(m_session.language()), message);
+    MessageBox::notice(this, commontexts::kWarning.text(m_session.language()), message);
 }
 
 void TFormMain::ModeSetClick()

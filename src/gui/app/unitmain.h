@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -51,6 +52,9 @@ public:
     // Takes requests of other programs on the control socket (and TCP when set up); what
     // keeps it from doing so shows in the status bar and on stderr.
     void startControl();
+    // Ends the sending and keeps the wall for the next start, once; false when it could not be
+    // kept (said on stderr). The destructor does it when nobody did before.
+    bool keepLastState();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +67,7 @@ private:
     void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
     void loadLogo();
     void showRole();
+    void showPolling();
     void applyAccessRules();
 
     // Language
@@ -98,6 +103,7 @@ private:
     TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
     QSet<QString> m_reportedWrites;
+    std::optional<bool> m_lastStateKept;
 };
 
 } // namespace tessara::gui

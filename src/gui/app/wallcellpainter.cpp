@@ -5,6 +5,7 @@
 #include "core/files/sources.h"
 #include "core/files/wallscene.h"
 #include "core/link/frames.h"
+#include "core/matrix/virtualwall.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -17,6 +18,7 @@ namespace tessara::gui {
 
 namespace {
 constexpr int kNotSentFrame = 2;
+constexpr int kFrozenFrame = 3;
 
 // The designed look: the number in 10 points, the other texts in 11, 16 pixels apart.
 constexpr int kNumberPointSize = 10;
@@ -80,6 +82,13 @@ QStringList WallCellPainter::lines(int row, int column) const
         files::sourceNameOf(panel.sourceCode, facts.productType)};
     if (facts.linkageOn)
         texts << QStringLiteral("Matrix In: ") + QString::number(panel.matrixInput);
+    if (facts.sent) {
+        const matrix::VirtualPanel& sent = facts.sent->panel(row, column);
+        if (!sent.on)
+            texts << maintexts::kPoweredOff.text(facts.language);
+        if (sent.frozen)
+            texts << maintexts::kFrozen.text(facts.language);
+    }
     return texts;
 }
 
@@ -94,6 +103,17 @@ void WallCellPainter::paintCell(QPainter& painter, const QRect& cell, int row, i
         painter.setPen(frame);
         painter.drawRect(cell.adjusted(1, 1, -2, -2));
         painter.restore();
+    }
+    if (facts.sent) {
+        const matrix::VirtualPanel& sent = facts.sent->panel(row, column);
+        if (!sent.on)
+            painter.fillRect(cell, QColor(0, 0, 0, 110)); // dimmed: the panel was powered off
+        if (sent.frozen) {
+            painter.save();
+            painter.setPen(QPen(QColor(40, 110, 230), kFrozenFrame));
+            painter.drawRect(cell.adjusted(kFrozenFrame, kFrozenFrame, -kFrozenFrame, -kFrozenFrame));
+            painter.restore();
+        }
     }
     for (const PlacedText& text : fitCellTexts(lines(row, column), cell, painter.font())) {
         painter.setFont(text.font);

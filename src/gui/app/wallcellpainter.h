@@ -1,7 +1,8 @@
 #pragma once
 
 // What a panel's cell in the main window's wall grid shows: its number, its source and, while
-// matrix linkage is on, its matrix input; a cell whose command never reached the wall (stopped,
+// matrix linkage is on, its matrix input; whether the program last powered it off or froze it
+// (dimmed, framed in blue, and said in words); a cell whose command never reached the wall (stopped,
 // or its port closed or stalled) is marked, with the reason in its tooltip. The texts are fitted to the cell, so that a
 // 16 × 16 wall still shows readable numbers instead of slivers of text.
 
@@ -21,6 +22,9 @@
 namespace tessara::files {
 struct WallScene;
 }
+namespace tessara::matrix {
+class VirtualWall;
+}
 
 namespace tessara::gui {
 
@@ -32,6 +36,8 @@ struct WallCellFacts {
     int language = English;
     // Why the last command for a cell did not reach the wall; nothing when it did.
     std::function<std::optional<link::NotSent>(int row, int column)> notSent;
+    // What the program last sent each panel (powered, frozen); nothing: not shown.
+    const matrix::VirtualWall* sent = nullptr;
 };
 
 // The mark's text: "Not sent: stopped", "Not sent: port closed", "Not sent: port stalled".

@@ -1,6 +1,7 @@
 #include "gui/display/coloradjust.h"
 
 #include "gui/display/coloradjusttexts.h"
+#include "gui/widgets/commontexts.h"
 #include "gui/widgets/named.h"
 
 #include "core/display/palette.h"
@@ -184,6 +185,7 @@ void TColorAdjustForm::applyLanguage(int language)
     setWindowTitle(coloradjusttexts::kCaption.text(language));
     applyTexts(this, coloradjusttexts::kControls, language);
     findChild<QFrame*>(QStringLiteral("Panel1"))->setAccessibleName(coloradjusttexts::kPalette.text(language));
+    m_grid->setAccessibleName(commontexts::kWall.text(language));
     for (int p = 0; p < display::kPaletteRows; ++p) {
         const QString tint = coloradjusttexts::kTints[p].text(language);
         for (int k = 0; k < display::kPaletteColumns; ++k) {

@@ -23,6 +23,11 @@ using matrix::kFamilyKeys;
 
 constexpr TextPair kConnect{"打开", "Open"};
 constexpr TextPair kDisconnect{"关闭", "Close"};
+// The connect buttons to a screen reader: the port, its state, what a press does.
+constexpr std::array<TextPair, 3> kPortNames{{{"AV矩阵串口", "AV matrix port"}, {"VGA矩阵串口", "VGA matrix port"},
+    {"HDMI/DVI矩阵串口", "HDMI/DVI matrix port"}}};
+constexpr TextPair kClosedOpenIt{"%1：已关闭，打开", "%1: closed, open"};
+constexpr TextPair kOpenCloseIt{"%1：已打开，关闭", "%1: open, close"};
 } // namespace
 
 MatrixPage::MatrixPage(session::Session& session, const MatrixPageUi& ui, QWidget& window)
@@ -168,7 +173,11 @@ const link::ComPort& MatrixPage::matrixPort(std::size_t row) const
 
 void MatrixPage::showConnectCaption(std::size_t row)
 {
-    m_ui.rows[row]->connect->setText((matrixPort(row).IsOpened() ? kDisconnect : kConnect).text(m_session.language()));
+    const int language = m_session.language();
+    const bool open = matrixPort(row).IsOpened();
+    m_ui.rows[row]->connect->setText((open ? kDisconnect : kConnect).text(language));
+    m_ui.rows[row]->connect->setAccessibleName(
+        (open ? kOpenCloseIt : kClosedOpenIt).text(language).arg(kPortNames[row].text(language)));
 }
 
 void MatrixPage::ownPortClick(std::size_t row)

@@ -21,15 +21,19 @@ void MatrixRoll::startPolling(matrix::RollPoll poll, std::chrono::milliseconds i
     m_poll = std::move(poll);
     m_session.setRollPollingRunning(true);
     m_polling->start(interval, [this] { return TimerMatrixRollTimer(); });
+    Q_EMIT pollingChanged(true);
 }
 
 void MatrixRoll::stopPolling()
 {
+    const bool wasRunning = m_poll.has_value();
     m_polling->stop();
     m_poll.reset();
     m_session.setRollPollingRunning(false);
     m_session.runner().cancel(m_lastTicket);
     m_lastTicket = 0;
+    if (wasRunning)
+        Q_EMIT pollingChanged(false);
 }
 
 quint64 MatrixRoll::TimerMatrixRollTimer()

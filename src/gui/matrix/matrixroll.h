@@ -33,6 +33,10 @@ public:
     void stopPolling();
     [[nodiscard]] bool isPolling() const { return m_poll.has_value(); }
 
+Q_SIGNALS:
+    // Roll polling started or stopped (by whichever window).
+    void pollingChanged(bool running);
+
 private:
     quint64 TimerMatrixRollTimer();
 

@@ -4,6 +4,7 @@
 #include "gui/matrix/matrixroll.h"
 #include "gui/matrix/outputtexts.h"
 #include "gui/matrix/rolltexts.h"
+#include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 
@@ -133,6 +134,11 @@ TForm_Matrix_Rolling::TForm_Matrix_Rolling(session::Session& session, MatrixRoll
     m_grid->setCellPainter(m_painter.get());
     m_interval->setText(QString::number(matrix::rollSeconds(matrix::storedRollInterval(m_session.settings()))));
     m_input = new TForm_Matrix_Roll_Input_Set(session, this);
+    // Polling stopped elsewhere (the status bar) unticks the box, which makes the window editable.
+    connect(&m_roll, &MatrixRoll::pollingChanged, this, [this](bool running) {
+        if (!running)
+            m_polling->setChecked(false);
+    });
 }
 
 TForm_Matrix_Rolling::~TForm_Matrix_Rolling()
@@ -233,6 +239,7 @@ void TForm_Matrix_Rolling::applyLanguage(int language)
     applyTexts(this, rolltexts::kControls, language);
     m_interval->setAccessibleName(rolltexts::kInterval.text(language));
     m_groups->setAccessibleName(rolltexts::kGroupList.text(language));
+    m_grid->setAccessibleName(commontexts::kWall.text(language));
     const QSignalBlocker quietly(m_groups); // naming the groups changes none
     for (int g = 0; g < matrix::kRollGroupCount; ++g)
         m_groups->item(g)->setData(Qt::AccessibleTextRole, rolltexts::kGroup.text(language).arg(g + 1));

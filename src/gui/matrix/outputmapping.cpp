@@ -164,6 +164,7 @@ void TFormMatrixSet::applyLanguage(int language)
     setWindowTitle(outputtexts::kCaption.text(language));
     applyTexts(this, outputtexts::kControls, language);
     m_family->setAccessibleName(outputtexts::kFamilyChoice.text(language));
+    m_grid->setAccessibleName(commontexts::kWall.text(language));
 }
 
 void TFormMatrixSet::FormShow()

@@ -20,20 +20,24 @@ QColor sourceColour(std::uint8_t source)
 
 } // namespace
 
+QString VirtualWallPainter::sourceName(std::uint8_t source) const
+{
+    const int language = m_session.language();
+    if (source == 0)
+        return virtualwalltexts::kNoSource.text(language);
+    const QString name = files::sourceNameOf(source, m_session.productType());
+    return name.isEmpty() ? virtualwalltexts::kSourceCode.text(language).arg(source) : name;
+}
+
 QStringList VirtualWallPainter::lines(int row, int column) const
 {
     const matrix::VirtualWall& wall = m_session.virtualWall();
     const matrix::VirtualPanel& p = wall.panel(row, column);
     const int language = m_session.language();
-    QStringList out;
     if (!p.on)
         return {virtualwalltexts::kOff.text(language)};
-    const bool blockCorner = !p.block.empty() && p.block.top == row && p.block.left == column;
-    if (p.block.empty() || blockCorner) {
-        const QString name = files::sourceNameOf(p.source, m_session.productType());
-        out << (name.isEmpty() ? QString::number(p.source) : name);
-    }
-    if (blockCorner)
+    QStringList out{sourceName(p.source)};
+    if (!p.block.empty())
         out << virtualwalltexts::kMerged.text(language)
                    .arg(p.block.bottom - p.block.top + 1)
                    .arg(p.block.right - p.block.left + 1);
@@ -55,16 +59,31 @@ QStringList VirtualWallPainter::lines(int row, int column) const
     return out;
 }
 
+// A merged block is one picture: each of its cells also fills the gaps towards the block's
+// other cells, and its last cell (painted after the others) writes one label across it.
 void VirtualWallPainter::paintCell(QPainter& painter, const QRect& cell, int row, int column) const
 {
     const matrix::VirtualPanel& p = m_session.virtualWall().panel(row, column);
-    painter.fillRect(cell, p.on ? sourceColour(p.source) : QColor(20, 20, 20));
+    const bool inBlock = p.on && !p.block.empty();
+    const int gap = WallGridView::kGap;
+    QRect area = cell;
+    if (inBlock)
+        area.adjust(0, 0, column < p.block.right ? gap : 0, row < p.block.bottom ? gap : 0);
+    painter.fillRect(area, p.on ? sourceColour(p.source) : QColor(20, 20, 20));
+    if (inBlock && (row != p.block.bottom || column != p.block.right))
+        return;
+    QRect picture = cell;
+    if (inBlock) {
+        const QPoint step(cell.width() + gap, cell.height() + gap);
+        picture.setTopLeft(cell.topLeft() - QPoint((column - p.block.left) * step.x(), (row - p.block.top) * step.y()));
+    }
     if (p.frozen) {
         painter.setPen(QPen(QColor(40, 110, 230), 3));
-        painter.drawRect(cell.adjusted(2, 2, -2, -2));
+        painter.drawRect(picture.adjusted(2, 2, -2, -2));
     }
+    const QStringList label = inBlock ? lines(p.block.top, p.block.left) : lines(row, column);
     painter.setPen(p.on ? Qt::black : Qt::gray);
-    painter.drawText(cell.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, lines(row, column).join(u'\n'));
+    painter.drawText(picture.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, label.join(u'\n'));
 }
 
 VirtualWallWindow::VirtualWallWindow(session::Session& session, QWidget* parent)
@@ -83,6 +102,7 @@ VirtualWallWindow::VirtualWallWindow(session::Session& session, QWidget* parent)
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
     connect(&m_session, &session::Session::virtualWallChanged, this, &VirtualWallWindow::follow);
+    connect(&m_session, &session::Session::portsChanged, this, &VirtualWallWindow::follow);
 }
 
 // The status line is in the language too, and the wall may have changed while hidden.
@@ -91,6 +111,16 @@ void VirtualWallWindow::applyLanguage(int language)
     setWindowTitle(virtualwalltexts::kCaption.text(language));
     m_grid->setAccessibleName(virtualwalltexts::kCaption.text(language));
     follow();
+}
+
+bool VirtualWallWindow::portOpen() const
+{
+    for (const link::PortRole role :
+        {link::PortRole::Bus, link::PortRole::AvMatrix, link::PortRole::VgaMatrix, link::PortRole::HdmiMatrix}) {
+        if (m_session.port(role).isVirtual())
+            return true;
+    }
+    return false;
 }
 
 // Repaints are coalesced by Qt, so a long plan costs one paint per frame shown at most.
@@ -102,7 +132,7 @@ void VirtualWallWindow::follow()
     const int language = m_session.language();
     const auto& ignored = wall.ignored();
     if (!wall.received())
-        m_status->setText(virtualwalltexts::kNothing.text(language));
+        m_status->setText((portOpen() ? virtualwalltexts::kWaiting : virtualwalltexts::kNothing).text(language));
     else if (ignored.empty())
         m_status->clear();
     else

@@ -1,13 +1,15 @@
 #pragma once
 
 // The virtual wall window: the wall as the boxes on the virtual port would show it, painted
-// from what the program sent there. Merged blocks show one picture with the source's name,
-// panels that are off are dark, frozen ones and those showing their ID are marked, and each
-// panel names the matrix input it gets. It follows the wall while plans run, without waiting
-// on them.
+// from what the program sent there. Merged blocks show one picture with one label, panels
+// that are off are dark, panels never given a source say so, frozen ones and those showing
+// their ID are marked, and each panel names the matrix input it gets. It follows the wall while plans run, without
+// waiting on them.
 
 #include "gui/widgets/sessiondialog.h"
 #include "gui/widgets/wallgridview.h"
+
+#include <cstdint>
 
 class QLabel;
 
@@ -23,6 +25,8 @@ public:
     void paintCell(QPainter& painter, const QRect& cell, int row, int column) const override;
 
 private:
+    [[nodiscard]] QString sourceName(std::uint8_t source) const;
+
     const session::Session& m_session;
 };
 
@@ -34,6 +38,8 @@ public:
 private:
     void applyLanguage(int language) override;
     void follow();
+    // Whether a port is open on the virtual wall.
+    [[nodiscard]] bool portOpen() const;
 
     VirtualWallPainter m_painter;
     WallGridView* m_grid = nullptr;

@@ -37,6 +37,11 @@ TModePreset::TModePreset(session::Session& session, SceneController& scenes, QWi
     setModal(false);
     buildControls();
     readPresets();
+    // Polling stopped elsewhere (the status bar) unticks the box, which makes the window editable.
+    connect(&m_scenes, &SceneController::pollingChanged, this, [this](bool running) {
+        if (!running)
+            m_polling->setChecked(false);
+    });
 }
 
 void TModePreset::buildControls()
@@ -128,6 +133,7 @@ void TModePreset::applyLanguage(int language)
 {
     setWindowTitle(presettexts::kCaption.text(language));
     applyTexts(this, presettexts::kControls, language);
+    applyAccessibleNames(this, presettexts::kAccessibleNames, language);
 }
 
 void TModePreset::FormShow()

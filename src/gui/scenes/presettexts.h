@@ -21,6 +21,13 @@ inline constexpr ControlText kControls[] = {
     {"Button1", {"退出", "Exit"}},
 };
 
+// The controls whose own text does not say what they are.
+inline constexpr ControlText kAccessibleNames[] = {
+    {"cboxMode", {"场景", "Scene"}},
+    {"CheckListBox_Sence", {"轮询的场景", "Scenes to poll"}},
+    {"Sence_Rolling_Internal", {"轮询间隔时间（秒）", "Polling interval (seconds)"}},
+};
+
 inline constexpr TextPair kCaption{"场景预设", "Scene Preset"};
 inline constexpr TextPair kPollingRunning{"场景轮询启用中，请关闭!", "Scene Roll Polling is running,Please close it!"};
 inline constexpr TextPair kNoSceneTicked{

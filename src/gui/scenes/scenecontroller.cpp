@@ -37,17 +37,17 @@ void SceneController::loadLastState()
     m_session.editWall([&slot](files::SceneSlot& live) { live = *slot; });
 }
 
-void SceneController::saveLastState()
+QString SceneController::saveLastState()
 {
     m_session.setCurrentScene(scenes::kLastStateSlot);
     QString reason;
-    // Nobody can answer a message any more: the reason goes to stderr.
     files::SceneSlot live = m_session.live();
     const scenes::SaveResult saved
         = scenes::storeLastState(m_session.dataDir(), m_session.settings(), live, m_session.matrixSettings(), &reason);
     m_session.setLiveLink(live.link);
-    if (saved != scenes::SaveResult::Saved)
-        qCWarning(lcScenes).noquote() << "The wall could not be kept for the next start:" << reason;
+    if (saved == scenes::SaveResult::Saved)
+        return {};
+    return reason.isEmpty() ? QStringLiteral("the scene store cannot be written") : reason;
 }
 
 quint64 SceneController::SpeedButtonSense(int v)
@@ -104,13 +104,17 @@ void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::millisec
     m_polling->start(interval, [this] {
         return recallScene(m_poll->next(), scenes::DelayIndex::Keep, QStringLiteral("Scene polling: scene %1 recall"));
     });
+    Q_EMIT pollingChanged(true);
 }
 
 void SceneController::stopPolling()
 {
+    const bool wasRunning = m_poll.has_value();
     m_polling->stop();
     m_poll.reset();
     m_session.setScenePollingRunning(false);
+    if (wasRunning)
+        Q_EMIT pollingChanged(false);
 }
 
 } // namespace tessara::gui

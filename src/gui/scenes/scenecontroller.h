@@ -28,7 +28,8 @@ public:
     // At start-up: the wall as it was at the last exit, shown without a word to the wall.
     void loadLastState();
     // At exit: the wall as it is now becomes the last state, shown again at the next start.
-    void saveLastState();
+    // Why it could not be kept; empty when it was.
+    [[nodiscard]] QString saveLastState();
 
     // Recalls scene v + 1 (v = 0 ... 15): the program's copy on the screen, the matrices
     // re-switched, then the boxes told to recall theirs, also when the store has no such scene.
@@ -49,6 +50,8 @@ public:
 Q_SIGNALS:
     // A recall (also one of polling) concerned scene v + 1.
     void sceneSelected(int v);
+    // Scene roll polling started or stopped (by whichever window).
+    void pollingChanged(bool running);
 
 private:
     // cause names the scene with %1.

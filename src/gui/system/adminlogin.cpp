@@ -1,8 +1,11 @@
 #include "gui/system/adminlogin.h"
 
 #include "gui/system/admintexts.h"
+#include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/named.h"
+
+#include "core/system/adminpassword.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -24,16 +27,22 @@ QLineEdit* passwordEdit(const char* name)
     return edit;
 }
 
+// The button's wait and the throttle's run on two clocks: the button waits a little longer.
+constexpr std::chrono::milliseconds kClockMargin{50};
+
 } // namespace
 
 TFormAdmin::TFormAdmin(session::Session& session, QWidget* parent)
     : SessionDialog(session, parent)
+    , m_users(session.dataDir())
     , m_loginWait(new QTimer(this))
 {
     setObjectName(QStringLiteral("FormAdmin"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(true);
     m_loginWait->setSingleShot(true);
+    // A coarse timer may end up to 5 % early, before the throttle takes the next try.
+    m_loginWait->setTimerType(Qt::PreciseTimer);
     connect(m_loginWait, &QTimer::timeout, this, &TFormAdmin::showLoginButtons);
     connect(&m_session, &session::Session::roleChanged, this, &TFormAdmin::showLoginButtons);
     buildControls();
@@ -41,6 +50,10 @@ TFormAdmin::TFormAdmin(session::Session& session, QWidget* parent)
 
 void TFormAdmin::buildControls()
 {
+    m_userLabel = named<QLabel>("LabelUser");
+    m_user = named<QLineEdit>("EditUserLogin");
+    m_user->setMaxLength(int(users::Accounts::kMaxNameLength));
+    m_userLabel->setBuddy(m_user);
     auto* loginLabel = named<QLabel>("Label1");
     m_login = passwordEdit("EditPwdLogin");
     loginLabel->setBuddy(m_login);
@@ -70,6 +83,8 @@ void TFormAdmin::buildControls()
     panelLayout->addWidget(m_change, row, 1);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_userLabel);
+    layout->addWidget(m_user);
     layout->addWidget(loginLabel);
     layout->addWidget(m_login);
     layout->addLayout(buttons);
@@ -95,12 +110,16 @@ void TFormAdmin::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
+// The name box shows only while logins go by name.
 void TFormAdmin::FormShow()
 {
     m_panel->hide();
+    const bool byName = m_users.hasUsers();
+    m_userLabel->setVisible(byName);
+    m_user->setVisible(byName);
     showLoginButtons();
     clearEdits();
-    m_login->setFocus();
+    (byName ? m_user : m_login)->setFocus();
     adjustSize();
 }
 
@@ -122,7 +141,7 @@ void TFormAdmin::showLoginButtons()
 
 void TFormAdmin::clearEdits()
 {
-    for (QLineEdit* edit : {m_login, m_old, m_new, m_confirm})
+    for (QLineEdit* edit : {m_user, m_login, m_old, m_new, m_confirm})
         edit->clear();
 }
 
@@ -132,24 +151,43 @@ void TFormAdmin::message(const TextPair& caption, const TextPair& text)
     MessageBox::plain(this, caption.text(language), text.text(language));
 }
 
-// A refused login also ends an administrator's login.
+// A refused login also ends an administrator's login. Only an administrator's login raises
+// the role; an operator's leaves the operator role.
 void TFormAdmin::ButtonLoginClick()
 {
+    using Outcome = users::WindowLogin::Outcome;
     if (m_loginWait->isActive())
         return;
-    const bool ok = system::CheckAdminPassword(m_login->text(), m_session.settings().text(files::Setting::Password));
-    m_session.setAdministrator(ok);
-    if (ok) {
-        m_failedLogins.succeeded();
+    const users::WindowLogin::Answer answer = m_users.login(m_user->text(), m_login->text());
+    m_session.setAdministrator(answer.outcome == Outcome::Administrator);
+    if (const QString why = m_users.auditOffNotice(); !why.isEmpty()) {
+        const int language = m_session.language();
+        MessageBox::notice(this, commontexts::kWarning.text(language), admintexts::kAuditOff.text(language) + why);
+    }
+    switch (answer.outcome) {
+    case Outcome::Administrator:
+    case Outcome::Operator:
         accept();
         return;
+    case Outcome::NoPasswordSet:
+        return refuseLogin(admintexts::kNoPasswordSet, answer.wait);
+    case Outcome::ViewerOnly:
+        return refuseLogin(admintexts::kViewerOnly, answer.wait);
+    case Outcome::Refused:
+        break;
     }
+    refuseLogin(
+        m_user->isVisibleTo(this) ? admintexts::kNameOrPasswordRefused : admintexts::kLoginRefused, answer.wait);
+}
+
+void TFormAdmin::refuseLogin(const TextPair& text, std::chrono::milliseconds wait)
+{
     m_login->clear();
-    if (const auto wait = m_failedLogins.failed(); wait.count() > 0) {
-        m_loginWait->start(wait);
+    if (wait.count() > 0) {
+        m_loginWait->start(wait + kClockMargin);
         showLoginButtons();
     }
-    message(admintexts::kLoginRefusedCaption, admintexts::kLoginRefused);
+    message(admintexts::kLoginRefusedCaption, text);
 }
 
 void TFormAdmin::ButtonUnloginClick()
@@ -168,8 +206,7 @@ void TFormAdmin::ButtonChangePwdClick()
 {
     using system::PasswordChange;
     files::Settings& settings = m_session.settings();
-    switch (system::checkPasswordChange(
-        m_old->text(), m_new->text(), m_confirm->text(), settings.text(files::Setting::Password))) {
+    switch (system::checkPasswordChange(m_old->text(), m_new->text(), m_confirm->text(), m_users.storedPassword())) {
     case PasswordChange::OldPasswordWrong:
         return message(admintexts::kErrorCaption, admintexts::kOldPasswordWrong);
     case PasswordChange::ConfirmationDiffers:

@@ -1,15 +1,17 @@
 #pragma once
 
-// The administrator window: log in with the administrator password, log out to the operator
-// role, and change the password. Modal, stays on top, centred on its parent. The role is the
-// session's; the main window shows it when this window closes. After three wrong passwords
-// in a row the login button waits a few seconds before it takes the next try.
+// The administrator window: log in with the administrator password, or by user name and
+// password once users exist, log out to the operator role, and change the password. Modal,
+// stays on top, centred on its parent. The role is the session's; the main window shows it
+// when this window closes. After three wrong passwords in a row the login button waits a few
+// seconds before it takes the next try.
 
-#include "core/system/adminpassword.h"
+#include "core/users/windowlogin.h"
 #include "gui/widgets/sessiondialog.h"
 #include "gui/widgets/texttable.h"
 
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -38,8 +40,12 @@ private:
     void ButtonChangePwdClick();
     void message(const TextPair& caption, const TextPair& text);
 
-    system::FailedLogins m_failedLogins;
+    void refuseLogin(const TextPair& text, std::chrono::milliseconds wait);
+
+    users::WindowLogin m_users;
     QTimer* m_loginWait = nullptr;
+    QLabel* m_userLabel = nullptr;
+    QLineEdit* m_user = nullptr;
     QLineEdit* m_login = nullptr;
     QPushButton* m_loginButton = nullptr;
     QPushButton* m_logoutButton = nullptr;

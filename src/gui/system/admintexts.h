@@ -7,6 +7,7 @@
 namespace tessara::gui::admintexts {
 
 inline constexpr ControlText kControls[] = {
+    {"LabelUser", {"用户名", "User name"}},
     {"Label1", {"输入管理员密码", "Administrator password"}},
     {"ButtonLogin", {"登录", "Login"}},
     {"ButtonUnlogin", {"注销", "Logout"}},
@@ -21,6 +22,13 @@ inline constexpr ControlText kControls[] = {
 inline constexpr TextPair kCaption{"管理员", "Administrator"};
 inline constexpr TextPair kLoginRefusedCaption{"提示!", "Warning!"};
 inline constexpr TextPair kLoginRefused{"密码错误！", "Invalid password！"};
+inline constexpr TextPair kNameOrPasswordRefused{"用户名或密码错误！", "Invalid user name or password！"};
+inline constexpr TextPair kNoPasswordSet{"尚未设置管理员密码。请在终端中用 tessara-ctl set-password 设置。",
+    "No administrator password is set. Set one in a terminal with: tessara-ctl set-password"};
+inline constexpr TextPair kAuditOff{
+    "审计日志已关闭，登录不再记录：", "The audit log is off, logins are not recorded: "};
+inline constexpr TextPair kViewerOnly{"此用户只能查看，不能以操作员或管理员身份登录。",
+    "This user may only look and cannot log in as an operator or administrator."};
 // The password change speaks English in both languages.
 inline constexpr TextPair kErrorCaption{"Error", "Error"};
 inline constexpr TextPair kInfoCaption{"Info", "Info"};

@@ -1,6 +1,8 @@
 #include "gui/system/titleset.h"
 
 #include "gui/system/titlesettexts.h"
+#include "gui/widgets/commontexts.h"
+#include "gui/widgets/messagebox.h"
 #include "gui/widgets/named.h"
 
 #include "core/system/titlelogo.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace tessara::gui {
@@ -117,13 +120,20 @@ void TFormTitlSet::FormShow()
     adjustSize();
 }
 
+// The desktop's Pictures folder when it has one, else home; never the working directory.
+QString TFormTitlSet::pictureFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 QString TFormTitlSet::choosePictureFile()
 {
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     const int language = m_session.language();
-    return QFileDialog::getOpenFileName(this, titlesettexts::kPictureDialog.text(language), QString(),
+    return QFileDialog::getOpenFileName(this, titlesettexts::kPictureDialog.text(language), pictureFolder(),
         QStringLiteral("%1 (%2)").arg(titlesettexts::kPictures.text(language), patterns.join(QLatin1Char(' '))));
 }
 
@@ -135,9 +145,17 @@ void TFormTitlSet::Button1Click()
         m_session.settings().edit().set(Setting::Title, title).set(Setting::TitleEnglish, title).commit());
 }
 
+// Only an address a click on the logo will open is stored; an empty one clears it.
 void TFormTitlSet::Button4Click()
 {
-    m_session.checkWritten(m_session.settings().edit().set(Setting::CompanyWebsite, m_website->text()).commit());
+    const QString address = m_website->text();
+    if (!address.trimmed().isEmpty() && !system::isWebAddress(address)) {
+        const int language = m_session.language();
+        MessageBox::information(
+            this, commontexts::kWarning.text(language), titlesettexts::kNotAWebAddress.text(language));
+        return;
+    }
+    m_session.checkWritten(m_session.settings().edit().set(Setting::CompanyWebsite, address).commit());
 }
 
 // A file the picture loader cannot read is not taken as the choice.

@@ -24,6 +24,8 @@ public:
     // Asks for a picture file; the file dialog unless a test puts its own answer here.
     using PictureChooser = std::function<QString(QWidget* parent)>;
     void setPictureChooser(PictureChooser chooser) { m_choosePicture = std::move(chooser); }
+    // Where the file dialog starts: the desktop's Pictures folder, else home.
+    [[nodiscard]] static QString pictureFolder();
 
 Q_SIGNALS:
     void titleStored(const QString& title);

@@ -21,6 +21,8 @@ inline constexpr ControlText kControls[] = {
 inline constexpr TextPair kCaption{"标题设置", "Title Set"};
 inline constexpr TextPair kPictureDialog{"打开图片", "Open Picture"};
 inline constexpr TextPair kPictures{"图片", "Pictures"};
+inline constexpr TextPair kNotAWebAddress{"公司网址须以 http:// 或 https:// 开头，例如 https://www.example.com",
+    "The company website must be an http:// or https:// address, such as https://www.example.com"};
 inline constexpr TextPair kPreview{"Logo预览", "Logo preview"};
 
 } // namespace tessara::gui::titlesettexts

@@ -48,6 +48,18 @@ void MessageBox::plain(QWidget* parent, const QString& caption, const QString& t
     box.exec();
 }
 
+void MessageBox::notice(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (s_auto) {
+        s_shown << text;
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 bool MessageBox::confirm(QWidget* parent, const QString& caption, const QString& text)
 {
     if (s_auto) {

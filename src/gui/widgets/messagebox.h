@@ -17,6 +17,10 @@ public:
     static void information(QWidget* parent, const QString& caption, const QString& text);
     // The same without an icon.
     static void plain(QWidget* parent, const QString& caption, const QString& text);
+    // A warning no one asked for (a failed save, a port that went away): shown without a modal
+    // loop and without holding the window, so that the event loop and remote requests go on.
+    // It does not count for isOpen().
+    static void notice(QWidget* parent, const QString& caption, const QString& text);
     // OK and Cancel; true for OK.
     static bool confirm(QWidget* parent, const QString& caption, const QString& text);
 
@@ -28,7 +32,8 @@ public:
     // A line of text; empty when cancelled.
     static QString askText(QWidget* parent, const QString& caption, const QString& prompt);
 
-    // True while one of these waits for its answer (its own event loop runs meanwhile).
+    // True while a box the operator's action opened waits for its answer (its own event loop
+    // runs meanwhile).
     static bool isOpen() { return s_open > 0; }
 
     // Test seam: record instead of showing, answering confirmations with `answer` and text

@@ -88,6 +88,11 @@ void SendProgress::showIdle()
     m_stop->hide();
 }
 
+void SendProgress::applyLanguage()
+{
+    m_stop->setText(kStop.text(m_language()));
+}
+
 QString SendProgress::shownText() const
 {
     return m_progress->isHidden() ? QString() : m_progress->text();

@@ -27,6 +27,10 @@ public:
     // Follows a plan that was submitted to the runner (connected to the session's submitted()).
     void watch(quint64 ticket, int commandCount, qint64 pauseMs);
 
+    // Captions the Stop button in the current language, also while it is hidden, so that it
+    // is never without a name.
+    void applyLanguage();
+
     // What the status bar shows of the sending now (empty when nothing).
     [[nodiscard]] QString shownText() const;
 

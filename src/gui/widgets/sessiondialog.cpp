@@ -1,5 +1,8 @@
 #include "gui/widgets/sessiondialog.h"
 
+#include "gui/widgets/accessibility.h"
+#include "gui/widgets/texttable.h"
+
 #include <QShowEvent>
 
 namespace tessara::gui {
@@ -16,9 +19,12 @@ SessionDialog::SessionDialog(session::Session& session, QWidget* parent, Qt::Win
     : QDialog(parent, flags)
     , m_session(session)
 {
+    installAccessibility();
     connect(&m_session, &session::Session::languageChanged, this, [this](int language) {
-        if (isVisible())
+        if (isVisible()) {
             applyLanguage(language);
+            nameControlParts(*this, language);
+        }
     });
 }
 
@@ -29,6 +35,7 @@ void SessionDialog::showEvent(QShowEvent* event)
     if (!event->spontaneous()) {
         applyLanguage(m_session.language());
         FormShow();
+        nameControlParts(*this, m_session.language());
         if (!m_placed) {
             m_placed = true;
             centreOnParent(*this);

@@ -1,13 +1,22 @@
 #include "gui/widgets/texttable.h"
 
+#include "gui/widgets/commontexts.h"
+
 #include <QWidget>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace tessara::gui {
 
@@ -48,6 +57,38 @@ bool setText(QObject* object, const QString& text)
 }
 
 } // namespace
+
+namespace {
+
+QString heardName(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : widget->accessibleName();
+}
+
+} // namespace
+
+void nameControlParts(QWidget& window, int language)
+{
+    for (QComboBox* box : window.findChildren<QComboBox*>()) {
+        const QString name = heardName(box);
+        box->view()->setAccessibleName(commontexts::kChoices.text(language).arg(name));
+        if (QLineEdit* edit = box->lineEdit())
+            edit->setAccessibleName(name);
+    }
+    for (QAbstractSpinBox* spin : window.findChildren<QAbstractSpinBox*>()) {
+        if (auto* edit = spin->findChild<QLineEdit*>())
+            edit->setAccessibleName(heardName(spin));
+    }
+    for (QTableView* table : window.findChildren<QTableView*>()) {
+        const QString name = heardName(table);
+        table->horizontalHeader()->setAccessibleName(commontexts::kColumnHeaders.text(language).arg(name));
+        table->verticalHeader()->setAccessibleName(commontexts::kRowHeaders.text(language).arg(name));
+        // The corner button between the headers selects the whole table.
+        for (QAbstractButton* corner : table->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            corner->setAccessibleName(commontexts::kSelectAll.text(language).arg(name));
+    }
+}
 
 QString TextPair::text(int language) const
 {

@@ -10,6 +10,7 @@
 #include <span>
 
 class QObject;
+class QWidget;
 
 namespace tessara::gui {
 
@@ -35,5 +36,8 @@ QStringList applyTexts(QObject* root, std::span<const ControlText> table, int la
 // controls whose own text does not tell them apart (choices, boxes, pictures). Returns the
 // names that named no widget.
 QStringList applyAccessibleNames(QObject* root, std::span<const ControlText> table, int language);
+// Names the parts Qt builds inside controls after their control, once the controls are named:
+// a choice's pop-up list and text field, a spin box's text field, a table's headers.
+void nameControlParts(QWidget& window, int language);
 
 } // namespace tessara::gui

@@ -1,5 +1,9 @@
 #include "gui/widgets/wallgridview.h"
 
+#include "gui/widgets/accessibility.h"
+
+#include <QAccessible>
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +18,7 @@ namespace tessara::gui {
 WallGridView::WallGridView(QWidget* parent)
     : QWidget(parent)
 {
+    installAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Mid); // the colour of the gaps between panels
@@ -88,11 +93,12 @@ bool WallGridView::event(QEvent* event)
 
 void WallGridView::paintEvent(QPaintEvent*)
 {
-    // A screen reader hears the focused cell as the painter describes it now.
+    // The grid's description is its focused cell as the painter describes it now (the cells
+    // themselves are the table's).
     if (m_painter) {
-        const QString name = m_painter->describe(m_current.y(), m_current.x());
-        if (name != accessibleName())
-            setAccessibleName(name);
+        const QString focused = m_painter->describe(m_current.y(), m_current.x());
+        if (focused != accessibleDescription())
+            setAccessibleDescription(focused);
     }
     QPainter painter(this);
     const link::CellBlock sel = selection();
@@ -107,20 +113,42 @@ void WallGridView::paintEvent(QPaintEvent*)
                 m_painter->paintCell(painter, rect, row, column);
                 painter.restore();
             }
-            if (hasFocus() && QPoint(column, row) == m_current) {
-                QStyleOptionFocusRect option;
-                option.initFrom(this);
-                option.rect = rect;
-                option.backgroundColor = palette().color(QPalette::Highlight);
-                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-            }
+            if (hasFocus() && QPoint(column, row) == m_current)
+                paintFocusMark(painter, rect, selected);
         }
     }
+}
+
+// The style's focus frame is a faint dotted line on many styles, lost on a coloured cell: a
+// solid frame in the cell's text colour, inside a dashed one in its background, shows on
+// any cell.
+void WallGridView::paintFocusMark(QPainter& painter, const QRect& cell, bool selected) const
+{
+    const QColor ink = palette().color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor paper = palette().color(selected ? QPalette::Highlight : QPalette::Base);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ink, kFocusMarkWidth));
+    painter.drawRect(cell.adjusted(kFocusMarkWidth, kFocusMarkWidth, -kFocusMarkWidth, -kFocusMarkWidth));
+    painter.setPen(QPen(paper, 1, Qt::DashLine));
+    painter.drawRect(
+        cell.adjusted(2 * kFocusMarkWidth, 2 * kFocusMarkWidth, -2 * kFocusMarkWidth - 1, -2 * kFocusMarkWidth - 1));
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = cell;
+    option.backgroundColor = paper;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.restore();
 }
 
 void WallGridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint cell = cellAt(event->position().toPoint());
+    // A right-click outside the selection acts on the cell under it, as file managers do.
+    if (event->button() == Qt::RightButton && cell.x() >= 0) {
+        if (!selection().contains(cell.y(), cell.x()))
+            select(cell, cell);
+    }
     if (event->button() != Qt::LeftButton || cell.x() < 0) {
         QWidget::mousePressEvent(event);
         return;
@@ -194,11 +222,21 @@ void WallGridView::focusOutEvent(QFocusEvent* event)
 void WallGridView::select(QPoint anchor, QPoint current)
 {
     const link::CellBlock before = selection();
+    const QPoint focusBefore = m_current;
     m_anchor = anchor;
     m_current = current;
     update();
     if (selection() != before)
         Q_EMIT selectionChanged();
+    if (m_current != focusBefore && hasFocus() && QAccessible::isActive()) {
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+        if (QAccessibleTableInterface* table = grid ? grid->tableInterface() : nullptr) {
+            if (QAccessibleInterface* cell = table->cellAt(m_current.y(), m_current.x())) {
+                QAccessibleEvent focus(cell, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+    }
 }
 
 QPoint WallGridView::clamped(QPoint cell) const

@@ -2,7 +2,9 @@
 
 // The wall as a grid of panels: one cell per panel, 5-pixel gaps, a 6-pixel border, cells
 // sized so the grid fills its area exactly, and a rectangular selection made with the mouse or
-// the keyboard. What a cell shows is up to the window that uses the grid (its CellPainter).
+// the keyboard (Shift extends it; a right-click outside it selects the cell under the mouse).
+// The focused cell carries a mark; a screen reader sees the grid as a table of panels. What a cell shows is up to the
+// window that uses the grid (its CellPainter).
 
 #include "core/link/cellblock.h"
 
@@ -30,6 +32,7 @@ class WallGridView : public QWidget {
 public:
     static constexpr int kBorder = 6;
     static constexpr int kGap = 5;
+    static constexpr int kFocusMarkWidth = 2;
 
     explicit WallGridView(QWidget* parent = nullptr);
 
@@ -67,6 +70,7 @@ protected:
 
 private:
     void select(QPoint anchor, QPoint current);
+    void paintFocusMark(QPainter& painter, const QRect& cell, bool selected) const;
     [[nodiscard]] QPoint clamped(QPoint cell) const;
 
     const CellPainter* m_painter = nullptr;

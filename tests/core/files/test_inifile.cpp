@@ -2,6 +2,7 @@
 
 #include "core/files/inifile.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 using tessara::files::IniChange;
@@ -16,6 +17,16 @@ namespace {
 template <std::size_t N> QByteArray raw(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
+}
+
+QByteArray gbk(const QString& text)
+{
+    return QStringEncoder("GBK").encode(text);
+}
+
+QByteArray utf16(QStringConverter::Encoding encoding, const QString& text)
+{
+    return QStringEncoder(encoding, QStringConverter::Flag::WriteBom).encode(text);
 }
 } // namespace
 
@@ -73,6 +84,21 @@ void TestIniFile::readsAsWindowsDoes_data()
         << QByteArray("[A]\r\nk= \"a b\" \r\n") << QByteArray("A") << QByteArray("k") << is("a b");
     QTest::newRow("unmatched quotation marks stay")
         << QByteArray("[A]\r\nk='a\"\r\n") << QByteArray("A") << QByteArray("k") << is("'a\"");
+    // 閉 is E9 5D and 註 D4 5D in GBK: their second byte is no ']'.
+    QTest::newRow("[閉 starts no section") << gbk(QStringLiteral("[Normal]\r\n[閉\r\nAV_MATRIX_ID=5\r\n"))
+                                           << QByteArray("Normal") << QByteArray("AV_MATRIX_ID") << is("5");
+    QTest::newRow("註 stays in its section name")
+        << gbk(QStringLiteral("[註釋]\r\nk=1\r\n")) << gbk(QStringLiteral("註釋")) << QByteArray("k") << is("1");
+    QTest::newRow("a GBK second byte keeps its case")
+        << QByteArray("[A]\r\n\x81\x41=1\r\n\x81\x61=2\r\n") << QByteArray("A") << QByteArray("\x81\x61") << is("2");
+    QTest::newRow("an ASCII letter after a GBK character has no case")
+        << gbk(QStringLiteral("[A]\r\n墙X=1\r\n")) << QByteArray("a") << gbk(QStringLiteral("墙x")) << is("1");
+    QTest::newRow("UTF-16 LE values come as UTF-8")
+        << utf16(QStringConverter::Utf16LE, QStringLiteral("[normal]\r\nTitle = 大屏 \r\n")) << QByteArray("Normal")
+        << QByteArray("title") << is("大屏");
+    QTest::newRow("UTF-16 BE values come as UTF-8")
+        << utf16(QStringConverter::Utf16BE, QStringLiteral("[A]\nk=\"墙\"\n")) << QByteArray("A") << QByteArray("k")
+        << is("墙");
 }
 
 void TestIniFile::readsAsWindowsDoes()
@@ -131,6 +157,13 @@ void TestIniFile::writesKeepTheFilesLook_data()
         "[A\r]\nx=1\r\ny=2\r\n") << Changes{{"B", "k", "1"}} << QByteArray("[A\r]\nx=1\r\ny=2\r\n\r\n[B]\r\nk=1\r\n");
     QTest::newRow("a UTF-8 signature stays") << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n") << Changes{{"A", "x", "2"}}
                                              << QByteArray("\xEF\xBB\xBF[A]\r\nx=2\r\n");
+    QTest::newRow("a UTF-16 file stays UTF-16 with its line ends")
+        << utf16(QStringConverter::Utf16BE, QStringLiteral("[A]\nx=1\n"))
+        << Changes{{"A", "x", "墙"}, {"A", "y", "2"}, {"B", "z", "3"}}
+        << utf16(QStringConverter::Utf16BE, QStringLiteral("[A]\nx=墙\ny=2\n\n[B]\nz=3\n"));
+    QTest::newRow("a key below [閉 is changed where it is")
+        << gbk(QStringLiteral("[Normal]\r\n[閉\r\nPort=1\r\n")) << Changes{{"Normal", "Port", "2"}}
+        << gbk(QStringLiteral("[Normal]\r\n[閉\r\nPort=2\r\n"));
     QTest::newRow("bytes that are not text stay")
         << QByteArray("[A]\r\nn=\x81\x20\xff\r\nx=1\r\n") << Changes{{"A", "x", "\xb4\xf3"}}
         << QByteArray("[A]\r\nn=\x81\x20\xff\r\nx=\xb4\xf3\r\n");

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +16,7 @@
 using namespace tessara::files;
 
 Q_DECLARE_METATYPE(tessara::files::Setting)
+Q_DECLARE_METATYPE(QStringConverter::Encoding)
 
 namespace {
 
@@ -33,12 +35,27 @@ void putFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// A copy of the fixture in a fresh folder.
+// A copy of a fixture in a fresh folder.
 struct WorkCopy {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("MWS_Cfg.ini"));
-    WorkCopy() { QFile::copy(kFixture, path); }
+    explicit WorkCopy(const QString& fixture = kFixture) { QFile::copy(fixture, path); }
 };
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(TESSARA_TEST_DATA "/") + QLatin1StringView(name);
+}
+
+// The fixture as Windows Notepad saves it in each Unicode form.
+void unicodeFixtures()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringConverter::Encoding>("encoding");
+    QTest::newRow("UTF-16 LE") << fixture("MWS_Cfg-utf16le.ini") << QStringConverter::Utf16LE;
+    QTest::newRow("UTF-16 BE") << fixture("MWS_Cfg-utf16be.ini") << QStringConverter::Utf16BE;
+    QTest::newRow("UTF-8") << fixture("MWS_Cfg-utf8.ini") << QStringConverter::Utf8;
+}
 
 QString fallbackOf(const SettingEntry& entry)
 {
@@ -67,6 +84,14 @@ private Q_SLOTS:
     void aKeyOutsideItsFamilyIsRefused();
     void portsSectionFeedsThePortTable();
     void rememberedPortNumbersAreKeptAcrossRuns();
+    void namesThatOnlyLookLikeAKeyAreNone_data();
+    void namesThatOnlyLookLikeAKeyAreNone();
+    void unicodeFilesReadAsTheGbkFile_data() { unicodeFixtures(); }
+    void unicodeFilesReadAsTheGbkFile();
+    void unicodeFilesAreWrittenInTheirOwnEncoding_data() { unicodeFixtures(); }
+    void unicodeFilesAreWrittenInTheirOwnEncoding();
+    void aFileOfUnknownEncodingIsNeverWritten_data();
+    void aFileOfUnknownEncodingIsNeverWritten();
     void writingASecretMakesTheFileTheOwnersOnly_data();
     void writingASecretMakesTheFileTheOwnersOnly();
 };
@@ -292,6 +317,7 @@ void TestSettings::everyKeyOfTheIndexRoundTrips()
 
     Settings reread(path);
     QVERIFY(reread.load());
+    QCOMPARE(reread.keysInFile(), keys);
     for (const SettingKey& key : keys) {
         const SettingEntry& entry = entryOf(key.setting);
         if (entry.defaultAtStart)
@@ -380,6 +406,131 @@ void TestSettings::rememberedPortNumbersAreKeptAcrossRuns()
     QCOMPARE(contents(copy.path), written); // nothing new: nothing written
     // The explicit map is another section, left as it was.
     QCOMPARE(settings.portMap(), (PortTable::ExplicitMap{{3, "/dev/ttyUSB0"}, {7, "/tmp/tessara-test-pty"}}));
+}
+
+void TestSettings::namesThatOnlyLookLikeAKeyAreNone_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("a leading zero") << QByteArray("[Normal]\r\nscene01=x\r\n[MatrixRoll03]\r\nEnable=1\r\n");
+    QTest::newRow("a sign") << QByteArray("[Normal]\r\nscene+1=x\r\n[Matrix out]\r\nMatrix_AV_Output-1=7\r\n");
+    QTest::newRow("beyond the family") << QByteArray("[Normal]\r\nscene17=x\r\n[MatrixRoll25]\r\nEnable=1\r\n");
+    QTest::newRow("the pattern itself") << QByteArray("[Normal]\r\nscene%d=x\r\n[MatrixRoll%d]\r\nEnable=1\r\n");
+    QTest::newRow("a number where none goes")
+        << QByteArray("[Normal]\r\nPort1=7\r\nscene=x\r\n[MatrixRoll3]\r\nRoll_Time_Interval=4\r\n");
+    QTest::newRow("a number too long") << QByteArray(
+        "[Normal]\r\nscene4294967297=x\r\n[MatrixRoll4294967297]\r\nEnable=1\r\n");
+}
+
+// Member numbers are read from the ends of names: only a number as the program writes it names
+// a member.
+void TestSettings::namesThatOnlyLookLikeAKeyAreNone()
+{
+    QFETCH(QByteArray, file);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MWS_Cfg.ini"));
+    putFile(path, file + "[MatrixRoll12]\r\nsubroll_in7=9\r\n");
+    Settings settings(path);
+    QVERIFY(settings.load());
+    for (const SettingKey& key : everyKey()) {
+        const bool isTheRealOne = key.setting == Setting::RollInput && key.n == 12 && key.m == 7;
+        QVERIFY2(settings.isDefault(key) != isTheRealOne, keyName(key)->key.constData());
+    }
+    QCOMPARE(settings.integer({Setting::RollInput, 12, 7}), 9);
+    QCOMPARE(settings.keysInFile(), std::vector<SettingKey>{SettingKey(Setting::RollInput, 12, 7)});
+}
+
+void TestSettings::unicodeFilesReadAsTheGbkFile()
+{
+    QFETCH(QString, file);
+    Settings gbk(kFixture);
+    Settings unicode(file);
+    QVERIFY(gbk.load());
+    QVERIFY(unicode.load());
+    for (const SettingKey& key : everyKey()) {
+        if (key.setting == Setting::SceneName && key.n == 2)
+            continue; // bytes that are not GBK, saved as U+FFFD
+        const QByteArray name = keyName(key)->key;
+        QVERIFY2(unicode.isDefault(key) == gbk.isDefault(key), name.constData());
+        if (entryOf(key.setting).type == SettingType::Text)
+            QVERIFY2(unicode.text(key) == gbk.text(key), name.constData());
+        else
+            QVERIFY2(unicode.integer(key) == gbk.integer(key), name.constData());
+    }
+    QCOMPARE(unicode.text(Setting::Title), QStringLiteral("大屏控制系统"));
+}
+
+void TestSettings::unicodeFilesAreWrittenInTheirOwnEncoding()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringConverter::Encoding, encoding);
+    const auto encoded = [encoding](const QString& text) { return QByteArray(QStringEncoder(encoding).encode(text)); };
+    WorkCopy copy(file);
+    const QByteArray before = contents(copy.path);
+    Settings settings(copy.path);
+    QVERIFY(settings.load());
+    QVERIFY(settings.edit()
+                .set(Setting::Port, 8)
+                .set({Setting::SceneName, 1}, QStringLiteral("大堂"))
+                .set(Setting::CompanyWebsite, QStringLiteral("https://example.org/墙"))
+                .set({Setting::MatrixAvOutput, 5}, 12)
+                .set(Setting::ControlTcpPort, 5000)
+                .commit());
+
+    QByteArray expected = before;
+    const auto replace = [&](const QString& from, const QString& to) {
+        QVERIFY(expected.contains(encoded(from)));
+        expected.replace(encoded(from), encoded(to));
+    };
+    replace(QStringLiteral("\nPort=5\r\n"), QStringLiteral("\nPort=8\r\n"));
+    replace(QStringLiteral("scene1=会议室"), QStringLiteral("scene1=大堂"));
+    replace(QStringLiteral("Password=123456\r\n"),
+        QStringLiteral("Password=123456\r\nCompanyWebsite=https://example.org/墙\r\n"));
+    replace(QStringLiteral("Matrix_VGA_Output3=-2\r\n"),
+        QStringLiteral("Matrix_VGA_Output3=-2\r\nMatrix_AV_Output5=12\r\n"));
+    expected += encoded(QStringLiteral("\r\n[Control]\r\nTcpPort=5000\r\n"));
+    QCOMPARE(contents(copy.path), expected);
+
+    Settings reread(copy.path);
+    QVERIFY(reread.load());
+    QCOMPARE(reread.text({Setting::SceneName, 1}), QStringLiteral("大堂"));
+    QCOMPARE(reread.text(Setting::CompanyWebsite), QStringLiteral("https://example.org/墙"));
+    QCOMPARE(reread.integer(Setting::ControlTcpPort), 5000);
+}
+
+void TestSettings::aFileOfUnknownEncodingIsNeverWritten_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("writable");
+    const QString text = QStringLiteral("[Normal]\r\nPort=7\r\nTitle=大屏\r\n");
+    const QByteArray utf16 = QStringEncoder(QStringConverter::Utf16LE).encode(text);
+    QTest::newRow("UTF-16 without its mark") << utf16 << false;
+    QTest::newRow("UTF-32 with its mark")
+        << QByteArray("\xFF\xFE\0\0", 4) + QByteArray(QStringEncoder(QStringConverter::Utf32LE).encode(text)) << false;
+    QTest::newRow("UTF-16 cut in half a character") << "\xFF\xFE" + utf16.chopped(1) << false;
+    QTest::newRow("GBK after NULs is GBK") << contents(fixture("broken-section.ini")) << true;
+    QTest::newRow("GBK with NULs in its values") << QByteArray("[Normal]\r\nTitle=") + QByteArray(4, '\0')
+            + "\r\nPort=7\r\n" << true;
+}
+
+void TestSettings::aFileOfUnknownEncodingIsNeverWritten()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, writable);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MWS_Cfg.ini"));
+    putFile(path, file);
+    Settings settings(path);
+    QVERIFY(settings.load());
+    const int port = settings.integer(Setting::Port);
+    QCOMPARE(settings.edit().set(Setting::Port, 9).commit(), writable);
+    if (writable) {
+        QCOMPARE(settings.integer(Setting::Port), 9);
+        return;
+    }
+    QVERIFY2(
+        settings.error().startsWith(path + QStringLiteral(": not written, the file ")), qPrintable(settings.error()));
+    QCOMPARE(contents(path), file);
+    QCOMPARE(settings.integer(Setting::Port), port);
 }
 
 void TestSettings::writingASecretMakesTheFileTheOwnersOnly_data()

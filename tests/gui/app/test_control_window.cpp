@@ -4,6 +4,7 @@
 #include "gui/app/unitmain.h"
 #include "gui/widgets/messagebox.h"
 #include "support/controls.h"
+#include "support/filesizelimit.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void cleanup() { MessageBox::setAutoAnswer(false); }
     void aRequestShowsInTheWindow();
     void aWaitingMessageRefusesRequests();
+    void aFailedSaveDoesNotHoldTheRequest();
     void aSecondProgramLeavesTheSocketAlone();
 
 private:
@@ -113,6 +116,51 @@ void TestControlWindow::aWaitingMessageRefusesRequests()
     QVERIFY(!main.session.runner().isBusy());
     QVERIFY(!MessageBox::isOpen());
     QCOMPARE(ask(client, "scene recall 3").value(u"ok"_s).toBool(), true); // answered, the window takes it
+}
+
+// The failure is shown without a modal loop: the client has its answer while the message is
+// still up, and the next request is not refused for it.
+void TestControlWindow::aFailedSaveDoesNotHoldTheRequest()
+{
+    const test::TempDataDir dir(settings());
+    test::MainWindow main(dir.path());
+    main.window.startControl();
+    QLocalSocket client;
+    client.connectToServer(socketPath());
+    QVERIFY(client.waitForConnected(3000));
+    MessageBox::setAutoAnswer(false);
+    // Should a modal box come up after all, it is closed late, so the test ends but fails.
+    QTimer lateClose;
+    bool modalSeen = false;
+    connect(&lateClose, &QTimer::timeout, this, [&modalSeen] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            modalSeen = true;
+            box->close();
+        }
+    });
+    lateClose.start(8000);
+    QElapsedTimer waited;
+    waited.start();
+    QJsonObject answer;
+    {
+        const test::FileSizeLimit fullDisk(0);
+        QVERIFY(fullDisk.isActive());
+        answer = ask(client, "scene save 3");
+    }
+    const qint64 answeredAfter = waited.elapsed();
+    QVERIFY(!modalSeen);
+    QVERIFY2(answeredAfter < 5000, qPrintable(QString::number(answeredAfter)));
+    QCOMPARE(answer.value(u"ok"_s).toBool(), false);
+    QVERIFY2(answer.value(u"error"_s).toString().contains(u"could not be saved"_s),
+        qPrintable(answer.value(u"error"_s).toString()));
+    QMessageBox* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            shown = box;
+    QVERIFY(shown != nullptr); // the operator still learns of it
+    QVERIFY(!MessageBox::isOpen());
+    QCOMPARE(ask(client, "scene recall 1").value(u"ok"_s).toBool(), true);
+    shown->close();
 }
 
 void TestControlWindow::aSecondProgramLeavesTheSocketAlone()

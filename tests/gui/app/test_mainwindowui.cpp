@@ -1,5 +1,5 @@
 // The main window as a new user first meets it: it fits the screen, its caption and its
-// language menu say where they are.
+// language menu say where they are, and its menus and everyday operations answer the keyboard.
 
 #include "gui/app/commandline.h"
 #include "gui/app/mainwindowui.h"
@@ -9,12 +9,17 @@
 #include "support/mainwindow.h"
 #include "support/tempdatadir.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -45,6 +50,11 @@ private Q_SLOTS:
     void fitsSmallScreensWholeAndShowsWholeAtTheDesignedSize();
     void captionIsTheTitleOfTheLanguageOnly();
     void languageMenuMarksTheCurrentLanguage();
+    void everyMenuItemHasAMnemonicOfItsOwn_data();
+    void everyMenuItemHasAMnemonicOfItsOwn();
+    void shortcutsClickTheirButtonsAndShowInToolTips_data();
+    void shortcutsClickTheirButtonsAndShowInToolTips();
+    void functionKeyTenOpensTheMenuBar();
 };
 
 void TestMainWindowUi::opensWithinTheScreen_data()
@@ -150,6 +160,78 @@ void TestMainWindowUi::languageMenuMarksTheCurrentLanguage()
     QCOMPARE(window.session().language(), int(gui::English));
     QVERIFY(english->isChecked());
     QVERIFY(!chinese->isChecked());
+}
+
+void TestMainWindowUi::everyMenuItemHasAMnemonicOfItsOwn_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Chinese") << int(session::Chinese);
+    QTest::newRow("English") << int(session::English);
+}
+
+// The menu bar and each of its menus: every entry has an Alt letter, none shared.
+void TestMainWindowUi::everyMenuItemHasAMnemonicOfItsOwn()
+{
+    QFETCH(int, language);
+    const TempDataDir dir;
+    test::MainWindow main(dir.path());
+    main.session.setLanguage(language);
+    QList<QList<QAction*>> menus{main.window.menuBar()->actions()};
+    for (const QAction* entry : main.window.menuBar()->actions())
+        menus << entry->menu()->actions();
+    for (const QList<QAction*>& entries : menus) {
+        QSet<QKeySequence> letters;
+        for (const QAction* entry : entries) {
+            const QKeySequence letter = QKeySequence::mnemonic(entry->text());
+            QVERIFY2(!letter.isEmpty(), qPrintable(entry->text()));
+            QVERIFY2(!letters.contains(letter), qPrintable(entry->text()));
+            letters.insert(letter);
+        }
+    }
+    QCOMPARE(control<QAction>(main.window, "ItemExit1")->shortcut(), QKeySequence(QKeySequence::Quit));
+}
+
+void TestMainWindowUi::shortcutsClickTheirButtonsAndShowInToolTips_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("merge") << "ToolButtonMerge" << QKeySequence(Qt::CTRL | Qt::Key_M);
+    QTest::newRow("unmerge") << "ToolButtonUnmerge" << QKeySequence(Qt::CTRL | Qt::Key_U);
+    QTest::newRow("screen on") << "ToolButton4" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
+    QTest::newRow("screen off") << "ToolButton8" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    QTest::newRow("scene preset") << "ModeSet" << QKeySequence(Qt::CTRL | Qt::Key_P);
+    QTest::newRow("settings") << "ToolButtonPic" << QKeySequence(Qt::CTRL | Qt::Key_Comma);
+}
+
+void TestMainWindowUi::shortcutsClickTheirButtonsAndShowInToolTips()
+{
+    QFETCH(QString, button);
+    QFETCH(QKeySequence, keys);
+    const TempDataDir dir;
+    test::MainWindow main(dir.path());
+    main.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main.window));
+    auto* target = main.window.findChild<QAbstractButton*>(button);
+    QVERIFY(target);
+    QVERIFY2(target->toolTip().contains(keys.toString(QKeySequence::NativeText)), qPrintable(target->toolTip()));
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    QTest::keySequence(&main.window, keys);
+    QCOMPARE(clicked.size(), 1);
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != &main.window)
+            other->hide(); // what the button opened
+    }
+}
+
+void TestMainWindowUi::functionKeyTenOpensTheMenuBar()
+{
+    const TempDataDir dir;
+    test::MainWindow main(dir.path());
+    main.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main.window));
+    QVERIFY(!main.window.menuBar()->activeAction());
+    QTest::keyClick(&main.window, Qt::Key_F10);
+    QCOMPARE(main.window.menuBar()->activeAction(), main.window.menuBar()->actions().constFirst());
 }
 
 QTEST_MAIN(TestMainWindowUi)

@@ -1,5 +1,6 @@
 // The tessara program as a session manager or a terminal treats it.
 
+#include "support/filesizelimit.h"
 #include "support/program.h"
 #include "support/tempdatadir.h"
 
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 class TestProgram : public QObject {
     Q_OBJECT
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void signalsCloseInOrder_data();
     void signalsCloseInOrder();
     void staleTemporariesOfOurOwnAreRemovedAtStart();
+    void exitFailsWhenTheWallCannotBeKept_data();
+    void exitFailsWhenTheWallCannotBeKept();
 };
 
 void TestProgram::optionsAnswerWithoutADisplay_data()
@@ -103,6 +107,49 @@ void TestProgram::staleTemporariesOfOurOwnAreRemovedAtStart()
     for (const QString& name :
         kept + QStringList{QStringLiteral(".tessara.senses.Dir123"), QStringLiteral(".MWS_Cfg.ini.Lnk123")})
         QVERIFY2(QFileInfo(dir.file(name)).isSymLink() || QFileInfo::exists(dir.file(name)), qPrintable(name));
+}
+
+void TestProgram::exitFailsWhenTheWallCannotBeKept_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("kept, SIGTERM") << false << int(SIGTERM);
+    QTest::newRow("disk full, SIGTERM") << true << int(SIGTERM);
+    QTest::newRow("disk full, SIGINT") << true << int(SIGINT);
+}
+
+// A full disk at exit: the program still closes by itself, but says why and exits 1, so that a
+// session manager or a script learns that the next start will not show this wall.
+void TestProgram::exitFailsWhenTheWallCannotBeKept()
+{
+    QFETCH(bool, diskFull);
+    QFETCH(int, signalNumber);
+    const tessara::test::TempDataDir dir;
+    QVERIFY(dir.writeSettings("[Normal]\r\nPort=1\r\n"));
+    QVERIFY(tessara::test::signalledProgramExitsCleanly(dir.path(), SIGTERM)); // the first start's files are made
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    program.setProcessEnvironment(env);
+    program.setReadChannel(QProcess::StandardError);
+    {
+        // The program inherits the limit: every file it writes stops at one byte.
+        const std::optional<tessara::test::FileSizeLimit> limit
+            = diskFull ? std::make_optional<tessara::test::FileSizeLimit>(1) : std::nullopt;
+        QVERIFY(!limit || limit->isActive());
+        program.start(
+            QStringLiteral(TESSARA_GUI), {QStringLiteral("--report-ready"), QStringLiteral("--data-dir"), dir.path()});
+        QVERIFY(program.waitForStarted(10000));
+    }
+    QVERIFY(tessara::test::waitUntilReady(program));
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QByteArray said = program.readAllStandardError();
+    QCOMPARE(program.exitCode(), diskFull ? 1 : 0);
+    QCOMPARE(said.contains("the wall could not be kept for the next start"), diskFull);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -141,8 +141,10 @@ void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()
     tessara::gui::TFormMain& window = mainWindow.window;
     auto* connect = control<QPushButton>(window, "BT_VGA_Only_Com_Connect");
     QCOMPARE(connect->text(), QStringLiteral("Open"));
+    QCOMPARE(connect->accessibleName(), QStringLiteral("VGA matrix port: closed, open"));
     control<QCheckBox>(window, "Matrix_Enabled")->click(); // opens the VGA port
     QCOMPARE(connect->text(), QStringLiteral("Close"));
+    QCOMPARE(connect->accessibleName(), QStringLiteral("VGA matrix port: open, close"));
     QCOMPARE(storedInteger(dir, files::Setting::VgaMatrixPort), 4);
     QCOMPARE(storedInteger(dir, files::Setting::MatrixEnabled), 1);
 

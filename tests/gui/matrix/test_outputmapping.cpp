@@ -10,6 +10,7 @@
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -177,8 +178,12 @@ void TestOutputMapping::theKeyboardEditsTheFocusedCell()
     QTRY_VERIFY(!selectDialog(window).isVisible());
     QCOMPARE(mapping(window).workingCopy().output(Family::Av, 5), std::optional<int>(21));
     QVERIFY(mapping(window).isVisible()); // Return edits the cell, it presses no button
-    grid.repaint();
-    QCOMPARE(grid.accessibleName(), QStringLiteral("Panel 5, matrix output 21"));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+    QAccessibleInterface* focused = table && table->tableInterface()
+        ? table->tableInterface()->cellAt(grid.focusCell().y(), grid.focusCell().x())
+        : nullptr;
+    QVERIFY(focused);
+    QCOMPARE(focused->text(QAccessible::Name), QStringLiteral("Panel 5, matrix output 21"));
 }
 
 void TestOutputMapping::exitDropsTheEdits()

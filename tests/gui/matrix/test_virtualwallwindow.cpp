@@ -13,10 +13,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tessara;
 using tessara::test::control;
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void init() { gui::MessageBox::setAutoAnswer(true); }
     void cleanup() { gui::MessageBox::setAutoAnswer(false); }
     void aMergeShowsOnTheVirtualWall();
+    void theMainGridShowsWhatWasSentBeyondTheSource();
 };
 
 void TestVirtualWallWindow::aMergeShowsOnTheVirtualWall()
@@ -51,8 +54,9 @@ void TestVirtualWallWindow::aMergeShowsOnTheVirtualWall()
     window.findChild<QAction*>(QStringLiteral("ItemVirtualWall"))->trigger();
     auto* wallWindow = window.findChild<gui::VirtualWallWindow*>(QStringLiteral("VirtualWallWindow"));
     QVERIFY(wallWindow && wallWindow->isVisible());
+    // The bus is open on the virtual wall: it waits rather than asks for a port.
     QCOMPARE(control<QLabel>(*wallWindow, "virtualWallStatus")->text(),
-        QStringLiteral("Nothing received yet: open the port marked \"virtual wall\"."));
+        QStringLiteral("The port is open: waiting for the first command."));
 
     window.findChild<QAction*>(QStringLiteral("ItemCommandMonitor"))->trigger();
     auto* monitor = window.findChild<gui::CommandMonitorWindow*>(QStringLiteral("CommandMonitorWindow"));
@@ -72,7 +76,13 @@ void TestVirtualWallWindow::aMergeShowsOnTheVirtualWall()
     const QStringList corner = grid->cellPainter()->lines(0, 0);
     QVERIFY2(corner.contains(QStringLiteral("Merged 2×2")), qPrintable(corner.join(u'|')));
     QVERIFY2(corner.contains(QStringLiteral("Input 3")), qPrintable(corner.join(u'|')));
-    QVERIFY(!grid->cellPainter()->lines(1, 1).contains(QStringLiteral("Merged 2×2")));
+    // Each panel says it is part of the block; the block is drawn as one, its gaps filled.
+    QVERIFY(grid->cellPainter()->lines(1, 1).contains(QStringLiteral("Merged 2×2")));
+    const QImage drawn = grid->grab().toImage();
+    const QRect first = grid->cellRect(0, 0);
+    const QColor fill = drawn.pixelColor(first.topLeft() + QPoint(1, 1));
+    QCOMPARE(drawn.pixelColor(first.right() + gui::WallGridView::kGap / 2 + 1, first.top() + 1), fill);
+    QCOMPARE(drawn.pixelColor(first.left() + 1, first.bottom() + gui::WallGridView::kGap / 2 + 1), fill);
 
     // The monitor: the switcher commands on the bus, then the layout frame, all caused by the
     // merge and all sent.
@@ -89,6 +99,30 @@ void TestVirtualWallWindow::aMergeShowsOnTheVirtualWall()
         QCOMPARE(cell(row, 5), QStringLiteral("sent"));
     }
     QVERIFY2(cell(0, 3).contains(QStringLiteral("VGA")), qPrintable(cell(0, 3)));
+}
+
+// The main grid shows what the program last sent a panel: powered off, frozen, on again.
+void TestVirtualWallWindow::theMainGridShowsWhatWasSentBeyondTheSource()
+{
+    const TempDataDir dir(kVirtualBus);
+    tessara::test::MainWindow main(dir.path());
+    gui::TFormMain& window = main.window;
+    auto* grid = control<gui::WallGridView>(window, "DrawGrid");
+    const auto shows = [grid](int row, int column, const char* text) {
+        return grid->cellPainter()->describe(row, column).contains(QLatin1String(text));
+    };
+    grid->setSelection({.top = 0, .left = 1, .bottom = 0, .right = 1}); // the second panel
+    control<QPushButton>(window, "ButtonSimPowerOff")->click();
+    QVERIFY(shows(0, 1, "Powered off"));
+    QVERIFY(!shows(0, 0, "Powered off"));
+    control<QToolButton>(window, "ToolButton1")->click();
+    QVERIFY(shows(0, 1, "Frozen"));
+    QVERIFY(!shows(0, 0, "Frozen"));
+    control<QToolButton>(window, "ToolButton4")->click(); // the whole wall on
+    QVERIFY(!shows(0, 1, "Powered off"));
+    QVERIFY(shows(0, 1, "Frozen"));
+    main.session.setLanguage(session::Chinese);
+    QVERIFY(grid->cellPainter()->describe(0, 1).contains(QStringLiteral("画面静止")));
 }
 
 QTEST_MAIN(TestVirtualWallWindow)

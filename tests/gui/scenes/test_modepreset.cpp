@@ -111,6 +111,7 @@ private Q_SLOTS:
     void pollingRecallsTheTickedScenesInTurn();
     void theTickWaitsForItsRecall();
     void closingIsRefusedWhilePolling();
+    void theStatusBarShowsPollingAndStopsIt();
     void theProgramEndsAlsoWhilePolling();
 };
 
@@ -462,6 +463,28 @@ void TestModePreset::theProgramEndsAlsoWhilePolling()
         }
         QCOMPARE(storedText(dir, files::Setting::SceneId), QStringLiteral("17"));
     }
+}
+
+void TestModePreset::theStatusBarShowsPollingAndStopsIt()
+{
+    const TempDataDir dir("[SenceRoll]\r\nSenceList=2\r\n");
+    tessara::test::MainWindow mainWindow(dir.path());
+    TFormMain& window = mainWindow.window;
+    auto* status = control<QPushButton>(window, "pollingStatus");
+    QVERIFY(!status->isVisibleTo(&window));
+    switchPolling(window, true);
+    QVERIFY(mainWindow.session.scenePollingRunning());
+    QVERIFY(status->isVisibleTo(&window));
+    QCOMPARE(status->text(), QStringLiteral("Scene roll polling running (click to stop)"));
+    QCOMPARE(status->accessibleName(), status->text());
+
+    status->click();
+    QVERIFY(!mainWindow.session.scenePollingRunning());
+    QVERIFY(!sceneTimer(window).isActive());
+    QVERIFY(!status->isVisibleTo(&window));
+    // The window follows: its box unticked, its controls free again.
+    QVERIFY(!inPreset<QCheckBox>(window, "CheckBox_Sence_Rolling")->isChecked());
+    QVERIFY(lockedControlsEnabled(window, true));
 }
 
 QTEST_MAIN(TestModePreset)

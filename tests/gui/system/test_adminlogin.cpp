@@ -8,7 +8,14 @@
 #include "support/mainwindow.h"
 #include "support/tempdatadir.h"
 
+#include "core/files/datadir.h"
+#include "core/files/settings.h"
 #include "core/system/adminpassword.h"
+#include "core/users/accounts.h"
+#include "core/users/auditlog.h"
+#include "core/users/database.h"
+
+#include <QDir>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +95,12 @@ private Q_SLOTS:
     void changePassword();
     void changedPasswordMakesTheFileTheOwnersOnly();
     void waitsAfterThreeWrongPasswords();
+    void passwordSetFromOutsideCountsAtOnce();
+    void noPasswordHintInBothLanguages_data();
+    void noPasswordHintInBothLanguages();
+    void loginByName_data();
+    void loginByName();
+    void withoutTheDatabaseTheOldPasswordStillLogsIn();
 };
 
 void TestAdminLogin::login_data()
@@ -103,6 +116,7 @@ void TestAdminLogin::login_data()
     // The login button is off while administrator: typing and Return change nothing.
     QTest::newRow("typed while administrator") << "123abc" << true << "654321" << true;
     QTest::newRow("no password stored") << "" << false << "" << false;
+    QTest::newRow("no password stored, one typed") << "" << false << "123abc" << false;
 }
 
 void TestAdminLogin::login()
@@ -120,7 +134,11 @@ void TestAdminLogin::login()
     QCOMPARE(main.session.isAdministrator(), administrator);
     QCOMPARE(adminControlsEnabled(main.window), administrator);
     const bool refused = !administrator;
-    QCOMPARE(MessageBox::takeShown(), refused ? QStringList{QStringLiteral("Invalid password！")} : QStringList());
+    // With nothing stored, no password could be right: the message says how to set one.
+    const QString refusal = stored.isEmpty()
+        ? QStringLiteral("No administrator password is set. Set one in a terminal with: tessara-ctl set-password")
+        : QStringLiteral("Invalid password！");
+    QCOMPARE(MessageBox::takeShown(), refused ? QStringList{refusal} : QStringList());
     // An accepted login closes the window and shows the role; a refused one keeps it open.
     QCOMPARE(adminWindow(main.window).isVisible(), refused || wasAdministrator);
     if (administrator && !wasAdministrator)
@@ -259,6 +277,153 @@ void TestAdminLogin::waitsAfterThreeWrongPasswords()
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
     button->click();
     QVERIFY(main.session.isAdministrator());
+}
+
+// As tessara-ctl set-password writes it, from another process's view of the file.
+void TestAdminLogin::passwordSetFromOutsideCountsAtOnce()
+{
+    TempDataDir dir(settingsWithPassword(QStringLiteral("123abc")));
+    MainWindow main(dir.path());
+    files::Settings outside(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    QVERIFY(outside.load());
+    QVERIFY(system::storeAdminPassword(outside, u"654321"));
+
+    ::login(main.window, QStringLiteral("123abc"));
+    QVERIFY(!main.session.isAdministrator());
+    QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Invalid password！")});
+    inAdmin<QPushButton>(main.window, "ButtonClose")->click();
+    ::login(main.window, QStringLiteral("654321"));
+    QVERIFY(main.session.isAdministrator());
+    // The window's own copy was not written back over the new password.
+    QVERIFY(system::CheckAdminPassword(u"654321", outside.text(files::Setting::Password)));
+
+    // The change panel also takes the password set from outside as the old one.
+    openAdmin(main.window);
+    inAdmin<QPushButton>(main.window, "ButtonPwd")->click();
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdOld"), QStringLiteral("654321"));
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdNew"), QStringLiteral("abcdef"));
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdNew2"), QStringLiteral("abcdef"));
+    inAdmin<QPushButton>(main.window, "ButtonChangePwd")->click();
+    QCOMPARE(MessageBox::takeShown(), QStringList{QStringLiteral("Change Password OK!.")});
+}
+
+void TestAdminLogin::noPasswordHintInBothLanguages_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("Chinese") << 0 << "尚未设置管理员密码";
+    QTest::newRow("English") << 1 << "No administrator password is set";
+}
+
+void TestAdminLogin::noPasswordHintInBothLanguages()
+{
+    QFETCH(int, language);
+    QFETCH(QString, says);
+    TempDataDir dir("[Normal]\r\nLanguage_Select=" + QByteArray::number(language) + "\r\n");
+    MainWindow main(dir.path());
+    ::login(main.window, QStringLiteral("123abc"));
+    const QStringList shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(says) && shown.first().contains(QLatin1String("tessara-ctl set-password")),
+        qPrintable(shown.first()));
+    QVERIFY(!main.session.isAdministrator());
+}
+
+namespace {
+
+// Users as tessara-ctl user add makes them, each password its name and "-pass1".
+void addUsers(const TempDataDir& dir, const std::vector<std::pair<QString, users::Role>>& people)
+{
+    files::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    settings.load();
+    users::Database database(users::Database::pathIn(files::DataDir(dir.path())));
+    users::Accounts accounts(database, settings);
+    for (const auto& [name, role] : people) {
+        QString problem;
+        QVERIFY2(accounts.addUser(name, role, name + QStringLiteral("-pass1"), &problem), qPrintable(problem));
+    }
+}
+
+std::vector<users::AuditRow> auditRows(const TempDataDir& dir)
+{
+    users::Database database(users::Database::pathIn(files::DataDir(dir.path())));
+    return users::AuditLog(database, {}).rows();
+}
+
+} // namespace
+
+void TestAdminLogin::loginByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("administrator");
+    QTest::addColumn<QString>("message"); // empty: accepted, the window closes
+    const QString wrong = QStringLiteral("Invalid user name or password！");
+    QTest::newRow("administrator") << "alice"
+                                   << "alice-pass1" << true << "";
+    QTest::newRow("operator") << "bob"
+                              << "bob-pass1" << false << "";
+    QTest::newRow("viewer cannot log in")
+        << "carol"
+        << "carol-pass1" << false << "This user may only look and cannot log in as an operator or administrator.";
+    QTest::newRow("wrong password") << "alice"
+                                    << "bob-pass1" << false << wrong;
+    QTest::newRow("unknown name") << "mallory"
+                                  << "alice-pass1" << false << wrong;
+    // Once users exist, the settings file's password is no longer the administrator's.
+    QTest::newRow("old password") << "alice"
+                                  << "123abc" << false << wrong;
+}
+
+void TestAdminLogin::loginByName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(bool, administrator);
+    QFETCH(QString, message);
+    TempDataDir dir(settingsWithPassword(QStringLiteral("123abc")));
+    addUsers(dir,
+        {{QStringLiteral("alice"), users::Role::Administrator}, {QStringLiteral("bob"), users::Role::Operator},
+            {QStringLiteral("carol"), users::Role::Viewer}});
+    MainWindow main(dir.path());
+    openAdmin(main.window);
+    auto* user = inAdmin<QLineEdit>(main.window, "EditUserLogin");
+    QVERIFY(user != nullptr && user->isVisible());
+    typeInto(user, name);
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdLogin"), password);
+    QTest::keyClick(inAdmin<QLineEdit>(main.window, "EditPwdLogin"), Qt::Key_Return);
+
+    QCOMPARE(main.session.isAdministrator(), administrator);
+    QCOMPARE(MessageBox::takeShown(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(adminWindow(main.window).isVisible(), !message.isEmpty());
+    const std::vector<users::AuditRow> rows = auditRows(dir);
+    QCOMPARE(rows.size(), std::size_t{1});
+    const users::AuditRow& row = rows.front();
+    QCOMPARE(row.user, name);
+    QCOMPARE(row.channel, users::Channel::Window);
+    QCOMPARE(row.result, message.isEmpty() ? users::Result::Done : users::Result::Refused);
+    for (const QString& text : {row.user, row.request, row.reason})
+        QVERIFY2(!text.contains(password), qPrintable(text));
+}
+
+// A data directory whose database cannot be opened: the old password logs in, and the
+// window says once that no audit rows are written.
+void TestAdminLogin::withoutTheDatabaseTheOldPasswordStillLogsIn()
+{
+    TempDataDir dir(settingsWithPassword(QStringLiteral("123abc")));
+    QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(users::Database::kFileName)));
+    MainWindow main(dir.path());
+    for (int login = 0; login < 2; ++login) {
+        ::login(main.window, QStringLiteral("123abc"));
+        QVERIFY(main.session.isAdministrator());
+        const QStringList shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), login == 0 ? 1 : 0);
+        if (login == 0)
+            QVERIFY2(shown.first().startsWith(QLatin1String("The audit log is off, logins are not recorded: ")),
+                qPrintable(shown.first()));
+        openAdmin(main.window);
+        inAdmin<QPushButton>(main.window, "ButtonUnlogin")->click();
+    }
 }
 
 QTEST_MAIN(TestAdminLogin)

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -86,6 +87,9 @@ private Q_SLOTS:
 
     void showsDefaultsAndStoresTheTitleAtOnce();
     void copiesAndShowsAPictureFromAnotherFolder();
+    void pictureDialogStartsInPicturesOrHome();
+    void storesOnlyWebAddresses_data();
+    void storesOnlyWebAddresses();
     void logoOpensOnlyWebAddresses_data();
     void logoOpensOnlyWebAddresses();
     void rollingTextGetsTheTokenAlone();
@@ -140,6 +144,68 @@ void TestTitleSet::copiesAndShowsAPictureFromAnotherFolder()
     QCOMPARE(logo->pixmap().toImage().pixelColor(3, 2), QColor(Qt::red));
     QCOMPARE(stored(dir, Setting::UserLogo), QStringLiteral("brand.png"));
     QCOMPARE(QImage(dir.file(QStringLiteral("UserLogo/brand.png"))).size(), QSize(7, 5));
+}
+
+// Never the working directory, which for a program started from a menu is anywhere.
+void TestTitleSet::pictureDialogStartsInPicturesOrHome()
+{
+    QTemporaryDir home;
+    const QByteArray homeBefore = qgetenv("HOME");
+    const bool configWasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    QDir::setCurrent(QDir::tempPath());
+    const QString withoutPictures = TFormTitlSet::pictureFolder();
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+    const QString withPictures = TFormTitlSet::pictureFolder();
+    qputenv("HOME", homeBefore);
+    if (configWasSet)
+        qputenv("XDG_CONFIG_HOME", configBefore);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(QDir(withoutPictures).canonicalPath(), QDir(home.path()).canonicalPath());
+    QCOMPARE(QDir(withPictures).canonicalPath(), QDir(home.filePath(QStringLiteral("Pictures"))).canonicalPath());
+}
+
+void TestTitleSet::storesOnlyWebAddresses_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("https") << 1 << "https://example.com/" << true;
+    QTest::newRow("http") << 1 << "http://example.com/path?q=1" << true;
+    QTest::newRow("empty clears it") << 1 << "" << true;
+    QTest::newRow("file") << 1 << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << 1 << "javascript:alert(1)" << false;
+    QTest::newRow("no scheme") << 1 << "www.example.com" << false;
+    QTest::newRow("file, in Chinese") << 0 << "file:///etc/passwd" << false;
+}
+
+void TestTitleSet::storesOnlyWebAddresses()
+{
+    QFETCH(int, language);
+    QFETCH(QString, address);
+    QFETCH(bool, stored);
+    TempDataDir dir(QByteArray("[Normal]\r\nCompanyWebsite=https://before.example\r\nLanguage_Select=")
+        + QByteArray::number(language) + "\r\n");
+    MainWindow main(dir.path());
+    openTitleWindow(main.window);
+    gui::MessageBox::takeShown();
+    inTitleWindow<QLineEdit>(main.window, "Edit_User_Web_Addr")->setText(address);
+    inTitleWindow<QPushButton>(main.window, "Button4")->click();
+
+    QCOMPARE(::stored(dir, Setting::CompanyWebsite), stored ? address : QStringLiteral("https://before.example"));
+    const QStringList shown = gui::MessageBox::takeShown();
+    if (stored) {
+        QCOMPARE(shown, QStringList());
+        return;
+    }
+    // The message names the accepted forms in the window's language.
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QLatin1String("http://")) && shown.first().contains(QLatin1String("https://")),
+        qPrintable(shown.first()));
+    QCOMPARE(shown.first().contains(QStringLiteral("公司网址")), language == 0);
 }
 
 void TestTitleSet::logoOpensOnlyWebAddresses_data()

@@ -1,0 +1,119 @@
+#include "support/mosquittobroker.h"
+
+#include "support/ser2net.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace tessara::test {
+
+namespace {
+
+QString findProgram(const QString& name)
+{
+    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+}
+
+} // namespace
+
+MosquittoBroker::MosquittoBroker(BrokerOptions options)
+    : m_options(std::move(options))
+    , m_port(freeTcpPort())
+{
+    start();
+}
+
+MosquittoBroker::~MosquittoBroker()
+{
+    stop();
+}
+
+QString MosquittoBroker::bridgeLines(int remotePort)
+{
+    return QStringLiteral("connection site-link\n"
+                          "address 127.0.0.1:%1\n"
+                          "topic tessara/# both 1\n"
+                          "topic homeassistant/# out 1\n"
+                          "restart_timeout 1\n")
+        .arg(remotePort);
+}
+
+bool MosquittoBroker::writeConfig()
+{
+    QString config = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(m_port);
+    // Run as root, it would become the "mosquitto" user, who cannot read the test's folder.
+    if (::geteuid() == 0)
+        config += QStringLiteral("user root\n");
+    if (m_options.user.isEmpty()) {
+        config += QStringLiteral("allow_anonymous true\n");
+    } else {
+        const QString passwords = m_dir.filePath(QStringLiteral("passwords"));
+        const ClientRun made = mosquittoClient(QStringLiteral("mosquitto_passwd"),
+            {QStringLiteral("-c"), QStringLiteral("-b"), passwords, m_options.user, m_options.password});
+        if (made.exitCode != 0) {
+            m_error = QStringLiteral("mosquitto_passwd failed: ") + made.err;
+            return false;
+        }
+        config += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords);
+    }
+    if (m_options.bridgeToPort != 0)
+        config += bridgeLines(m_options.bridgeToPort);
+    m_configFile = m_dir.filePath(QStringLiteral("mosquitto.conf"));
+    QFile file(m_configFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
+        m_error = QStringLiteral("cannot write ") + m_configFile;
+        return false;
+    }
+    return true;
+}
+
+bool MosquittoBroker::start()
+{
+    stop();
+    const QString program = findProgram(QStringLiteral("mosquitto"));
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("mosquitto is not installed (scripts/setup installs it)");
+        return false;
+    }
+    if (!m_dir.isValid() || !writeConfig())
+        return false;
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(program, {QStringLiteral("-c"), m_configFile});
+    QElapsedTimer clock;
+    clock.start();
+    while (m_process.state() != QProcess::NotRunning && !listeningOn(m_port) && clock.elapsed() < 10000)
+        QThread::msleep(10);
+    m_listening = m_process.state() != QProcess::NotRunning && listeningOn(m_port);
+    if (!m_listening)
+        m_error = QStringLiteral("mosquitto did not listen on port %1: %2")
+                      .arg(m_port)
+                      .arg(QString::fromLocal8Bit(m_process.readAll()));
+    return m_listening;
+}
+
+void MosquittoBroker::stop()
+{
+    m_listening = false;
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+ClientRun mosquittoClient(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(findProgram(program), arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace tessara::test
