@@ -4,9 +4,9 @@
 #include "core/control/controlserver.h"
 #include "core/files/settings.h"
 #include "core/session/session.h"
+#include "core/system/adminpassword.h"
 #include "core/users/auditlog.h"
 #include "core/users/database.h"
-#include "core/system/adminpassword.h"
 #include "support/tempdatadir.h"
 
 #include <QFileInfo>
@@ -275,7 +275,8 @@ void TestControlServer::tcpAsksForTheTokenFirst()
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0].result, users::Result::Refused);
         QCOMPARE(rows[0].channel, users::Channel::Tcp);
-        QVERIFY(!rows[0].request.contains(QString::fromLatin1(first)) && !rows[0].reason.contains(QString::fromLatin1(first)));
+        QVERIFY(!rows[0].request.contains(QString::fromLatin1(first))
+            && !rows[0].reason.contains(QString::fromLatin1(first)));
         QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(s.session.currentScene(), 1);
         return;
