@@ -58,23 +58,48 @@ void whileServing(const std::function<void()>& work)
     worker.join();
 }
 
-// Requests a second one client gets answered at path; -1 when it fails.
-double requestsPerSecond(const QString& path, const QByteArray& line)
+// Requests a second that clients at once get answered at path, all told; -1 when one fails.
+double requestsPerSecond(const QString& path, const QByteArray& line, int clients)
 {
-    double rate = -1;
+    std::atomic<bool> failed = false;
+    double seconds = 0;
     whileServing([&] {
-        QLocalSocket socket;
-        socket.connectToServer(path);
-        if (!socket.waitForConnected(5000))
-            return;
+        std::vector<std::thread> threads;
         const auto start = Clock::now();
-        for (int i = 0; i < kStatusRequests; ++i) {
-            if (!roundTrip(socket, line))
-                return;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&] {
+                QLocalSocket socket;
+                socket.connectToServer(path);
+                if (!socket.waitForConnected(5000)) {
+                    failed = true;
+                    return;
+                }
+                for (int i = 0; i < kStatusRequests / clients; ++i) {
+                    if (!roundTrip(socket, line)) {
+                        failed = true;
+                        return;
+                    }
+                }
+            });
         }
-        rate = kStatusRequests / std::chrono::duration<double>(Clock::now() - start).count();
+        for (std::thread& thread : threads)
+            thread.join();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
     });
-    return rate;
+    return failed ? -1 : (kStatusRequests / clients) * clients / seconds;
+}
+
+// A line server on a local socket at path: each line answered by answer(line).
+void serveLines(QLocalServer& server, const QString& path, std::function<QByteArray(const QByteArray&)> answer)
+{
+    server.listen(path);
+    QObject::connect(&server, &QLocalServer::newConnection, &server, [&server, answer] {
+        QLocalSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, answer] {
+            while (socket->canReadLine())
+                socket->write(answer(socket->readLine()));
+        });
+    });
 }
 
 // Milliseconds from trigger() to the frame's first byte at the far end, the median of the
@@ -116,25 +141,24 @@ int main(int argc, char* argv[])
         std::printf("control: %s\n", qPrintable(problem));
         return 1;
     }
+    // The bare echo, and status built afresh by the protocol for every request as it once was.
     QLocalServer echo;
-    const QString echoPath = dir.file(QStringLiteral("echo"));
-    echo.listen(echoPath);
-    QObject::connect(&echo, &QLocalServer::newConnection, &echo, [&echo] {
-        QLocalSocket* socket = echo.nextPendingConnection();
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-            while (socket->canReadLine())
-                socket->write(socket->readLine());
-        });
-    });
-
-    const double bare = requestsPerSecond(echoPath, "status\n");
-    const double status = requestsPerSecond(path, "status\n");
-    if (bare <= 0 || status <= 0) {
-        std::printf("control: the status round trips failed\n");
-        return 1;
+    serveLines(echo, dir.file(QStringLiteral("echo")), [](const QByteArray& line) { return line; });
+    QLocalServer fresh;
+    serveLines(fresh, dir.file(QStringLiteral("fresh")),
+        [&protocol](const QByteArray& line) { return protocol.run(line.trimmed()) + '\n'; });
+    for (const int clients : {1, 8, 64}) {
+        const double bare = requestsPerSecond(echo.fullServerName(), "status\n", clients);
+        const double before = requestsPerSecond(fresh.fullServerName(), "status\n", clients);
+        const double status = requestsPerSecond(path, "status\n", clients);
+        if (bare <= 0 || before <= 0 || status <= 0) {
+            std::printf("control: the status round trips failed\n");
+            return 1;
+        }
+        std::printf("control status, %d clients: %.0f requests a second, %.2f x a bare echo (%.0f a second); "
+                    "built afresh each time %.2f x\n",
+            clients, status, status / bare, bare, before / bare);
     }
-    std::printf("control status: %.0f requests a second, %.2f x a bare echo on a local socket (%.0f a second)\n",
-        status, status / bare, bare);
 
     const link::Bytes frame = *link::parseHex(kFrame);
     double direct = -1;

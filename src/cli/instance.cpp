@@ -15,8 +15,10 @@ namespace tessara::cli {
 namespace {
 
 constexpr int kConnectMs = 3000;
-// A request is answered once it is queued, not sent: this is ample.
+// A request is answered once it is queued: this is ample. One ending in --wait is answered
+// when its plan has gone out, which a whole wall's scene can take minutes for.
 constexpr int kAnswerMs = 10000;
+constexpr int kWaitedAnswerMs = 600000;
 
 } // namespace
 
@@ -34,8 +36,9 @@ int askInstance(const QStringList& requests)
     int exitCode = ExitOk;
     for (const QString& request : requests) {
         socket.write(request.toUtf8() + '\n');
+        const bool waits = request.endsWith(QLatin1String(" --wait"));
         while (!socket.canReadLine()) {
-            if (!socket.waitForReadyRead(kAnswerMs)) {
+            if (!socket.waitForReadyRead(waits ? kWaitedAnswerMs : kAnswerMs)) {
                 printError(QStringLiteral("tessara-ctl: the running Tessara did not answer \"%1\"").arg(request));
                 return ExitPortError;
             }

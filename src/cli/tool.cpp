@@ -23,6 +23,9 @@ void printInstanceUsage()
     printLine(QStringLiteral("tessara-ctl --instance REQUEST asks the running program and prints its answer:"));
     printLine(QStringLiteral("status, scene recall N, scene save N, power on|off [T,L,B,R], stop,"));
     printLine(QStringLiteral("merge T,L,B,R SOURCE [--input N], unmerge T,L,B,R, source T,L,B,R SOURCE, send HEX."));
+    printLine(QStringLiteral("status and stop answer at once; the others answer when their commands are queued,"));
+    printLine(QStringLiteral("or, ended by --wait, when they have been sent, with how many were sent and not."));
+    printLine(QStringLiteral("Exit code 4 when the request is refused or any of its commands is not sent."));
 }
 
 void printHelp(const std::vector<Verb>& verbs)
@@ -43,7 +46,7 @@ void printHelp(const std::vector<Verb>& verbs)
     printLine(QStringLiteral(
         "Exit codes: 0 done, 1 a port cannot be opened or a file cannot be read (or no program runs, or no "
         "broker answers), 2 bad usage, "
-        "3 nothing to send, 4 the running program refused the request."));
+        "3 nothing to send, 4 the running program refused the request or did not send all of its commands."));
 }
 
 int runVerb(const Verb& verb, const QStringList& arguments)

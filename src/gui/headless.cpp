@@ -10,6 +10,7 @@
 #include "core/scenes/scenestore.h"
 #include "core/schedule/scheduler.h"
 #include "core/session/session.h"
+#include "core/users/userstore.h"
 #include "gui/widgets/shutdownsignals.h"
 
 #include <QCoreApplication>
@@ -107,8 +108,13 @@ int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& s
         [](const QString& reason) { qCWarning(lcHeadless).noquote() << "A file could not be written:" << reason; });
     openStoredPorts(session);
     control::ControlProtocol protocol(session);
+    // The requests' audit log and the tokens' database, as the window program keeps them.
+    users::UserStore store(session.dataDir(), session.settings());
+    protocol.setAuditLog(&store.audit());
+    if (!store.audit().isLogging())
+        qCWarning(lcHeadless).noquote() << "the audit log is off:" << store.audit().error();
     control::ControlServer server(protocol);
-    for (const QString& problem : server.start(session.settings()))
+    for (const QString& problem : server.start(session.settings(), store.database().filePath()))
         qCWarning(lcHeadless).noquote() << problem;
     schedule::Scheduler scheduler(session, protocol);
     // What a stop missed goes out once the bus has been opened (or has failed to open).

@@ -12,7 +12,11 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <QDebug>
+
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <stdexcept>
 
 namespace tessara::control {
@@ -36,7 +40,7 @@ constexpr std::array kPortNames{
 };
 constexpr int kMatrixInputs = 1024;
 
-const QString kRequests = QStringLiteral("status, scene, power, merge, unmerge, source, send, stop");
+const QString kWaitWord = QStringLiteral("--wait");
 
 int numberOrRefuse(const QString& word, int min, int max, const QString& what)
 {
@@ -97,6 +101,14 @@ void expectWords(const QStringList& words, qsizetype count, const QString& usage
         throw Refused(QStringLiteral("usage: ") + usage);
 }
 
+// The report of commands left out when planned: their port was closed.
+link::PlanReport closedReport(int closed)
+{
+    link::PlanReport report;
+    report.skipped = closed;
+    return report;
+}
+
 } // namespace
 
 QByteArray answerLine(const QJsonObject& answer)
@@ -116,8 +128,38 @@ ControlProtocol::ControlProtocol(session::Session& session, QObject* parent)
     connect(&session, &session::Session::submitted, this,
         [this](quint64 ticket, int, qint64, const QString& cause) { m_queued[ticket] = cause; });
     // The runner reports from its own thread; the map is only touched on this one.
-    connect(&session.runner(), &link::PlanRunner::finished, this,
-        [this](quint64 ticket, const link::PlanReport&) { m_queued.erase(ticket); });
+    connect(
+        &session.runner(), &link::PlanRunner::finished, this, [this](quint64 ticket, const link::PlanReport& report) {
+            m_queued.erase(ticket);
+            publishStatus();
+            finished(ticket, report);
+        });
+    for (const auto changed :
+        {&session::Session::portsChanged, &session::Session::wallChanged, &session::Session::productTypeChanged})
+        connect(&session, changed, this, &ControlProtocol::publishStatus);
+    connect(&session, &session::Session::currentSceneChanged, this, &ControlProtocol::publishStatus);
+    // After the queue's own slot above, which was connected first.
+    connect(&session, &session::Session::submitted, this, &ControlProtocol::publishStatus);
+    publishStatus();
+}
+
+void ControlProtocol::publishStatus()
+{
+    QJsonObject answer = status();
+    std::array<QByteArray, 2> lines;
+    for (const bool blocked : {false, true}) {
+        answer.insert(QStringLiteral("blocked"), blocked);
+        lines[blocked ? 1 : 0] = answerLine(answer);
+    }
+    const std::lock_guard lock(m_statusMutex);
+    m_statusLines = std::move(lines);
+}
+
+QByteArray ControlProtocol::statusLine() const
+{
+    const bool blocked = m_blocked && m_blocked();
+    const std::lock_guard lock(m_statusMutex);
+    return m_statusLines[blocked ? 1 : 0];
 }
 
 QJsonObject ControlProtocol::status() const
@@ -141,7 +183,19 @@ QJsonObject ControlProtocol::status() const
         {QStringLiteral("queued"), queued}, {QStringLiteral("blocked"), m_blocked && m_blocked()}};
 }
 
-void ControlProtocol::scene(QStringList& words, ControlOutcome& outcome)
+void ControlProtocol::statusVerb(const QString& verb, QStringList& words, ControlOutcome& outcome)
+{
+    expectWords(words, 0, verb);
+    outcome.answer = status();
+}
+
+void ControlProtocol::stopVerb(const QString& verb, QStringList& words, ControlOutcome& outcome)
+{
+    expectWords(words, 0, verb);
+    outcome.stop = true;
+}
+
+void ControlProtocol::scene(const QString&, QStringList& words, ControlOutcome& outcome)
 {
     const QString usage = QStringLiteral("usage: scene recall N | scene save N");
     if (words.size() != 2 || (words[0] != QLatin1String("recall") && words[0] != QLatin1String("save")))
@@ -165,7 +219,7 @@ void ControlProtocol::scene(QStringList& words, ControlOutcome& outcome)
     outcome.cause = QStringLiteral("Scene %1 store").arg(n);
 }
 
-void ControlProtocol::power(QStringList& words, ControlOutcome& outcome)
+void ControlProtocol::power(const QString&, QStringList& words, ControlOutcome& outcome)
 {
     if (words.isEmpty() || words.size() > 2 || (words[0] != QLatin1String("on") && words[0] != QLatin1String("off")))
         throw Refused(QStringLiteral("usage: power on|off [TOP,LEFT,BOTTOM,RIGHT]"));
@@ -230,7 +284,7 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
     outcome.plan = plan.take();
 }
 
-void ControlProtocol::send(const QStringList& words, ControlOutcome& outcome)
+void ControlProtocol::send(const QString&, QStringList& words, ControlOutcome& outcome)
 {
     const std::optional<link::Bytes> bytes = link::parseHex(words.join(QLatin1Char(' ')).toStdString());
     if (!bytes || bytes->empty())
@@ -243,68 +297,30 @@ void ControlProtocol::send(const QStringList& words, ControlOutcome& outcome)
     outcome.cause = QStringLiteral("Frame from a script");
 }
 
-ControlOutcome ControlProtocol::plan(QByteArrayView line)
+const std::vector<ControlProtocol::Verb>& ControlProtocol::verbs()
 {
-    static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
-    QStringList words = QString::fromUtf8(line).trimmed().split(kSpaces, Qt::SkipEmptyParts);
-    ControlOutcome outcome;
-    outcome.answer = {{QStringLiteral("ok"), true}};
-    try {
-        if (words.isEmpty())
-            throw Refused(QStringLiteral("empty request; requests are ") + kRequests);
-        const QString verb = words.takeFirst().toLower();
-        if (verb == QLatin1String("status") || verb == QLatin1String("stop"))
-            expectWords(words, 0, verb);
-        if (verb == QLatin1String("status")) {
-            outcome.answer = status();
-            return outcome;
-        }
-        if (m_blocked && m_blocked())
-            throw Refused(QStringLiteral("the window waits for an answer to a message; try again when it is answered"));
-        if (verb == QLatin1String("scene"))
-            scene(words, outcome);
-        else if (verb == QLatin1String("power"))
-            power(words, outcome);
-        else if (verb == QLatin1String("merge") || verb == QLatin1String("unmerge") || verb == QLatin1String("source"))
-            layout(verb, words, outcome);
-        else if (verb == QLatin1String("send"))
-            send(words, outcome);
-        else if (verb == QLatin1String("stop"))
-            outcome.stop = true;
-        else if (const auto added = m_added.find(verb); added != m_added.end()) {
-            outcome.answer = added->second(words);
-            return outcome;
-        } else
-            throw Refused(QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, requestNames()));
-    } catch (const Refused& refused) {
-        ControlOutcome refusal;
-        refusal.answer = errorAnswer(QString::fromStdString(refused.what()));
-        return refusal;
-    }
-    outcome.answer.insert(QStringLiteral("commands"), outcome.plan.commandCount());
-    return outcome;
-}
-
-QByteArray ControlProtocol::run(QByteArrayView line, const QString& cause)
-{
-    ControlOutcome outcome = plan(line);
-    if (!cause.isEmpty())
-        outcome.cause = cause;
-    if (outcome.stop)
-        m_session.runner().stop();
-    if (const quint64 ticket = m_session.submit(std::move(outcome.plan), outcome.cause))
-        outcome.answer.insert(QStringLiteral("ticket"), qint64(ticket));
-    if (outcome.recalledScene > 0)
-        Q_EMIT sceneRecalled(outcome.recalledScene - 1);
-    return answerLine(outcome.answer);
+    using users::RequestKind;
+    static const std::vector<Verb> table{
+        {"status", RequestKind::Read, &ControlProtocol::statusVerb},
+        {"scene", RequestKind::Send, &ControlProtocol::scene},
+        {"power", RequestKind::Send, &ControlProtocol::power},
+        {"merge", RequestKind::Send, &ControlProtocol::layout},
+        {"unmerge", RequestKind::Send, &ControlProtocol::layout},
+        {"source", RequestKind::Send, &ControlProtocol::layout},
+        {"send", RequestKind::Send, &ControlProtocol::send},
+        {"stop", RequestKind::Send, &ControlProtocol::stopVerb},
+    };
+    return table;
 }
 
 QString ControlProtocol::requestNames() const
 {
-    QString names = kRequests;
+    QStringList names;
+    for (const Verb& row : verbs())
+        names << QLatin1String(row.name);
     for (const auto& [verb, handler] : m_added)
-        names += QStringLiteral(", ") + verb;
-    return names;
+        names << verb;
+    return names.join(QStringLiteral(", "));
 }
 
 void ControlProtocol::addRequest(const QString& verb, Handler handler)
@@ -319,8 +335,8 @@ QString ControlProtocol::check(const QString& line) const
     if (words.isEmpty())
         return QStringLiteral("empty request; requests are ") + requestNames();
     const QString verb = words.takeFirst().toLower();
-    static const QStringList kBuiltIn = kRequests.split(QStringLiteral(", "));
-    if (!kBuiltIn.contains(verb) && !m_added.contains(verb))
+    const bool known = std::ranges::any_of(verbs(), [&verb](const Verb& v) { return verb == QLatin1String(v.name); });
+    if (!known && !m_added.contains(verb))
         return QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, requestNames());
     const bool merge = verb == QLatin1String("merge");
     if (!merge && verb != QLatin1String("source"))
@@ -335,6 +351,142 @@ QString ControlProtocol::check(const QString& line) const
         return QString::fromStdString(refused.what());
     }
     return {};
+}
+
+ControlOutcome ControlProtocol::plan(QByteArrayView line, users::Role role)
+{
+    static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
+    QStringList words = QString::fromUtf8(line).trimmed().split(kSpaces, Qt::SkipEmptyParts);
+    ControlOutcome outcome;
+    outcome.answer = {{QStringLiteral("ok"), true}};
+    try {
+        if (words.isEmpty())
+            throw Refused(QStringLiteral("empty request; requests are ") + requestNames());
+        const QString verb = words.takeFirst().toLower();
+        const auto row
+            = std::ranges::find_if(verbs(), [&verb](const Verb& v) { return verb == QLatin1String(v.name); });
+        if (const auto added = m_added.find(verb); row == verbs().end() && added != m_added.end()) {
+            if (!users::allows(role, users::RequestKind::Send))
+                throw Refused(QStringLiteral("a %1 may not ask \"%2\"").arg(users::roleName(role), verb));
+            outcome.answer = added->second(words);
+            return outcome;
+        }
+        if (row == verbs().end())
+            throw Refused(QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, requestNames()));
+        outcome.sends = row->kind == users::RequestKind::Send;
+        if (!users::allows(role, row->kind))
+            throw Refused(QStringLiteral("a %1 may not ask \"%2\"").arg(users::roleName(role), verb));
+        if (outcome.sends && m_blocked && m_blocked())
+            throw Refused(QStringLiteral("the window waits for an answer to a message; try again when it is answered"));
+        if (outcome.sends && m_audit != nullptr && m_audit->refusesUnlogged())
+            throw Refused(QStringLiteral("the audit log cannot be written and is required: ") + m_audit->error());
+        outcome.wait = outcome.sends && row->handler != &ControlProtocol::stopVerb && !words.isEmpty()
+            && words.last() == kWaitWord;
+        if (outcome.wait)
+            words.removeLast();
+        (this->*row->handler)(verb, words, outcome);
+    } catch (const Refused& refused) {
+        ControlOutcome refusal;
+        refusal.sends = outcome.sends;
+        refusal.answer = errorAnswer(QString::fromStdString(refused.what()));
+        return refusal;
+    }
+    if (outcome.sends && !outcome.stop)
+        outcome.answer.insert(QStringLiteral("commands"), outcome.plan.commandCount());
+    return outcome;
+}
+
+QJsonObject finishedAnswer(const users::AuditRow& row, quint64 ticket)
+{
+    QJsonObject answer{{QStringLiteral("ok"), row.notSent == 0}, {QStringLiteral("commands"), row.sent + row.notSent},
+        {QStringLiteral("sent"), row.sent}, {QStringLiteral("notSent"), row.notSent}};
+    if (ticket != 0)
+        answer.insert(QStringLiteral("ticket"), qint64(ticket));
+    if (row.notSent > 0)
+        answer.insert(
+            QStringLiteral("error"), QStringLiteral("%1 commands not sent: %2").arg(row.notSent).arg(row.reason));
+    return answer;
+}
+
+void ControlProtocol::audit(const users::AuditRow& row)
+{
+    if (m_audit != nullptr && !m_audit->append(row))
+        qWarning().noquote() << "the audit log cannot be written:" << m_audit->error();
+}
+
+void ControlProtocol::run(QByteArrayView line, const Caller& caller, Reply reply, const QString& cause)
+{
+    ControlOutcome outcome = plan(line, caller.role);
+    if (!cause.isEmpty())
+        outcome.cause = cause;
+    users::AuditRow row;
+    row.user = caller.name;
+    row.channel = caller.channel;
+    row.request = QString::fromUtf8(line).trimmed().left(kMaxRequestBytes);
+    if (!outcome.answer.value(QStringLiteral("ok")).toBool()) {
+        row.result = users::Result::Refused;
+        row.reason = outcome.answer.value(QStringLiteral("error")).toString();
+        if (outcome.sends)
+            audit(row);
+        reply(answerLine(outcome.answer));
+        return;
+    }
+    if (outcome.stop) {
+        m_session.runner().stop();
+        if (outcome.sends)
+            audit(row);
+        reply(answerLine(outcome.answer));
+        return;
+    }
+    const int closed = static_cast<int>(outcome.plan.closedCommands.size());
+    const quint64 ticket = m_session.submit(std::move(outcome.plan), outcome.cause);
+    if (outcome.recalledScene > 0)
+        Q_EMIT sceneRecalled(outcome.recalledScene - 1);
+    if (!outcome.sends) {
+        reply(answerLine(outcome.answer));
+        return;
+    }
+    row.ticket = ticket;
+    if (ticket == 0) { // nothing queued: every command left out, or none to send
+        row = users::withReport(row, closedReport(closed));
+        audit(row);
+        reply(answerLine(finishedAnswer(row, 0)));
+        return;
+    }
+    outcome.answer.insert(QStringLiteral("ticket"), qint64(ticket));
+    m_pending[ticket] = {row, closed, outcome.wait ? std::move(reply) : Reply()};
+    if (closed > 0) {
+        // The rest is queued, but these can never go out: no ok, wait or not.
+        outcome.answer = finishedAnswer(users::withReport(row, closedReport(closed)), ticket);
+        outcome.answer.insert(QStringLiteral("queued"), true);
+    } else {
+        outcome.answer.insert(QStringLiteral("queued"), true);
+    }
+    if (!outcome.wait)
+        reply(answerLine(outcome.answer));
+}
+
+void ControlProtocol::finished(quint64 ticket, const link::PlanReport& report)
+{
+    const auto found = m_pending.find(ticket);
+    if (found == m_pending.end())
+        return;
+    Pending pending = std::move(found->second);
+    m_pending.erase(found);
+    link::PlanReport all = report;
+    all.skipped += pending.closed;
+    const users::AuditRow row = users::withReport(pending.row, all);
+    audit(row);
+    if (pending.reply)
+        pending.reply(answerLine(finishedAnswer(row, ticket)));
+}
+
+QByteArray ControlProtocol::run(QByteArrayView line)
+{
+    auto answer = std::make_shared<QByteArray>(); // a --wait answers after this returns
+    run(line, Caller{.channel = users::Channel::ControlSocket, .name = users::desktopUser()},
+        [answer](const QByteArray& given) { *answer = given; });
+    return *answer;
 }
 
 } // namespace tessara::control

@@ -14,15 +14,24 @@
 //     send HEX                        a raw frame for the bus, for service
 //     stop                            drops what is queued and the rest of what is sent
 //
-// Further requests are added by the parts that serve them (addRequest): the schedule adds
-// "schedule pause|resume|reload".
-//
 // BLOCK is TOP,LEFT,BOTTOM,RIGHT in rows and columns counted from 1; SOURCE is a source name
 // of the current product type (as the source list shows it, any case). Answers are
 // {"ok":true,...} or {"ok":false,"error":"..."}; a refused request changes nothing.
+//
+// status and stop answer at once. The requests that send (scene, power, merge, unmerge, source,
+// send) answer when their plan is queued: {"ok":true,"commands":N,"ticket":T,"queued":true}.
+// Ended by the word --wait, such a request answers when its plan has finished instead, with
+// "sent" and "notSent"; ok is true only when every command went out, else the error says why
+// ("2 stopped, 1 port closed"). A request whose commands cannot go out at all because their
+// port is closed answers ok:false with "notSent" at once, wait or not.
+//
+// A viewer may only ask status. Each request that can send is written to the audit log, when
+// one is given, with its counts once its plan has finished (before the answer of a --wait).
 
 #include "core/link/plan.h"
 #include "core/session/session.h"
+#include "core/users/auditlog.h"
+#include "core/users/roles.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -31,8 +40,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace tessara::control {
 
@@ -45,8 +56,20 @@ struct ControlOutcome {
     link::Plan plan; // to queue (may be empty)
     QString cause;   // names the plan where the sending is followed ("Merge")
     bool stop = false;
+    bool wait = false;     // answer when the plan has finished
+    bool sends = false;    // a request that can send: audited
     int recalledScene = 0; // 1 ... 16 after a recall
 };
+
+// Who asks, and which way.
+struct Caller {
+    users::Channel channel = users::Channel::ControlSocket;
+    QString name; // the token's name, or the desktop user on the local socket
+    users::Role role = users::Role::Operator;
+};
+
+// Takes the answer line (without its line end) of one request, at once or later.
+using Reply = std::function<void(const QByteArray&)>;
 
 class ControlProtocol : public QObject {
     Q_OBJECT
@@ -57,40 +80,78 @@ public:
     // status are refused, not held.
     void setBlockedCheck(std::function<bool()> blocked) { m_blocked = std::move(blocked); }
 
-    // What the request line (without its line end) does: the live wall (announced) and the
-    // scene store are changed as the buttons change them; nothing is queued.
-    ControlOutcome plan(QByteArrayView line);
-    // plan(), then the plan queued (or the runner stopped); the answer line, without its line
-    // end. A cause given replaces the request's own where the sending is followed.
-    QByteArray run(QByteArrayView line, const QString& cause = {});
-    // Why the line is no request this protocol would take, or empty when it is one; nothing is
-    // changed or queued. The words and numbers are checked, and the source names against the
-    // current product type; a block is checked against the wall when it is sent.
-    [[nodiscard]] QString check(const QString& line) const;
+    // Where the requests that can send are logged; nothing logged without one.
+    void setAuditLog(users::AuditLog* audit) { m_audit = audit; }
+    // Writes a row to the audit log, when there is one; a failure goes to the log.
+    void audit(const users::AuditRow& row);
 
-    // A request served outside the protocol: the handler gets the words after the verb and
-    // returns the answer (errorAnswer() for a refusal). It queues nothing.
+    // What the request line (without its line end) does for a caller of that role: the live
+    // wall (announced) and the scene store are changed as the buttons change them; nothing is
+    // queued.
+    ControlOutcome plan(QByteArrayView line, users::Role role = users::Role::Operator);
+    // plan(), then the plan queued (or the runner stopped); reply gets the answer line, at once
+    // or, for a --wait, when the plan has finished (on this object's thread).
+    // A cause given replaces the request's own where the sending is followed ("Schedule: Morning").
+    void run(QByteArrayView line, const Caller& caller, Reply reply, const QString& cause = {});
+    // run() for the desktop user; the answer given at once (empty for a --wait).
+    QByteArray run(QByteArrayView line);
+    // Why the line is no request this protocol would take, or empty when it is one; nothing is
+    // changed or queued. The verb is checked, and the source names against the current product
+    // type; the rest when it is sent.
+    [[nodiscard]] QString check(const QString& line) const;
+    // A request served outside this protocol (the schedule's): the handler gets the words after
+    // the verb and returns the answer (errorAnswer() for a refusal). It queues nothing; a caller
+    // must be allowed to send.
     using Handler = std::function<QJsonObject(const QStringList& words)>;
     void addRequest(const QString& verb, Handler handler);
+    // The answer to status as this object's thread last published it (it does so on every
+    // change of what status tells), safe to ask from any thread.
+    [[nodiscard]] QByteArray statusLine() const;
 
 Q_SIGNALS:
     // A request recalled scene v + 1 (v = 0 ... 15), as a scene button does.
     void sceneRecalled(int v);
 
 private:
-    [[nodiscard]] QJsonObject status() const;
+    // One request of the grammar: a new verb is a row of verbs().
+    struct Verb {
+        const char* name;
+        users::RequestKind kind;
+        // Fills the outcome from the words after the verb, or throws the refusal.
+        void (ControlProtocol::*handler)(const QString& verb, QStringList& words, ControlOutcome& outcome);
+    };
+    static const std::vector<Verb>& verbs();
     [[nodiscard]] QString requestNames() const;
-    // Each fills the outcome of its verb from the words after it, or throws the refusal.
-    void scene(QStringList& words, ControlOutcome& outcome);
-    void power(QStringList& words, ControlOutcome& outcome);
+
+    // A queued plan whose end someone waits for: its audit row, and the reply of a --wait.
+    struct Pending {
+        users::AuditRow row;
+        int closed = 0; // commands left out when it was planned: their port was closed
+        Reply reply;
+    };
+
+    [[nodiscard]] QJsonObject status() const;
+    void statusVerb(const QString& verb, QStringList& words, ControlOutcome& outcome);
+    void stopVerb(const QString& verb, QStringList& words, ControlOutcome& outcome);
+    void scene(const QString& verb, QStringList& words, ControlOutcome& outcome);
+    void power(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void layout(const QString& verb, QStringList& words, ControlOutcome& outcome);
-    void send(const QStringList& words, ControlOutcome& outcome);
+    void send(const QString& verb, QStringList& words, ControlOutcome& outcome);
+    void finished(quint64 ticket, const link::PlanReport& report);
+    void publishStatus();
 
     session::Session& m_session;
     std::function<bool()> m_blocked;
+    users::AuditLog* m_audit = nullptr;
     std::map<quint64, QString> m_queued; // ticket -> cause, until the plan has finished
     std::map<QString, Handler> m_added;
+    std::map<quint64, Pending> m_pending; // the plans of this protocol's requests
+    mutable std::mutex m_statusMutex;
+    std::array<QByteArray, 2> m_statusLines; // while no message waits, and while one does
 };
+
+// The answer to a plan that has finished: ok when every command went out.
+QJsonObject finishedAnswer(const users::AuditRow& row, quint64 ticket);
 
 // One answer as the line that goes out (compact JSON, no line end).
 QByteArray answerLine(const QJsonObject& answer);

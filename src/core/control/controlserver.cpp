@@ -1,7 +1,9 @@
 #include "core/control/controlserver.h"
 
 #include "core/files/settings.h"
-#include "core/system/adminpassword.h"
+#include "core/users/accounts.h"
+#include "core/users/auditlog.h"
+#include "core/users/database.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,14 +14,18 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace tessara::control {
 
@@ -53,15 +59,90 @@ bool privateFolder(const QString& folder, QString* problem)
     return true;
 }
 
-void closeClient(QIODevice* client)
+qintptr descriptorOf(QIODevice* socket)
 {
-    if (auto* local = qobject_cast<QLocalSocket*>(client))
-        local->disconnectFromServer();
-    else if (auto* tcp = qobject_cast<QTcpSocket*>(client))
-        tcp->disconnectFromHost();
+    if (auto* local = qobject_cast<QLocalSocket*>(socket))
+        return local->socketDescriptor();
+    return qobject_cast<QTcpSocket*>(socket)->socketDescriptor();
 }
 
+// Checks tokens on its own thread with its own database connection, so that hashing never
+// holds up the window's thread.
+class TokenChecker : public QObject {
+public:
+    TokenChecker(QString settingsPath, QString databasePath)
+        : m_settingsPath(std::move(settingsPath))
+        , m_databasePath(std::move(databasePath))
+    {
+    }
+    ~TokenChecker() override = default;
+    users::Check check(const QString& token, const QString& source)
+    {
+        if (!m_accounts) {
+            m_settings = std::make_unique<files::Settings>(m_settingsPath);
+            m_settings->load();
+            m_database = std::make_unique<users::Database>(m_databasePath);
+            m_accounts = std::make_unique<users::Accounts>(*m_database, *m_settings);
+        }
+        return m_accounts->checkToken(token, source);
+    }
+
+private:
+    QString m_settingsPath;
+    QString m_databasePath;
+    std::unique_ptr<files::Settings> m_settings;
+    std::unique_ptr<users::Database> m_database;
+    std::unique_ptr<users::Accounts> m_accounts;
+};
+
 } // namespace
+
+// One connection. Answers go out on a descriptor of its own (a duplicate of the socket's), so
+// that they still reach a client that has shut down its sending side, which Qt's socket takes
+// for the end of the connection.
+struct ControlServer::Client {
+    ~Client()
+    {
+        if (QIODevice* device = socket.data(); device != nullptr)
+            device->deleteLater();
+        if (out >= 0)
+            ::close(out);
+    }
+    void write(const QByteArray& line)
+    {
+        const QByteArray data = line + '\n';
+        // Answers are short; a client that lets them pile up past the socket's buffer is dropped.
+        if (out >= 0
+            && ::send(out, data.constData(), static_cast<std::size_t>(data.size()), MSG_NOSIGNAL | MSG_DONTWAIT)
+                != data.size())
+            closing = true;
+    }
+    // Ends the connection; its socket goes, and with it the last hold on this.
+    void close()
+    {
+        closing = true;
+        if (out >= 0)
+            ::shutdown(out, SHUT_RDWR);
+        if (release)
+            std::exchange(release, nullptr)();
+        if (QIODevice* device = socket.data(); device != nullptr) {
+            device->close();
+            device->deleteLater();
+        }
+    }
+
+    QPointer<QIODevice> socket;
+    int out = -1;
+    QString address; // empty for the local socket
+    QByteArray buffer;
+    Caller caller;
+    QTimer* idle = nullptr;
+    std::function<void()> release; // once, when it ends
+    bool authorised = false;
+    bool busy = false;  // a request of it is being answered
+    bool ended = false; // it sends nothing more
+    bool closing = false;
+};
 
 QString controlSocketPath()
 {
@@ -83,6 +164,10 @@ ControlServer::~ControlServer()
 {
     delete m_local;
     delete m_tcp;
+    if (m_tokenThread) {
+        m_tokenThread->quit();
+        m_tokenThread->wait();
+    }
 }
 
 ControlServer::Listen ControlServer::listenLocal(const QString& path, QString* problem)
@@ -113,15 +198,17 @@ ControlServer::Listen ControlServer::listenLocal(const QString& path, QString* p
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     connect(server.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* client = m_local->nextPendingConnection())
-            serve(client, false);
+            serve(client, {});
     });
     m_local = server.release();
     m_socketPath = path;
     return Listen::Listening;
 }
 
-bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const QString& tokenHash, QString* problem)
+bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const files::Settings& settings,
+    const QString& databasePath, QString* problem)
 {
+    const QString tokenHash = settings.text(files::Setting::ControlToken);
     if (tokenHash.isEmpty()) {
         *problem = QStringLiteral("control over TCP needs a token; set one with tessara-ctl set-token");
         return false;
@@ -139,15 +226,45 @@ bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const Q
         return false;
     }
     connect(server.get(), &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* client = m_tcp->nextPendingConnection())
-            serve(client, true);
+        while (QTcpSocket* client = m_tcp->nextPendingConnection()) {
+            const QString from = client->peerAddress().toString();
+            if (const QString refusal = tcpRefusal(from, int(client->socketDescriptor())); !refusal.isEmpty()) {
+                client->write(answerLine(errorAnswer(refusal)) + '\n');
+                client->disconnectFromHost();
+                connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+                continue;
+            }
+            serve(client, from);
+        }
     });
     m_tcp = server.release();
-    m_tokenHash = tokenHash;
+    m_tokenThread = new QThread(this);
+    m_tokenChecker = new TokenChecker(settings.filePath(), databasePath);
+    m_tokenChecker->moveToThread(m_tokenThread);
+    connect(m_tokenThread, &QThread::finished, m_tokenChecker, &QObject::deleteLater);
+    m_tokenThread->start();
     return true;
 }
 
-QStringList ControlServer::start(const files::Settings& settings, const QString& socketPath)
+QString ControlServer::tcpRefusal(const QString& address, int descriptor) const
+{
+    int total = 0;
+    for (const auto& [from, count] : m_tcpClients)
+        total += count;
+    if (total >= kMaxTcpClients)
+        return QStringLiteral("too many connections (at most %1); closed").arg(kMaxTcpClients);
+    if (const auto found = m_tcpClients.find(address); found != m_tcpClients.end() && found->second >= kMaxPerAddress)
+        return QStringLiteral("too many connections from %1 (at most %2); closed").arg(address).arg(kMaxPerAddress);
+    rlimit limit{};
+    // Each connection takes two handles (its socket and the answers' duplicate).
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && rlim_t(descriptor) + 2 + kFileReserve >= limit.rlim_cur)
+        return QStringLiteral("too many open files to take another connection; closed");
+    return {};
+}
+
+QStringList ControlServer::start(
+    const files::Settings& settings, const QString& databasePath, const QString& socketPath)
 {
     QStringList problems;
     QString problem;
@@ -163,7 +280,7 @@ QStringList ControlServer::start(const files::Settings& settings, const QString&
     if (!address.setAddress(addressText))
         problems
             << QStringLiteral("the Control address \"%1\" is no IP address; TCP control stays off").arg(addressText);
-    else if (!listenTcp(address, static_cast<quint16>(port), settings.text(files::Setting::ControlToken), &problem))
+    else if (!listenTcp(address, static_cast<quint16>(port), settings, databasePath, &problem))
         problems << problem;
     return problems;
 }
@@ -173,69 +290,144 @@ quint16 ControlServer::tcpPort() const
     return m_tcp ? m_tcp->serverPort() : 0;
 }
 
-namespace {
-
-struct ClientState {
-    QByteArray buffer;
-    bool authorised = false;
-    bool closing = false;
-};
-
-} // namespace
-
-void ControlServer::serve(QIODevice* client, bool needsToken)
+void ControlServer::serve(QIODevice* socket, const QString& address)
 {
-    auto state = std::make_shared<ClientState>();
-    state->authorised = !needsToken;
-    auto* idle = new QTimer(client);
-    idle->setSingleShot(true);
-    const auto drop = [client, state](const QString& reason) {
-        state->closing = true;
-        client->write(answerLine(errorAnswer(reason)) + '\n');
-        closeClient(client);
+    auto client = std::make_shared<Client>();
+    client->socket = socket;
+    client->out = ::dup(int(descriptorOf(socket)));
+    client->address = address;
+    client->authorised = address.isEmpty(); // the local socket is the desktop user's own
+    client->caller = {users::Channel::ControlSocket, users::desktopUser(), users::Role::Operator};
+    if (!address.isEmpty()) {
+        ++m_tcpClients[address];
+        client->release = [this, address] {
+            if (--m_tcpClients[address] == 0)
+                m_tcpClients.erase(address);
+        };
+    }
+    client->idle = new QTimer(socket);
+    client->idle->setSingleShot(true);
+    const auto drop = [client](const QString& reason) {
+        client->write(answerLine(errorAnswer(reason)));
+        client->close();
     };
-    connect(idle, &QTimer::timeout, client, [drop, timeout = m_idleTimeout] {
-        drop(QStringLiteral("nothing asked for %1 ms; closed").arg(timeout.count()));
+    connect(client->idle, &QTimer::timeout, socket, [client, drop] {
+        const qint64 waited = client->idle->interval();
+        drop(client->authorised ? QStringLiteral("nothing asked for %1 ms; closed").arg(waited)
+                                : QStringLiteral("no token within %1 ms; closed").arg(waited));
     });
-    connect(client, &QIODevice::readyRead, client, [this, client, state, idle, drop] {
-        const QPointer<QIODevice> alive(client);
-        const auto keep = state; // a request may run a message's event loop, in which the client can go
-        keep->buffer += client->readAll();
-        while (alive && !keep->closing) {
-            const qsizetype end = keep->buffer.indexOf('\n');
-            if (end < 0) {
-                if (keep->buffer.size() > kMaxRequestBytes)
-                    drop(QStringLiteral("a request is at most %1 bytes; closed").arg(kMaxRequestBytes));
-                return;
-            }
-            QByteArray line = keep->buffer.left(end);
-            keep->buffer.remove(0, end + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (line.size() > kMaxRequestBytes) {
-                drop(QStringLiteral("a request is at most %1 bytes; closed").arg(kMaxRequestBytes));
-                return;
-            }
-            idle->start(m_idleTimeout);
-            if (!keep->authorised) {
-                if (!system::matchesHash(QString::fromUtf8(line), m_tokenHash)) {
-                    drop(QStringLiteral("wrong token; closed"));
-                    return;
-                }
-                keep->authorised = true;
-                client->write(answerLine({{QStringLiteral("ok"), true}, {QStringLiteral("authorised"), true}}) + '\n');
-                continue;
-            }
-            const QByteArray answer = m_protocol.run(line);
-            if (alive)
-                client->write(answer + '\n');
+    connect(socket, &QIODevice::readyRead, this, [this, client] {
+        if (QIODevice* device = client->socket.data(); device != nullptr && device->isOpen())
+            client->buffer += device->readAll();
+        next(client);
+    });
+    const auto ended = [this, client] {
+        if (client->ended)
+            return;
+        client->ended = true;
+        if (QIODevice* device = client->socket.data(); device != nullptr && device->isOpen())
+            client->buffer += device->readAll();
+        next(client);
+    };
+    if (auto* local = qobject_cast<QLocalSocket*>(socket))
+        connect(local, &QLocalSocket::disconnected, this, ended);
+    else
+        connect(qobject_cast<QTcpSocket*>(socket), &QTcpSocket::disconnected, this, ended);
+    client->idle->start(client->authorised ? m_idleTimeout : std::min(m_idleTimeout, m_authTimeout));
+}
+
+// Answers the client's next complete line, one at a time; at its end, the last line even
+// without its line end.
+void ControlServer::next(const std::shared_ptr<Client>& client)
+{
+    while (!client->busy && !client->closing) {
+        qsizetype end = client->buffer.indexOf('\n');
+        if (end < 0 && client->buffer.size() > kMaxRequestBytes) {
+            client->write(
+                answerLine(errorAnswer(QStringLiteral("a request is at most %1 bytes; closed").arg(kMaxRequestBytes))));
+            client->close();
+            break;
         }
-    });
-    if (auto* local = qobject_cast<QLocalSocket*>(client))
-        connect(local, &QLocalSocket::disconnected, local, &QObject::deleteLater);
-    else if (auto* tcp = qobject_cast<QTcpSocket*>(client))
-        connect(tcp, &QTcpSocket::disconnected, tcp, &QObject::deleteLater);
-    idle->start(m_idleTimeout);
+        if (end < 0 && (!client->ended || client->buffer.isEmpty()))
+            break;
+        if (end < 0)
+            end = client->buffer.size();
+        QByteArray line = client->buffer.left(end);
+        client->buffer.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > kMaxRequestBytes) {
+            client->write(
+                answerLine(errorAnswer(QStringLiteral("a request is at most %1 bytes; closed").arg(kMaxRequestBytes))));
+            client->close();
+            break;
+        }
+        if (client->socket)
+            client->idle->start(m_idleTimeout);
+        client->busy = true;
+        if (!client->authorised) {
+            checkToken(client, line);
+            continue;
+        }
+        if (line.trimmed() == "status") { // from the published state, no round trip
+            client->write(m_protocol.statusLine());
+            client->busy = false;
+            continue;
+        }
+        // The request goes to the protocol's thread; its answer comes back to this one.
+        QMetaObject::invokeMethod(
+            &m_protocol,
+            [this, client, line] {
+                m_protocol.run(line, client->caller, [this, client](const QByteArray& answer) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, client, answer] {
+                            client->write(answer);
+                            client->busy = false;
+                            next(client);
+                        },
+                        Qt::QueuedConnection);
+                });
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (client->ended && !client->busy && (client->closing || client->buffer.isEmpty()))
+        client->close();
+}
+
+void ControlServer::checkToken(const std::shared_ptr<Client>& client, const QByteArray& token)
+{
+    auto* checker = static_cast<TokenChecker*>(m_tokenChecker);
+    QMetaObject::invokeMethod(
+        checker,
+        [this, checker, client, token = QString::fromUtf8(token)] {
+            const users::Check check = checker->check(token, client->address);
+            QMetaObject::invokeMethod(
+                this,
+                [this, client, check] {
+                    client->busy = false;
+                    if (!check.accepted()) {
+                        users::AuditRow row; // the token itself is never written
+                        row.user = client->address;
+                        row.channel = users::Channel::Tcp;
+                        row.request = QStringLiteral("token");
+                        row.result = users::Result::Refused;
+                        row.reason = check.refusal;
+                        m_protocol.audit(row);
+                        client->write(answerLine(errorAnswer(check.refusal + QStringLiteral("; closed"))));
+                        client->close();
+                        return;
+                    }
+                    client->authorised = true;
+                    client->caller = {users::Channel::Tcp, check.identity->name, check.identity->role};
+                    client->write(answerLine({{QStringLiteral("ok"), true}, {QStringLiteral("authorised"), true},
+                        {QStringLiteral("role"), users::roleName(check.identity->role)}}));
+                    next(client);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tessara::control

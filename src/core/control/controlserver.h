@@ -3,9 +3,17 @@
 // Serves the control requests (see controlprotocol.h) to other programs: on a local socket,
 // $XDG_RUNTIME_DIR/tessara/control (the folder 0700, the socket 0600), and, when the settings
 // file's Control section gives a port and a token, on TCP bound to the configured address.
-// A TCP connection sends the token as its first line; a wrong one is refused and closed.
+// A TCP connection sends a token as its first line (the [Control] token, an operator's, or
+// one made with tessara-ctl add-token, with its role); a wrong one is refused and closed, and
+// after three wrong ones from an address each try from it waits. Tokens are checked on a
+// thread of their own. Requests are answered in order, each before the next is read; a client
+// that half-closes, or whose last line has no line end, still gets every answer.
+//
 // Several clients are served at once; a client idle for longer than the idle timeout, or one
-// that sends a line over kMaxRequestBytes, is told so and dropped.
+// that sends a line over kMaxRequestBytes, is told so and dropped. TCP takes at most
+// kMaxTcpClients connections, kMaxPerAddress from one address, closes one that has sent no
+// good token within kAuthTimeout, and no connection is taken while fewer than kFileReserve
+// file handles are left below the process's limit (they are kept for saving).
 
 #include "core/control/controlprotocol.h"
 
@@ -15,8 +23,11 @@
 #include <QStringList>
 
 #include <chrono>
+#include <map>
+#include <memory>
 
 class QIODevice;
+class QThread;
 class QLocalServer;
 class QTcpServer;
 
@@ -29,6 +40,10 @@ class ControlServer : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kIdleTimeout{30000};
+    static constexpr std::chrono::milliseconds kAuthTimeout{5000};
+    static constexpr int kMaxTcpClients = 64;
+    static constexpr int kMaxPerAddress = 8;
+    static constexpr int kFileReserve = 64;
 
     explicit ControlServer(ControlProtocol& protocol, QObject* parent = nullptr);
     ~ControlServer() override;
@@ -41,24 +56,37 @@ public:
     // Listens at path, creating its folder 0700. A socket left by a program that has ended is
     // replaced; anything else at the path is left alone. *problem says why it does not listen.
     Listen listenLocal(const QString& path, QString* problem);
-    // Listens on address:port; each connection must first send the token whose salted hash is
-    // tokenHash (see system::hashPassword). Without a hash TCP stays off.
-    bool listenTcp(const QHostAddress& address, quint16 port, const QString& tokenHash, QString* problem);
+    // Listens on address:port; each connection must first send a token, checked against the
+    // settings file's [Control] token (a salted hash, see system::hashPassword) and the tokens
+    // of the database at databasePath. Without a [Control] hash TCP stays off.
+    bool listenTcp(const QHostAddress& address, quint16 port, const files::Settings& settings,
+        const QString& databasePath, QString* problem);
     // The local socket and, when the settings turn it on, TCP; what went wrong, one line each.
-    QStringList start(const files::Settings& settings, const QString& socketPath = controlSocketPath());
+    QStringList start(
+        const files::Settings& settings, const QString& databasePath, const QString& socketPath = controlSocketPath());
 
     [[nodiscard]] quint16 tcpPort() const;
     void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
+    void setAuthTimeout(std::chrono::milliseconds timeout) { m_authTimeout = timeout; }
+
+    struct Client;
 
 private:
-    void serve(QIODevice* client, bool needsToken);
+    void serve(QIODevice* socket, const QString& address);
+    void next(const std::shared_ptr<Client>& client);
+    void checkToken(const std::shared_ptr<Client>& client, const QByteArray& token);
+    // Why a new TCP connection from address is not taken; empty when it is.
+    [[nodiscard]] QString tcpRefusal(const QString& address, int descriptor) const;
 
     ControlProtocol& m_protocol;
     QLocalServer* m_local = nullptr;
     QTcpServer* m_tcp = nullptr;
-    QString m_tokenHash;
+    QThread* m_tokenThread = nullptr;
+    QObject* m_tokenChecker = nullptr; // lives on m_tokenThread
     QString m_socketPath;
+    std::map<QString, int> m_tcpClients; // address -> connections
     std::chrono::milliseconds m_idleTimeout = kIdleTimeout;
+    std::chrono::milliseconds m_authTimeout = kAuthTimeout;
 };
 
 } // namespace tessara::control

@@ -187,8 +187,12 @@ void Scheduler::fire(const Firing& firing)
         Q_EMIT refused(message);
         return;
     }
-    const QByteArray answer
-        = m_protocol.run(firing.action.toUtf8(), QStringLiteral("Schedule: %1").arg(firing.summary));
+    QByteArray answer;
+    const control::Caller caller{
+        .channel = users::Channel::Schedule, .name = QStringLiteral("schedule"), .role = users::Role::Operator};
+    m_protocol.run(
+        firing.action.toUtf8(), caller, [&answer](const QByteArray& given) { answer = given; },
+        QStringLiteral("Schedule: %1").arg(firing.summary));
     qCInfo(lcSchedule).noquote() << "fired" << firing.action << "(" << firing.summary << "):" << answer;
     Q_EMIT fired(firing.action, firing.summary, answer);
     const QJsonObject parsed = QJsonDocument::fromJson(answer).object();

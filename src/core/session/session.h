@@ -141,7 +141,11 @@ public:
     [[nodiscard]] const QString& company() const { return m_company; }
     // The scene (1 ... 17) the last load or save concerned; Ctrl+S saves to it.
     [[nodiscard]] int currentScene() const { return m_currentScene; }
-    void setCurrentScene(int n) { m_currentScene = n; }
+    void setCurrentScene(int n)
+    {
+        m_currentScene = n;
+        Q_EMIT currentSceneChanged(n);
+    }
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
     void setRollPollingRunning(bool running) { m_rollPollingRunning = running; }
     // Scene roll polling and matrix roll polling exclude each other.
@@ -163,6 +167,8 @@ Q_SIGNALS:
     void virtualWallChanged();
     void wallChanged();
     void productTypeChanged();
+    // The current scene (1 ... 16) was set.
+    void currentSceneChanged(int n);
     void powerTimerChanged(bool enabled);
     // Cells were marked as not sent, or their marks cleared: grids repaint.
     void notSentChanged();

@@ -35,6 +35,7 @@
 #include "core/files/sources.h"
 #include "core/schedule/scheduler.h"
 #include "core/system/titlelogo.h"
+#include "core/users/userstore.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -386,8 +387,15 @@ void TFormMain::startControl()
     auto* protocol = new control::ControlProtocol(m_session, this);
     protocol->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
     connect(protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
+    // The requests' audit log; it goes with the protocol that writes to it.
+    auto* store = new users::UserStore(m_session.dataDir(), m_session.settings());
+    connect(protocol, &QObject::destroyed, protocol, [store] { delete store; });
+    protocol->setAuditLog(&store->audit());
+    if (!store->audit().isLogging())
+        qCWarning(lcApp).noquote() << "the audit log is off:" << store->audit().error();
     auto* server = new control::ControlServer(*protocol, this);
-    if (const QStringList problems = server->start(m_session.settings()); !problems.isEmpty()) {
+    if (const QStringList problems = server->start(m_session.settings(), store->database().filePath());
+        !problems.isEmpty()) {
         const QString message = problems.join(QStringLiteral("; "));
         m_ui.status[1]->setText(message);
         m_ui.status[1]->setToolTip(message);

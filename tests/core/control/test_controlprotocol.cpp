@@ -4,6 +4,8 @@
 #include "core/link/decoder.h"
 #include "core/scenes/scenestore.h"
 #include "core/session/session.h"
+#include "core/users/auditlog.h"
+#include "core/users/database.h"
 #include "support/openport.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
@@ -67,6 +69,9 @@ private Q_SLOTS:
     void aSceneSaveKeepsTheWallInTheStore();
     void aWaitingMessageRefusesAllButStatus();
     void stopDropsWhatIsQueued();
+    void unsentCommandsAreNoSuccess_data();
+    void unsentCommandsAreNoSuccess();
+    void aViewerMayOnlyAskStatus();
 };
 
 void TestControlProtocol::requestsBecomeTheButtonsPlans_data()
@@ -227,6 +232,80 @@ void TestControlProtocol::stopDropsWhatIsQueued()
     QVERIFY(parsed(wall.protocol.run("stop")).value(QStringLiteral("ok")).toBool());
     QTRY_VERIFY(!wall.session.runner().isBusy());
     QTRY_VERIFY(dropped > 0);
+}
+
+// Each sending request: its answer (at once, or when it has finished for a --wait) and its one
+// audit row with the counts.
+void TestControlProtocol::unsentCommandsAreNoSuccess_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("busOpen");
+    QTest::addColumn<bool>("stopFirst");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("sent, waited for") << QByteArray("power on --wait") << true << false << true << QString();
+    QTest::newRow("port closed") << QByteArray("power on") << false << false << false << u"1 port closed"_s;
+    QTest::newRow("port closed, waited for")
+        << QByteArray("merge 1,1,2,2 DVI --wait") << false << false << false << u"port closed"_s;
+    QTest::newRow("stopped, waited for") << QByteArray("scene recall 2 --wait") << true << true << false
+                                         << u"stopped"_s;
+}
+
+void TestControlProtocol::unsentCommandsAreNoSuccess()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, busOpen);
+    QFETCH(bool, stopFirst);
+    QFETCH(bool, ok);
+    QFETCH(QString, reason);
+    Wall wall;
+    users::Database database(wall.dir.file(u"tessara.db"_s));
+    users::AuditLog log(database, {});
+    wall.protocol.setAuditLog(&log);
+    if (!busOpen)
+        wall.session.closePort(link::PortRole::Bus);
+    const test::PtyDrain drain(wall.bus);
+    QByteArray answer;
+    if (stopFirst) { // a long plan ahead, then stop: the waited-for plan is dropped
+        for (int i = 0; i < 3; ++i)
+            wall.protocol.run("scene recall 3");
+    }
+    wall.protocol.run(request, {users::Channel::Tcp, u"script"_s, users::Role::Operator},
+        [&answer](const QByteArray& given) { answer = given; });
+    if (stopFirst)
+        wall.protocol.run("stop");
+    QTRY_VERIFY(!answer.isEmpty());
+    const QJsonObject reply = parsed(answer);
+    QCOMPARE(reply.value(u"ok"_s).toBool(), ok);
+    QVERIFY(reply.value(u"commands"_s).toInt() > 0); // never "ok, 0 commands"
+    QCOMPARE(reply.value(u"sent"_s).toInt() + reply.value(u"notSent"_s).toInt(), reply.value(u"commands"_s).toInt());
+    QVERIFY2(reply.value(u"error"_s).toString().contains(reason), answer.constData());
+    users::AuditFilter filter;
+    filter.user = u"script"_s;
+    QTRY_COMPARE(log.rows(filter).size(), std::size_t(1));
+    const users::AuditRow row = log.rows(filter).front();
+    QCOMPARE(row.channel, users::Channel::Tcp);
+    QCOMPARE(row.request, QString::fromLatin1(request));
+    QCOMPARE(row.result, ok ? users::Result::Done : users::Result::Incomplete);
+    QCOMPARE(row.sent, reply.value(u"sent"_s).toInt());
+    QCOMPARE(row.notSent, reply.value(u"notSent"_s).toInt());
+    QVERIFY(row.reason.contains(reason));
+}
+
+void TestControlProtocol::aViewerMayOnlyAskStatus()
+{
+    Wall wall;
+    const files::WallScene before = wall.session.wall();
+    const control::Caller viewer{users::Channel::Tcp, u"board"_s, users::Role::Viewer};
+    QByteArray answer;
+    const auto keep = [&answer](const QByteArray& given) { answer = given; };
+    wall.protocol.run("merge 1,1,2,2 DVI", viewer, keep);
+    QCOMPARE(parsed(answer).value(u"ok"_s).toBool(), false);
+    QCOMPARE(parsed(answer).value(u"error"_s).toString(), u"a viewer may not ask \"merge\""_s);
+    QVERIFY(wall.session.wall() == before);
+    QVERIFY(!wall.session.runner().isBusy());
+    wall.protocol.run("status", viewer, keep);
+    QCOMPARE(parsed(answer).value(u"ok"_s).toBool(), true);
 }
 
 QTEST_GUILESS_MAIN(TestControlProtocol)

@@ -5,6 +5,8 @@
 #include "core/files/settings.h"
 #include "core/session/session.h"
 #include "core/system/adminpassword.h"
+#include "core/users/auditlog.h"
+#include "core/users/database.h"
 #include "support/tempdatadir.h"
 
 #include <QFileInfo>
@@ -80,6 +82,40 @@ bool leaveStaleSocket(const QString& path)
     return bound;
 }
 
+// What a client that sends, then shuts down its write side (as `echo status | socat - UNIX-CONNECT:...`
+// does), reads until the server closes; the raw socket, as no Qt socket half-closes.
+QList<QByteArray> halfClosedExchange(const QString& path, const QByteArray& sent)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::write(fd, sent.constData(), static_cast<std::size_t>(sent.size())) != sent.size()) {
+        ::close(fd);
+        return {};
+    }
+    ::shutdown(fd, SHUT_WR);
+    QByteArray received;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        char chunk[4096];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got == 0)
+            break;
+        if (got > 0)
+            received.append(chunk, got);
+        else
+            QTest::qWait(5);
+    }
+    ::close(fd);
+    QList<QByteArray> lines = received.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 int modeOf(const QString& path)
 {
     struct stat info { };
@@ -96,8 +132,11 @@ private Q_SLOTS:
     void idleAndOverlongClientsAreDropped_data();
     void idleAndOverlongClientsAreDropped();
     void aSocketLeftBehindIsReplacedALiveOneIsNot();
+    void aHalfClosedClientGetsEveryAnswer_data();
+    void aHalfClosedClientGetsEveryAnswer();
     void tcpAsksForTheTokenFirst_data();
     void tcpAsksForTheTokenFirst();
+    void tcpCapsConnectionsAndWaitsNotForTokens();
     void tcpStaysOffWithoutAHashedToken_data();
     void tcpStaysOffWithoutAHashedToken();
 };
@@ -120,6 +159,9 @@ void TestControlServer::theSocketIsPrivateAndServesSeveralClients()
     QCOMPARE(answer(first).value(u"ok"_s).toBool(), true);
     QCOMPARE(ask(first, "nonsense").value(u"ok"_s).toBool(), false);
     QCOMPARE(ask(first, "status").value(u"ok"_s).toBool(), true); // an error does not end the connection
+    // status tells what the window changed, without a request of its own.
+    s.session.setCurrentScene(7);
+    QCOMPARE(ask(first, "status").value(u"scene"_s).toInt(), 7);
 }
 
 void TestControlServer::idleAndOverlongClientsAreDropped_data()
@@ -174,6 +216,28 @@ void TestControlServer::aSocketLeftBehindIsReplacedALiveOneIsNot()
     QCOMPARE(s.dir.read(u"tessara/file"_s), QByteArray("keep"));
 }
 
+void TestControlServer::aHalfClosedClientGetsEveryAnswer_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("answers");
+    QTest::newRow("one line") << QByteArray("status\n") << 1;
+    QTest::newRow("no line end at the end") << QByteArray("status") << 1;
+    QTest::newRow("two lines, the last open") << QByteArray("status\r\nscene recall 3") << 2;
+}
+
+void TestControlServer::aHalfClosedClientGetsEveryAnswer()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, answers);
+    Server s;
+    QString problem;
+    QCOMPARE(s.server.listenLocal(s.socketPath(), &problem), control::ControlServer::Listen::Listening);
+    const QList<QByteArray> lines = halfClosedExchange(s.socketPath(), sent);
+    QCOMPARE(lines.size(), answers);
+    for (const QByteArray& line : lines)
+        QVERIFY2(QJsonDocument::fromJson(line).object().contains(u"ok"_s), line.constData());
+}
+
 void TestControlServer::tcpAsksForTheTokenFirst_data()
 {
     QTest::addColumn<QByteArray>("first");
@@ -191,8 +255,15 @@ void TestControlServer::tcpAsksForTheTokenFirst()
     QFETCH(bool, accepted);
     Server s;
     const QString hash = system::hashPassword(QString::fromLatin1(kToken));
+    QVERIFY(s.dir.writeSettings("[Control]\r\nToken=" + hash.toLatin1() + "\r\n"));
+    QVERIFY(s.session.load());
     QString problem;
-    QVERIFY2(s.server.listenTcp(QHostAddress::LocalHost, 0, hash, &problem), qPrintable(problem));
+    QVERIFY2(
+        s.server.listenTcp(QHostAddress::LocalHost, 0, s.session.settings(), s.dir.file(u"tessara.db"_s), &problem),
+        qPrintable(problem));
+    users::Database database(s.dir.file(u"tessara.db"_s));
+    users::AuditLog log(database, {});
+    s.protocol.setAuditLog(&log);
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, s.server.tcpPort());
     QVERIFY(client.waitForConnected(3000));
@@ -200,11 +271,46 @@ void TestControlServer::tcpAsksForTheTokenFirst()
     QCOMPARE(reply.value(u"ok"_s).toBool(), accepted);
     if (!accepted) {
         QCOMPARE(reply.value(u"error"_s).toString(), u"wrong token; closed"_s);
+        const std::vector<users::AuditRow> rows = log.rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].result, users::Result::Refused);
+        QCOMPARE(rows[0].channel, users::Channel::Tcp);
+        QVERIFY(!rows[0].request.contains(QString::fromLatin1(first))
+            && !rows[0].reason.contains(QString::fromLatin1(first)));
         QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(s.session.currentScene(), 1);
         return;
     }
     QCOMPARE(ask(client, "status").value(u"ok"_s).toBool(), true);
+}
+
+void TestControlServer::tcpCapsConnectionsAndWaitsNotForTokens()
+{
+    Server s;
+    QVERIFY(s.dir.writeSettings(
+        "[Control]\r\nToken=" + system::hashPassword(QString::fromLatin1(kToken)).toLatin1() + "\r\n"));
+    QVERIFY(s.session.load());
+    s.server.setAuthTimeout(std::chrono::milliseconds(300));
+    QString problem;
+    QVERIFY2(
+        s.server.listenTcp(QHostAddress::LocalHost, 0, s.session.settings(), s.dir.file(u"tessara.db"_s), &problem),
+        qPrintable(problem));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i <= control::ControlServer::kMaxPerAddress; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, s.server.tcpPort());
+        QVERIFY(clients.back()->waitForConnected(3000));
+    }
+    const QJsonObject refused = answer(*clients.back());
+    QCOMPARE(refused.value(u"error"_s).toString(), u"too many connections from 127.0.0.1 (at most 8); closed"_s);
+    // The others sent no token: each is closed after the short wait, and the address is free again.
+    const QJsonObject silent = answer(*clients.front());
+    QCOMPARE(silent.value(u"error"_s).toString(), u"no token within 300 ms; closed"_s);
+    QTRY_COMPARE(clients[1]->state(), QAbstractSocket::UnconnectedState);
+    QTcpSocket again;
+    again.connectToHost(QHostAddress::LocalHost, s.server.tcpPort());
+    QVERIFY(again.waitForConnected(3000));
+    QCOMPARE(ask(again, kToken).value(u"role"_s).toString(), u"operator"_s);
 }
 
 void TestControlServer::tcpStaysOffWithoutAHashedToken_data()
@@ -226,7 +332,7 @@ void TestControlServer::tcpStaysOffWithoutAHashedToken()
     Server s;
     QVERIFY(s.dir.writeSettings("[Control]\r\n" + control));
     QVERIFY(s.session.load());
-    const QStringList problems = s.server.start(s.session.settings(), s.socketPath());
+    const QStringList problems = s.server.start(s.session.settings(), s.dir.file(u"tessara.db"_s), s.socketPath());
     QCOMPARE(s.server.tcpPort(), quint16(0));
     if (problem.isEmpty()) {
         QVERIFY(problems.isEmpty());

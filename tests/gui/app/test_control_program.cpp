@@ -118,6 +118,12 @@ void TestControlProgram::tessaraCtlRecallsASceneThroughTheProgram()
     // The recall frame for scene 3 (v = 2), with the selection and the 2 x 2 start wall.
     QCOMPARE(m_bus.read(16).toHex(' '), QByteArray("e0 10 07 02 1c 02 00 00 00 02 02 02 00 00 00 00"));
 
+    // Waited for, the answer comes once the frame has gone out, with the count.
+    const CtlRun waited = ctl({u"--instance"_s, u"scene"_s, u"recall"_s, u"3"_s, u"--wait"_s});
+    QVERIFY2(waited.exitCode == 0, waited.err.constData());
+    QCOMPARE(QJsonDocument::fromJson(waited.out).object().value(u"sent"_s).toInt(), 1);
+    QCOMPARE(m_bus.read(16).size(), 16);
+
     const CtlRun refused = ctl({u"--instance"_s, u"scene"_s, u"recall"_s, u"17"_s});
     QCOMPARE(refused.exitCode, 4);
     QVERIFY(refused.err.contains("the scene must be a number from 1 to 16"));
