@@ -17,6 +17,9 @@ foreach(program tessara tessara-ctl)
 endforeach()
 install(FILES ${dist}/${TESSARA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${dist}/tessara.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The systemd user service that runs the program without windows (tessara --headless).
+configure_file(${dist}/tessara.service.in ${generated}/tessara.service @ONLY)
+install(FILES ${generated}/tessara.service DESTINATION lib/systemd/user) # not LIBDIR: systemd looks there on every architecture
 
 set(TESSARA_HOMEPAGE_XML "")
 if(TESSARA_HOMEPAGE)

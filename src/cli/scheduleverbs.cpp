@@ -3,6 +3,7 @@
 #include "cli/clicommon.h"
 
 #include "core/files/atomicfile.h"
+#include "core/files/datadirlock.h"
 #include "core/schedule/schedule.h"
 
 #include <QFileInfo>
@@ -116,7 +117,8 @@ int runImport(const QStringList& arguments)
     addDataDirOption(parser);
     parseOrThrow(parser, QStringLiteral("schedule import"), arguments);
     const QString path = positionals(parser, 1, QStringLiteral("one FILE")).front();
-    const QString target = schedule::scheduleFile(dataDirOrThrow(parser));
+    const files::DataDir dataDir = dataDirOrThrow(parser);
+    const QString target = schedule::scheduleFile(dataDir);
     const files::ReadResult file = files::readFile(path);
     if (!file || !file.exists) {
         printError(QStringLiteral("tessara-ctl schedule import: cannot read ")
@@ -135,7 +137,12 @@ int runImport(const QStringList& arguments)
         return ExitPortError;
     }
     printLine(QStringLiteral("%1: %2 events").arg(target).arg(loaded.schedule->eventCount()));
-    return ExitOk;
+    // A program holding the data directory reads the new file now; its own check (which also
+    // knows the product's sources) may still refuse it and keep the schedule it had.
+    files::DataDirLock probe(dataDir.path());
+    if (probe.acquire())
+        return ExitOk;
+    return askInstance({QStringLiteral("schedule reload")});
 }
 
 int runSchedule(const QStringList& arguments)

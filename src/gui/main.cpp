@@ -1,9 +1,11 @@
 // tessara: the video wall control program.
 
 #include "core/files/datadir.h"
+#include "core/files/datadirlock.h"
 #include "core/link/logging.h"
 #include "gui/app/commandline.h"
 #include "gui/app/unitmain.h"
+#include "gui/headless.h"
 #include "gui/widgets/firstexposure.h"
 #include "gui/widgets/shutdownsignals.h"
 
@@ -21,6 +23,8 @@ int main(int argc, char* argv[])
     tessara::gui::CommandLine options;
     if (const auto exitCode = options.readEarly(argc, argv))
         return *exitCode;
+    if (options.headless())
+        return tessara::gui::runHeadless(options, argc, argv, started);
     QApplication app(argc, argv);
     options.read(app);
     if (options.verbose())
@@ -44,6 +48,11 @@ int main(int argc, char* argv[])
     }
 
     const auto dataDir = tessara::files::DataDir::resolve(options.dataDir(), QApplication::applicationDirPath());
+    tessara::files::DataDirLock lock(dataDir.path());
+    if (!lock.acquire()) {
+        std::fprintf(stderr, "tessara: %s\n", qPrintable(lock.error()));
+        return 1;
+    }
     const bool firstStart = !QFileInfo::exists(dataDir.settingsFile());
     dataDir.removeStaleTemporaries(started);
     tessara::session::Session session(dataDir.path());

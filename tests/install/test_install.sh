@@ -20,7 +20,7 @@ for f in bin/tessara bin/tessara-ctl; do
 done
 for f in share/applications/$id.desktop share/icons/hicolor/scalable/apps/tessara.svg \
     share/metainfo/$id.metainfo.xml share/man/man1/tessara.1.gz share/man/man1/tessara-ctl.1.gz \
-    share/doc/tessara/copyright share/doc/tessara/changelog.Debian.gz; do
+    share/doc/tessara/copyright share/doc/tessara/changelog.Debian.gz lib/systemd/user/tessara.service; do
     [ -s "$prefix/$f" ] || fail "missing file $f"
 done
 
@@ -80,7 +80,7 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
             echo "SKIP: lintian is not installed"
         fi
         contents=$(dpkg-deb -c "$deb")
-        for f in usr/bin/tessara usr/bin/tessara-ctl usr/share/applications/$id.desktop; do
+        for f in usr/bin/tessara usr/bin/tessara-ctl usr/share/applications/$id.desktop usr/lib/systemd/user/tessara.service; do
             grep -q " \./$f$" <<<"$contents" || fail "the package lacks $f"
         done
     else

@@ -313,25 +313,66 @@ const std::vector<ControlProtocol::Verb>& ControlProtocol::verbs()
     return table;
 }
 
+QString ControlProtocol::requestNames() const
+{
+    QStringList names;
+    for (const Verb& row : verbs())
+        names << QLatin1String(row.name);
+    for (const auto& [verb, handler] : m_added)
+        names << verb;
+    return names.join(QStringLiteral(", "));
+}
+
+void ControlProtocol::addRequest(const QString& verb, Handler handler)
+{
+    m_added[verb] = std::move(handler);
+}
+
+QString ControlProtocol::check(const QString& line) const
+{
+    static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
+    QStringList words = line.trimmed().split(kSpaces, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("empty request; requests are ") + requestNames();
+    const QString verb = words.takeFirst().toLower();
+    const bool known = std::ranges::any_of(verbs(), [&verb](const Verb& v) { return verb == QLatin1String(v.name); });
+    if (!known && !m_added.contains(verb))
+        return QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, requestNames());
+    const bool merge = verb == QLatin1String("merge");
+    if (!merge && verb != QLatin1String("source"))
+        return {};
+    if (merge && words.size() >= 2 && words[words.size() - 2] == QLatin1String("--input"))
+        words.resize(words.size() - 2);
+    if (words.size() < 2)
+        return QStringLiteral("usage: %1 TOP,LEFT,BOTTOM,RIGHT SOURCE").arg(verb);
+    try {
+        sourceOrRefuse(words.mid(1).join(QLatin1Char(' ')), m_session.productType());
+    } catch (const Refused& refused) {
+        return QString::fromStdString(refused.what());
+    }
+    return {};
+}
+
 ControlOutcome ControlProtocol::plan(QByteArrayView line, users::Role role)
 {
     static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
     QStringList words = QString::fromUtf8(line).trimmed().split(kSpaces, Qt::SkipEmptyParts);
     ControlOutcome outcome;
     outcome.answer = {{QStringLiteral("ok"), true}};
-    QStringList names;
-    for (const Verb& row : verbs())
-        names << QLatin1String(row.name);
     try {
         if (words.isEmpty())
-            throw Refused(QStringLiteral("empty request; requests are ") + names.join(QStringLiteral(", ")));
+            throw Refused(QStringLiteral("empty request; requests are ") + requestNames());
         const QString verb = words.takeFirst().toLower();
         const auto row
             = std::ranges::find_if(verbs(), [&verb](const Verb& v) { return verb == QLatin1String(v.name); });
-        if (row == verbs().end()) {
-            throw Refused(
-                QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, names.join(QStringLiteral(", "))));
+        if (const auto added = m_added.find(verb); row == verbs().end() && added != m_added.end()) {
+            if (!users::allows(role, users::RequestKind::Send))
+                throw Refused(QStringLiteral("a %1 may not ask \"%2\"").arg(users::roleName(role), verb));
+            outcome.answer = added->second(words);
+            return outcome;
         }
+        if (row == verbs().end())
+            throw Refused(QStringLiteral("unknown request \"%1\"; requests are %2").arg(verb, requestNames()));
         outcome.sends = row->kind == users::RequestKind::Send;
         if (!users::allows(role, row->kind))
             throw Refused(QStringLiteral("a %1 may not ask \"%2\"").arg(users::roleName(role), verb));
@@ -373,9 +414,11 @@ void ControlProtocol::audit(const users::AuditRow& row)
         qWarning().noquote() << "the audit log cannot be written:" << m_audit->error();
 }
 
-void ControlProtocol::run(QByteArrayView line, const Caller& caller, Reply reply)
+void ControlProtocol::run(QByteArrayView line, const Caller& caller, Reply reply, const QString& cause)
 {
     ControlOutcome outcome = plan(line, caller.role);
+    if (!cause.isEmpty())
+        outcome.cause = cause;
     users::AuditRow row;
     row.user = caller.name;
     row.channel = caller.channel;

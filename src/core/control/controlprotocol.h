@@ -91,9 +91,19 @@ public:
     ControlOutcome plan(QByteArrayView line, users::Role role = users::Role::Operator);
     // plan(), then the plan queued (or the runner stopped); reply gets the answer line, at once
     // or, for a --wait, when the plan has finished (on this object's thread).
-    void run(QByteArrayView line, const Caller& caller, Reply reply);
+    // A cause given replaces the request's own where the sending is followed ("Schedule: Morning").
+    void run(QByteArrayView line, const Caller& caller, Reply reply, const QString& cause = {});
     // run() for the desktop user; the answer given at once (empty for a --wait).
     QByteArray run(QByteArrayView line);
+    // Why the line is no request this protocol would take, or empty when it is one; nothing is
+    // changed or queued. The verb is checked, and the source names against the current product
+    // type; the rest when it is sent.
+    [[nodiscard]] QString check(const QString& line) const;
+    // A request served outside this protocol (the schedule's): the handler gets the words after
+    // the verb and returns the answer (errorAnswer() for a refusal). It queues nothing; a caller
+    // must be allowed to send.
+    using Handler = std::function<QJsonObject(const QStringList& words)>;
+    void addRequest(const QString& verb, Handler handler);
     // The answer to status as this object's thread last published it (it does so on every
     // change of what status tells), safe to ask from any thread.
     [[nodiscard]] QByteArray statusLine() const;
@@ -111,6 +121,7 @@ private:
         void (ControlProtocol::*handler)(const QString& verb, QStringList& words, ControlOutcome& outcome);
     };
     static const std::vector<Verb>& verbs();
+    [[nodiscard]] QString requestNames() const;
 
     // A queued plan whose end someone waits for: its audit row, and the reply of a --wait.
     struct Pending {
@@ -132,7 +143,8 @@ private:
     session::Session& m_session;
     std::function<bool()> m_blocked;
     users::AuditLog* m_audit = nullptr;
-    std::map<quint64, QString> m_queued;  // ticket -> cause, until the plan has finished
+    std::map<quint64, QString> m_queued; // ticket -> cause, until the plan has finished
+    std::map<QString, Handler> m_added;
     std::map<quint64, Pending> m_pending; // the plans of this protocol's requests
     mutable std::mutex m_statusMutex;
     std::array<QByteArray, 2> m_statusLines; // while no message waits, and while one does

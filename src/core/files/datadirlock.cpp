@@ -1,5 +1,6 @@
 #include "core/files/datadirlock.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 
@@ -102,11 +103,10 @@ bool DataDirLock::acquire()
         ::close(fd);
         return false;
     }
-    if (!recordPid(fd)) {
-        m_error = filePath() + QStringLiteral(": cannot write: ") + systemError();
-        ::close(fd);
-        return false;
-    }
+    // The lock is what counts; the number only helps the message of a second program. A full
+    // disk must not keep the program from starting (and from saying at exit what it could not keep).
+    if (!recordPid(fd))
+        qWarning().noquote() << filePath() + QStringLiteral(": cannot write the process ID:") << systemError();
     m_fd = fd;
     return true;
 }

@@ -26,6 +26,7 @@ public:
 
     // Takes the lock, creating the folder and the file when missing; false when another open
     // holds it (holderPid() says which process) or the file cannot be used (error() says why).
+    // A process ID that cannot be written (a full disk) keeps the lock: the holder is then unnamed.
     bool acquire();
     [[nodiscard]] bool isHeld() const { return m_fd >= 0; }
     // After a refused acquire(): the process that holds the lock, 0 when it cannot be told.

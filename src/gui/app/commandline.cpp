@@ -20,11 +20,17 @@ CommandLine::CommandLine()
           QStringLiteral("Folder of the settings file, the scene store and the logo (default: the program's folder "
                          "when it holds MWS_Cfg.ini, else $XDG_CONFIG_HOME/tessara)."),
           QStringLiteral("DIR"))
+    , m_headless(QStringLiteral("headless"),
+          QStringLiteral("Run without windows and without a display (as the systemd user service tessara.service "
+                         "does): the ports the settings open at start, the control socket and the schedule; "
+                         "SIGTERM keeps the wall's last state. One program (with or without windows) per data "
+                         "directory."))
     , m_reportReady(QStringLiteral("report-ready"), QStringLiteral("Print a line on stderr once the program is up."))
     , m_verbose(QStringLiteral("verbose"), QStringLiteral("Log every subsystem's debug messages on stderr."))
 {
     m_parser.setApplicationDescription(QStringLiteral("Controls a video wall of LCD panels and its matrix switchers."));
     m_parser.addOption(m_dataDir);
+    m_parser.addOption(m_headless);
     m_parser.addOption(m_verbose);
     m_reportReady.setFlags(QCommandLineOption::HiddenFromHelp);
     m_parser.addOption(m_reportReady);

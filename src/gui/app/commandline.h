@@ -29,6 +29,7 @@ public:
     void read(const QCoreApplication& app);
 
     [[nodiscard]] QString dataDir() const { return m_parser.value(m_dataDir); }
+    [[nodiscard]] bool headless() const { return m_parser.isSet(m_headless); }
     // Hidden: one line on stderr once the program is up, for tests and scripts that drive it.
     [[nodiscard]] bool reportReady() const { return m_parser.isSet(m_reportReady); }
     [[nodiscard]] bool verbose() const { return m_parser.isSet(m_verbose); }
@@ -38,6 +39,7 @@ private:
     QCommandLineOption m_help;
     QCommandLineOption m_version;
     QCommandLineOption m_dataDir;
+    QCommandLineOption m_headless;
     QCommandLineOption m_reportReady;
     QCommandLineOption m_verbose;
 };

@@ -33,6 +33,7 @@
 
 #include "core/control/controlserver.h"
 #include "core/files/sources.h"
+#include "core/schedule/scheduler.h"
 #include "core/system/titlelogo.h"
 #include "core/users/userstore.h"
 
@@ -400,6 +401,12 @@ void TFormMain::startControl()
         m_ui.status[1]->setToolTip(message);
         qCWarning(lcApp).noquote() << message;
     }
+    auto* scheduler = new schedule::Scheduler(m_session, *protocol, {}, this);
+    connect(scheduler, &schedule::Scheduler::refused, this, [this](const QString& message) {
+        m_ui.status[1]->setText(message);
+        m_ui.status[1]->setToolTip(message);
+    });
+    scheduler->start();
 }
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
