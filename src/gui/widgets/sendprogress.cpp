@@ -30,6 +30,7 @@ SendProgress::SendProgress(link::PlanRunner& runner, QStatusBar& statusBar, std:
     showIdle();
     m_noteTimer.setSingleShot(true);
     connect(&m_noteTimer, &QTimer::timeout, this, [this] {
+        m_showingNote = false;
         if (m_stop->isHidden())
             m_progress->hide();
     });
@@ -59,6 +60,7 @@ void SendProgress::onProgress(quint64 ticket, int commandsDone, int commandCount
     if (it == m_watched.end() || !it->second)
         return;
     const int language = m_language();
+    m_showingNote = false;
     m_progress->setText(kSending.text(language).arg(commandsDone).arg(commandCount));
     m_stop->setText(kStop.text(language));
     m_progress->show();
@@ -98,6 +100,7 @@ void SendProgress::tellNotSent(link::NotSent why, int count, const std::string& 
 void SendProgress::showNote(const QString& text)
 {
     m_noteWhy.reset();
+    m_showingNote = true;
     m_progress->setText(text);
     m_progress->show();
     m_noteTimer.start(kNoteMs);
@@ -105,7 +108,8 @@ void SendProgress::showNote(const QString& text)
 
 void SendProgress::showIdle()
 {
-    m_progress->hide();
+    if (!m_showingNote)
+        m_progress->hide();
     m_stop->hide();
 }
 

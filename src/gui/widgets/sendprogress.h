@@ -60,6 +60,8 @@ private:
     // behind it, and the note adds them up while it shows.
     std::optional<link::NotSent> m_noteWhy;
     int m_noteCount = 0;
+    // The label shows a note rather than the progress: the end of a plan leaves it up.
+    bool m_showingNote = false;
 };
 
 } // namespace tessara::gui

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void saysWhyCommandsWereNotSent_data();
     void saysWhyCommandsWereNotSent();
     void countsEveryCommandOneFaultLeftUnsent();
+    void aNoteOutlivesThePlanThatEndsBehindIt();
 
 private:
     // Submits the plan and has the progress follow it, as the session does.
@@ -150,6 +152,20 @@ void TestSendProgress::countsEveryCommandOneFaultLeftUnsent()
     QTRY_VERIFY(m_progress->shownText().endsWith(QStringLiteral(" 1 of 3")));
     test::control<QPushButton>(*m_statusBar, "ButtonStopSending")->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_progress->shownText(), QStringLiteral("Stopped: 2 commands not sent"), 3000);
+}
+
+// A port connected again while a short plan runs: the note stays when that plan ends.
+void TestSendProgress::aNoteOutlivesThePlanThatEndsBehindIt()
+{
+    PtyDrain reader(*m_pty);
+    QSignalSpy finished(m_runner.get(), &link::PlanRunner::finished);
+    link::Plan plan;
+    plan.steps.push_back({PortRole::Bus, {0x41}, Millis(50)});
+    send(std::move(plan));
+    Q_EMIT m_runner->portReopened(PortRole::Bus);
+    QTRY_COMPARE(finished.count(), 1);
+    QTest::qWait(100); // the plan's end reaches the window's thread
+    QCOMPARE(m_progress->shownText(), QStringLiteral("Port connected again"));
 }
 
 QTEST_MAIN(TestSendProgress)
