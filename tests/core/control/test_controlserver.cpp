@@ -9,13 +9,17 @@
 #include "core/users/database.h"
 #include "support/tempdatadir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -137,6 +141,7 @@ private Q_SLOTS:
     void tcpAsksForTheTokenFirst_data();
     void tcpAsksForTheTokenFirst();
     void tcpCapsConnectionsAndWaitsNotForTokens();
+    void tcpKeepsFileHandlesForSaving();
     void tcpStaysOffWithoutAHashedToken_data();
     void tcpStaysOffWithoutAHashedToken();
 };
@@ -311,6 +316,43 @@ void TestControlServer::tcpCapsConnectionsAndWaitsNotForTokens()
     again.connectToHost(QHostAddress::LocalHost, s.server.tcpPort());
     QVERIFY(again.waitForConnected(3000));
     QCOMPARE(ask(again, kToken).value(u"role"_s).toString(), u"operator"_s);
+}
+
+// With few file handles left the server stops taking connections while a save can still
+// open its file.
+void TestControlServer::tcpKeepsFileHandlesForSaving()
+{
+    Server s;
+    QVERIFY(s.dir.writeSettings(
+        "[Control]\r\nToken=" + system::hashPassword(QString::fromLatin1(kToken)).toLatin1() + "\r\n"));
+    QVERIFY(s.session.load());
+    QString problem;
+    QVERIFY2(
+        s.server.listenTcp(QHostAddress::LocalHost, 0, s.session.settings(), s.dir.file(u"tessara.db"_s), &problem),
+        qPrintable(problem));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    // The limit just above the handles open now: a connection or two fit, then the reserve holds.
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &before) == 0);
+    const auto open = rlim_t(QDir(u"/proc/self/fd"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    rlimit low = before;
+    low.rlim_cur = open + control::ControlServer::kFileReserve + 8;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &before); });
+    QString refusal;
+    for (int i = 0; i < control::ControlServer::kMaxPerAddress && refusal.isEmpty(); ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, s.server.tcpPort());
+        QVERIFY(clients.back()->waitForConnected(3000));
+        QTest::qWait(200); // the server takes the connection, or refuses it
+        if (clients.back()->canReadLine())
+            refusal = QJsonDocument::fromJson(clients.back()->readLine()).object().value(u"error"_s).toString();
+    }
+    QFile save(s.dir.file(u"saved"_s));
+    const bool saved = save.open(QIODevice::WriteOnly);
+    clients.clear();
+    QCOMPARE(refusal, u"too many open files to take another connection; closed"_s);
+    QVERIFY(saved);
 }
 
 void TestControlServer::tcpStaysOffWithoutAHashedToken_data()
