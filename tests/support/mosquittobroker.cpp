@@ -2,10 +2,8 @@
 
 #include "support/ser2net.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -81,17 +79,8 @@ bool MosquittoBroker::start()
     }
     if (!m_dir.isValid() || !writeConfig())
         return false;
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(program, {QStringLiteral("-c"), m_configFile});
-    QElapsedTimer clock;
-    clock.start();
-    while (m_process.state() != QProcess::NotRunning && !listeningOn(m_port) && clock.elapsed() < 10000)
-        QThread::msleep(10);
-    m_listening = m_process.state() != QProcess::NotRunning && listeningOn(m_port);
-    if (!m_listening)
-        m_error = QStringLiteral("mosquitto did not listen on port %1: %2")
-                      .arg(m_port)
-                      .arg(QString::fromLocal8Bit(m_process.readAll()));
+    m_error = startListening(m_process, program, {QStringLiteral("-c"), m_configFile}, m_port);
+    m_listening = m_error.isEmpty();
     return m_listening;
 }
 

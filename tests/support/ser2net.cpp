@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -60,18 +61,27 @@ Ser2net::Ser2net(const std::string& device)
                                           "    kickolduser: true")
                                .arg(m_port)
                                .arg(QString::fromStdString(device));
-    // Its words (a notice that it has no mDNS here, on every start) are told only when it fails.
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(program, {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-Y"), config});
+    m_error = startListening(
+        m_process, program, {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-Y"), config}, m_port);
+    m_listening = m_error.isEmpty();
+}
+
+QString startListening(QProcess& process, const QString& program, const QStringList& arguments, int port)
+{
+    // Its words (ser2net's notice that it has no mDNS here, on every start) are told only
+    // when it fails.
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
     QElapsedTimer clock;
     clock.start();
-    while (m_process.state() != QProcess::NotRunning && !listeningOn(m_port) && clock.elapsed() < 10000)
+    while (process.state() != QProcess::NotRunning && !listeningOn(port) && clock.elapsed() < 10000)
         QThread::msleep(10);
-    m_listening = m_process.state() != QProcess::NotRunning && listeningOn(m_port);
-    if (!m_listening)
-        m_error = QStringLiteral("ser2net did not listen on port %1: %2")
-                      .arg(m_port)
-                      .arg(QString::fromLocal8Bit(m_process.readAll()));
+    if (process.state() != QProcess::NotRunning && listeningOn(port))
+        return {};
+    return QStringLiteral("%1 did not listen on port %2: %3")
+        .arg(QFileInfo(program).fileName())
+        .arg(port)
+        .arg(QString::fromLocal8Bit(process.readAll()));
 }
 
 Ser2net::~Ser2net()

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -15,6 +16,9 @@ namespace tessara::test {
 int freeTcpPort();
 // Whether something listens on the local TCP port.
 bool listeningOn(int port);
+// Starts the server process and waits up to 10 s until it listens on the port; an empty
+// answer when it does, else why not (with what the process said).
+QString startListening(QProcess& process, const QString& program, const QStringList& arguments, int port);
 
 class Ser2net {
 public:
