@@ -14,9 +14,12 @@
 #include <QSet>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QDialog;
 class QTimer;
 
 namespace tessara::gui {
@@ -55,6 +58,9 @@ public:
     // Ends the sending and keeps the wall for the next start, once; false when it could not be
     // kept (said on stderr). The destructor does it when nobody did before.
     bool keepLastState();
+    // Opens every window that a menu item or a button opens, as if each were used, for the
+    // tools that show them all.
+    void openEveryWindow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,7 +70,9 @@ protected:
 private:
     void buildConnections();
     void createWindows();
-    void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
+    using WindowFactory = std::function<QDialog*()>;
+    void connectOpening(
+        std::initializer_list<QObject*> controls, const WindowFactory& build, void (*present)(QDialog&));
     // reportMissing: a missing picture is told in a box.
     void loadLogo(bool reportMissing);
     void showRole();
@@ -101,8 +109,9 @@ private:
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
     MatrixRoll* m_roll = nullptr;
-    TFormTitlSet* m_titleSet = nullptr;
+    TFormTitlSet* m_titleSet = nullptr; // once it has been opened
     QTimer* m_clock = nullptr;
+    std::vector<std::function<void()>> m_openers; // one for each window a control opens
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
 };
