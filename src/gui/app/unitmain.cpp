@@ -36,6 +36,7 @@
 #include "core/schedule/scheduler.h"
 #include "core/system/titlelogo.h"
 #include "core/users/userstore.h"
+#include "core/users/windowaudit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -389,7 +390,12 @@ void TFormMain::startControl()
     connect(protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
     // The requests' audit log; it goes with the protocol that writes to it.
     auto* store = new users::UserStore(m_session.dataDir(), m_session.settings());
-    connect(protocol, &QObject::destroyed, protocol, [store] { delete store; });
+    // The window's own operations and settings changes go to the same log.
+    auto* windowAudit = new users::WindowAudit(m_session, store->audit());
+    connect(protocol, &QObject::destroyed, protocol, [store, windowAudit] {
+        delete windowAudit;
+        delete store;
+    });
     protocol->setAuditLog(&store->audit());
     if (!store->audit().isLogging())
         qCWarning(lcApp).noquote() << "the audit log is off:" << store->audit().error();
