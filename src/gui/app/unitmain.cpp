@@ -25,6 +25,7 @@
 #include "gui/system/remotecontrol.h"
 #include "gui/system/softconfig.h"
 #include "gui/system/titleset.h"
+#include "gui/users/auditwindow.h"
 #include "gui/widgets/accessibility.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
@@ -163,7 +164,11 @@ void TFormMain::createWindows()
     opens(new TForm_Product_Select(m_session, this), {m_ui.itemProductSelect});
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
     opens(new VirtualWallWindow(m_session, this), {m_ui.itemVirtualWall});
-    opens(new CommandMonitorWindow(m_session, this), {m_ui.itemCommandMonitor});
+    auto* monitor = new CommandMonitorWindow(m_session, this);
+    opens(monitor, {m_ui.itemCommandMonitor});
+    auto* audit = new AuditWindow(m_session, this);
+    audit->setCommandLines([monitor](quint64 ticket) { return monitor->showTicket(ticket); });
+    opens(audit, {m_ui.itemAudit});
 }
 
 // A menu item or a button that opens a window.
@@ -267,6 +272,7 @@ void TFormMain::applyAccessRules()
     const bool admin = m_session.isAdministrator();
     m_ui.buttonUserReset->setEnabled(m_session.port(link::PortRole::Bus).IsOpened() && admin);
     m_ui.buttonVgaAdjust->setEnabled(admin);
+    m_ui.itemAudit->setEnabled(admin);
     m_matrix->applyAccessRules();
 }
 
