@@ -380,6 +380,7 @@ void TFormMain::SpeedButtonSense(int v)
 void TFormMain::startControl()
 {
     auto* protocol = new control::ControlProtocol(m_session, this);
+    protocol->setPolling(m_polling);
     protocol->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
     connect(protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
     // The requests' audit log; it goes with the protocol that writes to it.
