@@ -1,5 +1,6 @@
 #include "gui/headless.h"
 
+#include "core/app/polling.h"
 #include "core/control/controlprotocol.h"
 #include "core/control/controlserver.h"
 #include "core/files/datadir.h"
@@ -107,7 +108,10 @@ int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& s
     QObject::connect(&session, &session::Session::writeFailed, &app,
         [](const QString& reason) { qCWarning(lcHeadless).noquote() << "A file could not be written:" << reason; });
     openStoredPorts(session);
+    // Polls when a request or the schedule switches it on, with the stored lists and intervals.
+    app::Polling polling(session);
     control::ControlProtocol protocol(session);
+    protocol.setPolling(&polling);
     // The requests' audit log and the tokens' database, as the window program keeps them.
     users::UserStore store(session.dataDir(), session.settings());
     protocol.setAuditLog(&store.audit());
@@ -136,6 +140,7 @@ int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& s
         std::fflush(stderr);
     }
     const int code = QCoreApplication::exec();
+    polling.stop();
     session.runner().stop();
     keepLastState(session);
     return code;
