@@ -207,8 +207,8 @@ Q_SIGNALS:
     // Commands of a plan being submitted that were left out: their port was closed. ticket is
     // the plan's, or 0 when nothing of it was queued.
     void closedWhenPlanned(const std::vector<tessara::link::PlanStep>& commands, const QString& cause, quint64 ticket);
-    // A plan of the window's own (submitted outside a remote request) that had commands, whether
-    // queued (ticket) or all left out (ticket 0): closed counts those left out.
+    // A plan of the window's own (submitted outside a remote request): queued (ticket), or not
+    // queued because all its commands were left out (ticket 0); closed counts those left out.
     void windowPlanSubmitted(quint64 ticket, int closed, const QString& cause);
 
 private:
