@@ -170,7 +170,8 @@ void TestWindowAudit::aStoppedPlanCountsWhatWentOut()
     test::control<gui::WallGridView>(window, "DrawGrid")
         ->setSelection({.top = 0, .left = 0, .bottom = 15, .right = 15});
     test::control<QPushButton>(window, "Button1")->click();
-    QTest::qWait(300);
+    // "Sending commands: N of 101": stopped once some went out.
+    QTRY_VERIFY(window.sendingText().section(QLatin1Char(' '), 2, 2).toInt() > 0);
     test::control<QPushButton>(window, "ButtonStopSending")->click();
     QTRY_COMPARE(a.planRows().size(), std::size_t{1});
     const users::AuditRow row = a.planRows().front();
