@@ -13,7 +13,6 @@
 #include "gui/link/commandmonitorwindow.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
-#include "gui/matrix/matrixroll.h"
 #include "gui/matrix/matrixrolling.h"
 #include "gui/matrix/outputmapping.h"
 #include "gui/matrix/virtualwallwindow.h"
@@ -25,17 +24,18 @@
 #include "gui/system/remotecontrol.h"
 #include "gui/system/softconfig.h"
 #include "gui/system/titleset.h"
+#include "gui/users/auditwindow.h"
 #include "gui/widgets/accessibility.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/sendprogress.h"
 #include "gui/widgets/wallgridview.h"
 
-#include "core/control/controlserver.h"
+#include "core/app/polling.h"
 #include "core/files/sources.h"
-#include "core/schedule/scheduler.h"
+#include "core/service/remoteservices.h"
 #include "core/system/titlelogo.h"
-#include "core/users/userstore.h"
+#include "core/users/windowaudit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -97,6 +97,7 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
         m_ui.matrixTypeLabel, m_ui.signalType};
     m_matrix = new MatrixPage(m_session, matrixUi, *this);
     m_scenes = new SceneController(m_session, *this);
+    m_polling = new app::Polling(m_session, this); // the roll groups as the settings file holds them
     new WallCommandPanel(m_session, m_ui, *m_matrix, *this);
     m_sending = new SendProgress(m_session.runner(), *statusBar(), [this] { return m_session.language(); });
     m_clock = new QTimer(this);
@@ -122,20 +123,15 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     createWindows();
 }
 
-// The controls that open the other windows. The scene preset and the roll groups are built at
-// once: scene recalls and the polling status reach them before anyone opens them. Every other
-// window is built the first time one of its controls is used.
+// The controls that open the other windows. The scene preset and the command monitor are built
+// at once: scene recalls reach the preset before anyone opens it, and the monitor keeps every
+// command from the start (the audit log's tickets point into it). Every other window is built
+// the first time one of its controls is used.
 void TFormMain::createWindows()
 {
-    m_preset = new TModePreset(m_session, *m_scenes, this);
+    m_preset = new TModePreset(m_session, *m_scenes, *m_polling, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
-    m_roll = new MatrixRoll(m_session, *this); // the roll groups as the settings file holds them
-    connect(m_scenes, &SceneController::pollingChanged, this, &TFormMain::showPolling);
-    connect(m_roll, &MatrixRoll::pollingChanged, this, &TFormMain::showPolling);
-    connect(m_ui.pollingStatus, &QPushButton::clicked, this, [this] {
-        m_scenes->stopPolling();
-        m_roll->stopPolling();
-    });
+    auto* monitor = new CommandMonitorWindow(m_session, this);
 
     // Modal to the main window without blocking it.
     const auto opensModal = [this](const WindowFactory& build, std::initializer_list<QObject*> controls) {
@@ -152,7 +148,7 @@ void TFormMain::createWindows()
         },
         {m_ui.toolAdmin, m_ui.itemAdmin});
     opensModal([this] { return new TFormMatrixSet(m_session, this); }, {m_ui.buttonMatrixOut});
-    opensModal([this] { return new TForm_Matrix_Rolling(m_session, *m_roll, this); }, {m_ui.itemMatrixRolling});
+    opensModal([this] { return new TForm_Matrix_Rolling(m_session, *m_polling, this); }, {m_ui.itemMatrixRolling});
     opensModal([this] { return new TColorAdjustForm(m_session, this); }, {m_ui.itemColorAdjust});
     opens(
         [this] {
@@ -172,7 +168,14 @@ void TFormMain::createWindows()
     opens([this] { return new TForm_Product_Select(m_session, this); }, {m_ui.itemProductSelect});
     opens([this] { return new TFormAbout(m_session, this); }, {m_ui.itemAbout});
     opens([this] { return new VirtualWallWindow(m_session, this); }, {m_ui.itemVirtualWall});
-    opens([this] { return new CommandMonitorWindow(m_session, this); }, {m_ui.itemCommandMonitor});
+    opens([monitor] { return monitor; }, {m_ui.itemCommandMonitor});
+    opens(
+        [this, monitor] {
+            auto* audit = new AuditWindow(m_session, this);
+            audit->setCommandLines([monitor](quint64 ticket) { return monitor->showTicket(ticket); });
+            return audit;
+        },
+        {m_ui.itemAudit});
 }
 
 // Menu items and buttons that open one window, built by the first of them used.
@@ -248,6 +251,8 @@ void TFormMain::buildConnections()
         m_ui.grid->update();
     });
     connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
+    connect(&m_session, &session::Session::pollingChanged, this, &TFormMain::showPolling);
+    connect(m_ui.pollingStatus, &QPushButton::clicked, m_polling, &app::Polling::stop);
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);
     connect(m_ports, &PortPanel::portListRefreshed, this, [this] { m_ui.fitRightPanel(); });
@@ -292,6 +297,7 @@ void TFormMain::applyAccessRules()
     const bool admin = m_session.isAdministrator();
     m_ui.buttonUserReset->setEnabled(m_session.port(link::PortRole::Bus).IsOpened() && admin);
     m_ui.buttonVgaAdjust->setEnabled(admin);
+    m_ui.itemAudit->setEnabled(admin);
     m_matrix->applyAccessRules();
 }
 
@@ -364,8 +370,7 @@ void TFormMain::UpdateUnitMainUI()
     nameControlParts(*this, language);
     applyAccessRules();
     showRole();
-    if (m_roll)
-        showPolling();
+    showPolling();
 }
 
 // ---- Wall grid ----
@@ -410,29 +415,19 @@ void TFormMain::SpeedButtonSense(int v)
 
 void TFormMain::startControl()
 {
-    auto* protocol = new control::ControlProtocol(m_session, this);
-    protocol->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
-    connect(protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
-    // The requests' audit log; it goes with the protocol that writes to it.
-    auto* store = new users::UserStore(m_session.dataDir(), m_session.settings());
-    connect(protocol, &QObject::destroyed, protocol, [store] { delete store; });
-    protocol->setAuditLog(&store->audit());
-    if (!store->audit().isLogging())
-        qCWarning(lcApp).noquote() << "the audit log is off:" << store->audit().error();
-    auto* server = new control::ControlServer(*protocol, this);
-    if (const QStringList problems = server->start(m_session.settings(), store->database().filePath());
-        !problems.isEmpty()) {
-        const QString message = problems.join(QStringLiteral("; "));
+    auto* services = new service::RemoteServices(m_session, *m_polling, {}, this);
+    control::ControlProtocol& protocol = services->protocol();
+    protocol.setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
+    connect(&protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
+    // The window's own operations and settings changes go to the same log.
+    m_windowAudit = std::make_unique<users::WindowAudit>(m_session, services->users().audit());
+    const auto showProblem = [this](const QString& message) {
         m_ui.status[1]->setText(message);
         m_ui.status[1]->setToolTip(message);
-        qCWarning(lcApp).noquote() << message;
-    }
-    auto* scheduler = new schedule::Scheduler(m_session, *protocol, {}, this);
-    connect(scheduler, &schedule::Scheduler::refused, this, [this](const QString& message) {
-        m_ui.status[1]->setText(message);
-        m_ui.status[1]->setToolTip(message);
-    });
-    scheduler->start();
+    };
+    connect(services, &service::RemoteServices::problem, this, showProblem);
+    if (const QStringList problems = services->start(); !problems.isEmpty())
+        showProblem(problems.join(QStringLiteral("; ")));
 }
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
@@ -462,8 +457,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 {
     m_session.closePort(link::PortRole::Bus);
     // The program ends with this window: polling and the other windows end with it.
-    m_scenes->stopPolling();
-    m_roll->stopPolling();
+    m_polling->stop();
     m_preset->hide();
     if (m_titleSet)
         m_titleSet->hide();

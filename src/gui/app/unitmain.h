@@ -22,10 +22,17 @@
 class QDialog;
 class QTimer;
 
+namespace tessara::users {
+class WindowAudit;
+}
+
+namespace tessara::app {
+class Polling;
+}
+
 namespace tessara::gui {
 
 class MatrixPage;
-class MatrixRoll;
 class PortPanel;
 class SceneController;
 class SendProgress;
@@ -106,14 +113,16 @@ private:
     PortPanel* m_ports = nullptr;
     MatrixPage* m_matrix = nullptr;
     SceneController* m_scenes = nullptr;
+    app::Polling* m_polling = nullptr; // scene and matrix roll polling, the roll groups
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
-    MatrixRoll* m_roll = nullptr;
     TFormTitlSet* m_titleSet = nullptr; // once it has been opened
     QTimer* m_clock = nullptr;
     std::vector<std::function<void()>> m_openers; // one for each window a control opens
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
+    // A member, not a child: it goes before the remote services whose log it writes to.
+    std::unique_ptr<users::WindowAudit> m_windowAudit;
 };
 
 } // namespace tessara::gui

@@ -158,8 +158,8 @@ void TestMainWindow::everyTextRowNamesAControl()
     }
 }
 
-// Only the scene preset is there from the start; every other window comes once, by whichever of
-// its controls opens it first, and stays the same window after.
+// Only the scene preset and the command monitor are there from the start; every other window
+// comes once, by whichever of its controls opens it first, and stays the same window after.
 void TestMainWindow::windowsAreBuiltOnTheirFirstOpening()
 {
     TempDataDir dir;
@@ -171,14 +171,15 @@ void TestMainWindow::windowsAreBuiltOnTheirFirstOpening()
             names << dialog->objectName();
         return names;
     };
-    QCOMPARE(windows(), QStringList{QStringLiteral("ModePreset")});
+    const QStringList atStart{QStringLiteral("ModePreset"), QStringLiteral("CommandMonitorWindow")};
+    QCOMPARE(windows(), atStart);
     QDialog* settings = tessara::test::openWindow(window, "ToolButton2", "Soft_Configre");
     QVERIFY(settings && settings->isVisible());
     settings->hide();
     QCOMPARE(tessara::test::openWindow(window, "SoftConfig", "Soft_Configre"), settings);
     QCOMPARE(tessara::test::openWindow(window, "ItemSetPicture", "Soft_Configre"), settings);
     QVERIFY(settings->isVisible());
-    QCOMPARE(windows(), (QStringList{QStringLiteral("ModePreset"), QStringLiteral("Soft_Configre")}));
+    QCOMPARE(windows(), atStart + QStringList{QStringLiteral("Soft_Configre")});
 }
 
 void TestMainWindow::languageSwitching()
