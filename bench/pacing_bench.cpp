@@ -5,7 +5,8 @@
 // passes a pseudo-terminal's bytes on from a worker thread of normal priority, so on a busy
 // machine the far end's figure also holds that worker's delay, which is printed beside it. The
 // reader may get two commands in one read on a loaded machine: arrivals are split by command,
-// not by read.
+// not by read. On a virtual machine the hypervisor's share of the CPU time during the run is
+// printed too: while it takes the machine's processors, no priority keeps a pause.
 
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 using namespace tessara::link;
@@ -50,6 +53,27 @@ public:
 private:
     TSerialPort& m_port;
 };
+
+// The machine's CPU time so far, all told and stolen by the hypervisor (/proc/stat, in ticks).
+struct CpuTime {
+    double total = 0;
+    double stolen = 0;
+};
+
+CpuTime cpuTime()
+{
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    stat >> cpu;
+    CpuTime time;
+    double field = 0;
+    for (int i = 0; i < 8 && stat >> field; ++i) {
+        time.total += field;
+        if (i == 7) // user nice system idle iowait irq softirq steal
+            time.stolen = field;
+    }
+    return time;
+}
 
 // The 99th percentile of the values (sorted in place).
 double p99(std::vector<double>& values)
@@ -137,10 +161,14 @@ bool runOnce(int delayIndex)
     runner.setPort(PortRole::Bus, &stamping);
     QEventLoop loop;
     QObject::connect(&runner, &PlanRunner::finished, &loop, &QEventLoop::quit);
+    const CpuTime before = cpuTime();
     const auto start = steady_clock::now();
     runner.submit(plan);
     loop.exec();
     const auto elapsed = steady_clock::now() - start;
+    const CpuTime after = cpuTime();
+    const double total = after.total - before.total;
+    const double stolen = total > 0 ? 100.0 * (after.stolen - before.stolen) / total : 0.0;
     reader.join();
 
     const auto arrivals = stepArrivals(chunks, plan);
@@ -157,9 +185,9 @@ bool runOnce(int delayIndex)
     const double ratio = duration<double, std::milli>(elapsed).count() / configured;
     std::printf("pacing d=%d: %d commands, configured pauses %.0f ms, run %.1f ms, ratio %.4f (goal <= 1.01); "
                 "gap error p99 as written %.3f ms (goal <= 1 ms), at the far end %.3f ms; "
-                "the pseudo-terminal's delivery p99 %.3f ms\n",
+                "the pseudo-terminal's delivery p99 %.3f ms; the hypervisor took %.0f %% of the CPU time\n",
         delayIndex, plan.commandCount(), configured, duration<double, std::milli>(elapsed).count(), ratio, p99(written),
-        p99(arrived), p99(delivery));
+        p99(arrived), p99(delivery), stolen);
     return true;
 }
 
