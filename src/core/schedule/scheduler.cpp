@@ -136,6 +136,7 @@ QString Scheduler::reload()
     }
     if (m_lastRun.isValid())
         rearm();
+    Q_EMIT reloaded();
     return {};
 }
 
@@ -148,6 +149,7 @@ void Scheduler::setPaused(bool paused)
 {
     m_session.store(files::Setting::SchedulePaused, paused ? 1 : 0);
     rearm();
+    Q_EMIT pausedChanged(paused);
 }
 
 void Scheduler::wake()
