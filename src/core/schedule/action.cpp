@@ -201,7 +201,8 @@ std::optional<ActionParts> actionParts(const QString& action)
         parts.scene = words.value(0).toInt();
         return parts;
     }
-    if (parts.operation == Operation::Merge && words.size() >= 3 && words[words.size() - 2] == QLatin1String("--input")) {
+    if (parts.operation == Operation::Merge && words.size() >= 3
+        && words[words.size() - 2] == QLatin1String("--input")) {
         parts.input = words.last().toInt();
         words.resize(words.size() - 2);
     }

@@ -143,8 +143,8 @@ bool isEntryRule(const icalrecurrencetype& r)
 {
     if ((r.freq != ICAL_DAILY_RECURRENCE && r.freq != ICAL_WEEKLY_RECURRENCE) || r.interval > 1 || r.count > 0)
         return false;
-    for (const short* other : {r.by_second, r.by_minute, r.by_hour, r.by_month_day, r.by_year_day, r.by_week_no,
-             r.by_month, r.by_set_pos}) {
+    for (const short* other :
+        {r.by_second, r.by_minute, r.by_hour, r.by_month_day, r.by_year_day, r.by_week_no, r.by_month, r.by_set_pos}) {
         if (!noneIn(other))
             return false;
     }
@@ -263,7 +263,8 @@ void writeEntry(icalcomponent* calendar, icalcomponent* event, const Entry& entr
         removeProperties(event, kind);
 
     const icaltimetype start = wallTime(firstFiringDay(entry), entry.time);
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
+    icalcomponent_add_property(
+        event, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
     icalcomponent_add_property(event, timeProperty(icalproperty_new_dtstart, start, entry.zone));
     if (length) {
         icaltimetype end = start;
@@ -283,6 +284,17 @@ void writeEntry(icalcomponent* calendar, icalcomponent* event, const Entry& entr
     icalcomponent_add_property(event, action);
     if (icalcomponent_get_first_property(event, ICAL_SEQUENCE_PROPERTY))
         icalcomponent_set_sequence(event, icalcomponent_get_sequence(event) + 1);
+}
+
+// libical turns a property with an empty text ("LOCATION:", as calendar programs write it) into
+// an error note of its own; written back, the note would stand in the file. The empty property
+// said nothing and is left out.
+void removeErrorNotes(icalcomponent* component)
+{
+    removeProperties(component, ICAL_XLICERROR_PROPERTY);
+    for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        removeErrorNotes(child);
 }
 
 Component newCalendar()
@@ -387,6 +399,7 @@ QString ScheduleEditor::changeAndWrite(const std::function<QString(Calendar&)>& 
         return changed;
     }
     Calendar calendar{m_exists ? Component(icalparser_parse_string(m_bytes.constData())) : newCalendar()};
+    removeErrorNotes(calendar.root.get());
     if (const QString problem = change(calendar); !problem.isEmpty())
         return problem;
     const QByteArray bytes = bytesOf(calendar.root.get());

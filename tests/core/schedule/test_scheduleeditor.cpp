@@ -126,14 +126,15 @@ void TestScheduleEditor::writtenEntryReadsBackAndFires()
     expected.zone = read.zone;
     expected.uid = read.uid;
     QVERIFY(read == expected);
-    QCOMPARE(firingTimes(*again.loaded().schedule, local("2027-03-01T00:00:00")), firings);
+    const QDateTime dayBefore(written.first.addDays(-1), QTime(0, 0));
+    QCOMPARE(firingTimes(*again.loaded().schedule, dayBefore), firings);
 
     // Changed and written again, it keeps its UID and fires as changed.
     read.time = QTime(9, 0);
     QCOMPARE(again.replace(0, read), QString());
     QCOMPARE(again.entries().front().uid, read.uid);
     QCOMPARE(again.entries().front().time, QTime(9, 0));
-    QVERIFY(firingTimes(*again.loaded().schedule, local("2027-03-01T00:00:00")).first().endsWith(u"09:00"_s));
+    QVERIFY(firingTimes(*again.loaded().schedule, dayBefore).first().endsWith(u"09:00"_s));
 }
 
 void TestScheduleEditor::entryFaultsAreRefused_data()
@@ -190,11 +191,12 @@ void TestScheduleEditor::calendarProgramFileKeepsWhatTheEntryDoesNotHold()
 
     const QByteArray written = e.dir.read(u"schedule.ics"_s);
     for (const QByteArray kept : {"X-WR-CALNAME:Lobby wall", "METHOD:PUBLISH", "CALSCALE:GREGORIAN",
-             "PRODID:-//Google Inc//Google Calendar 70.9054//EN", "TZID:Europe/Berlin", "TRIGGER:-P0DT0H10M0S",
+             "PRODID:-//Google Inc//Google Calendar 70.9054//EN", "TZID:Europe/Berlin", "This is an event reminder",
              "TRANSP:TRANSPARENT", "SEQUENCE:1", "DTEND;TZID=Europe/Berlin:20270322T124500",
              "RECURRENCE-ID;TZID=Europe/Berlin:20270331T073000"})
         QVERIFY2(written.contains(kept), kept.constData());
     QVERIFY(written.contains("Switches the wall on before the shop opens"));
+    QVERIFY(!written.contains("X-LIC-ERROR"));
     const Schedule after = *e.editor.loaded().schedule;
     for (const int other : {0, 1, 3})
         QCOMPARE(firingTimes(after, from, other), firingTimes(before, from, other));
