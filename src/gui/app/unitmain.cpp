@@ -19,6 +19,7 @@
 #include "gui/matrix/virtualwallwindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
+#include "gui/schedule/schedulewindow.h"
 #include "gui/system/aboutbox.h"
 #include "gui/system/adminlogin.h"
 #include "gui/system/productselect.h"
@@ -161,6 +162,8 @@ void TFormMain::createWindows()
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
     opens(new VirtualWallWindow(m_session, this), {m_ui.itemVirtualWall});
     opens(new CommandMonitorWindow(m_session, this), {m_ui.itemCommandMonitor});
+    m_schedule = new ScheduleWindow(m_session, this);
+    opens(m_schedule, {m_ui.itemSchedule});
 }
 
 // A menu item or a button that opens a window.
@@ -391,6 +394,7 @@ void TFormMain::startControl()
         m_ui.status[1]->setToolTip(message);
     };
     connect(services, &service::RemoteServices::problem, this, showProblem);
+    m_schedule->setScheduler(&services->scheduler());
     if (const QStringList problems = services->start(); !problems.isEmpty())
         showProblem(problems.join(QStringLiteral("; ")));
 }

@@ -25,6 +25,7 @@ class MatrixPage;
 class MatrixRoll;
 class PortPanel;
 class SceneController;
+class ScheduleWindow;
 class SendProgress;
 class TFormTitlSet;
 class TModePreset;
@@ -102,6 +103,7 @@ private:
     TModePreset* m_preset = nullptr;
     MatrixRoll* m_roll = nullptr;
     TFormTitlSet* m_titleSet = nullptr;
+    ScheduleWindow* m_schedule = nullptr;
     QTimer* m_clock = nullptr;
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
