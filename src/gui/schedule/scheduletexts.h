@@ -60,7 +60,7 @@ inline constexpr TextPair kConflictAt{"%1 冲突：均跳过", "%1 conflict: bot
 inline constexpr TextPair kForeignRule{"日历程序的规则", "calendar program's rule"};
 inline constexpr TextPair kFromUntil{"%1 至 %2", "%1 to %2"};
 inline constexpr TextPair kFrom{"自 %1", "from %1"};
-inline constexpr TextPair kExceptCount{"，%1 个例外", ", %1 exceptions"};
+inline constexpr TextPair kExceptCount{"，%1 个例外", ", exceptions: %1"};
 inline constexpr TextPair kZone{"时区：%1", "Time zone: %1"};
 inline constexpr TextPair kMachineZone{"本机时间", "this computer's time"};
 

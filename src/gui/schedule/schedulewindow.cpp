@@ -60,8 +60,10 @@ QTableWidget* table(const char* name, int columns)
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setTabKeyNavigation(false); // Tab leaves the list for the next control
+    view->setWordWrap(false);
     return view;
 }
 
@@ -156,7 +158,7 @@ ScheduleWindow::ScheduleWindow(session::Session& session, QWidget* parent)
     , m_editor(schedule::scheduleFile(session.dataDir()), [this](const QString& action) { return checkAction(action); })
 {
     setObjectName(QStringLiteral("ScheduleWindow"));
-    resize(900, 640);
+    resize(900, 680);
     buildControls();
     connectControls();
     newClick();
@@ -305,7 +307,7 @@ QGroupBox* ScheduleWindow::buildEditor()
     row("scheduleFirstLabel", inRow({m_first, m_hasLast, m_last}));
 
     m_exceptions = named<QListWidget>("scheduleExceptions");
-    m_exceptions->setMaximumHeight(80);
+    m_exceptions->setMaximumHeight(72);
     m_exceptionDate = dateEdit("scheduleExceptionDate");
     m_addException = named<QPushButton>("scheduleAddException");
     m_removeException = named<QPushButton>("scheduleRemoveException");
@@ -447,7 +449,9 @@ void ScheduleWindow::showEntries(const std::vector<Firing>& week)
         const auto conflict
             = std::find_if(week.begin(), week.end(), [row](const Firing& f) { return f.event == row && f.conflict; });
         QString nextText = next == week.end() ? kNoneWithin7Days.text(language) : when(next->local);
-        if (conflict != week.end())
+        if (conflict == next && next != week.end())
+            nextText = kConflictAt.text(language).arg(nextText);
+        else if (conflict != week.end())
             nextText += QStringLiteral("; ") + kConflictAt.text(language).arg(when(conflict->local));
         m_entries->setItem(row, 0, cell(entry.summary));
         m_entries->setItem(row, 1, cell(entry.action));
@@ -455,7 +459,6 @@ void ScheduleWindow::showEntries(const std::vector<Firing>& week)
         m_entries->setItem(row, 3, cell(entry.time.toString(QStringLiteral("HH:mm"))));
         m_entries->setItem(row, 4, cell(nextText, conflict != week.end()));
     }
-    m_entries->resizeColumnsToContents();
 }
 
 QString ScheduleWindow::repeatText(const Entry& entry) const
@@ -493,7 +496,6 @@ void ScheduleWindow::showForecast(const std::vector<Firing>& week)
         m_forecast->setItem(row, 2, cell(firing.action, firing.conflict));
         m_forecast->setItem(row, 3, cell(firing.conflict ? kConflictMark.text(language) : QString(), firing.conflict));
     }
-    m_forecast->resizeColumnsToContents();
     m_week->showWeek(QDate::currentDate(), week, language);
 }
 
