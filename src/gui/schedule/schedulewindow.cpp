@@ -389,6 +389,7 @@ void ScheduleWindow::applyLanguage(int language)
     m_input->setSpecialValueText(kNoInput.text(language));
     setHeaders(*m_entries, kEntryColumns, language);
     setHeaders(*m_forecast, kForecastColumns, language);
+    showEntryTexts(language);
     if (isVisible())
         refresh();
 }
@@ -432,6 +433,8 @@ void ScheduleWindow::refresh()
     showEntries(week);
     showForecast(week);
     showState(week);
+    // The editor keeps what the operator has entered meanwhile.
+    const QSignalBlocker quiet(m_entries);
     if (selected && *selected < m_entries->rowCount())
         m_entries->selectRow(*selected);
 }
@@ -521,6 +524,14 @@ void ScheduleWindow::showState(const std::vector<Firing>& week)
 
 // ---- The editor ----
 
+// What the editor says of the entry it shows: the zone of its time, why it cannot be changed here.
+void ScheduleWindow::showEntryTexts(int language)
+{
+    const QString zone = m_shown.zone.isEmpty() ? kMachineZone.text(language) : QString::fromUtf8(m_shown.zone);
+    m_time->setToolTip(kZone.text(language).arg(zone));
+    m_note->setText(m_shown.foreign ? kForeignNote.text(language) : QString());
+}
+
 void ScheduleWindow::showEntry(const Entry& entry)
 {
     m_shown = entry;
@@ -539,9 +550,6 @@ void ScheduleWindow::showEntry(const Entry& entry)
     if (!parts)
         m_request->setText(entry.action); // a request this editor does not take apart
     m_time->setTime(entry.time);
-    m_time->setToolTip(
-        kZone.text(m_session.language())
-            .arg(entry.zone.isEmpty() ? kMachineZone.text(m_session.language()) : QString::fromUtf8(entry.zone)));
     m_repeat->setCurrentIndex(int(entry.repeat));
     for (std::size_t i = 0; i < m_days.size(); ++i)
         m_days[i]->setChecked(entry.weekdays[i]);
@@ -557,8 +565,8 @@ void ScheduleWindow::showEntry(const Entry& entry)
     repeatChanged();
     m_apply->setEnabled(selectedEntry().has_value() && !entry.foreign);
     m_remove->setEnabled(selectedEntry().has_value());
-    m_note->setText(entry.foreign ? kForeignNote.text(m_session.language()) : QString());
     m_note->setVisible(entry.foreign);
+    showEntryTexts(m_session.language());
 }
 
 schedule::ActionParts ScheduleWindow::enteredAction() const

@@ -65,6 +65,7 @@ private:
 
     // The editor's controls from an entry, and an entry from them.
     void showEntry(const schedule::Entry& entry);
+    void showEntryTexts(int language);
     [[nodiscard]] schedule::Entry enteredEntry() const;
     [[nodiscard]] schedule::ActionParts enteredAction() const;
     void operationChanged();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void bypassStoresPausedAndStopsAFiring();
     void aRefusedFileIsShownAndLeftAlone();
     void contradictingEntriesAreMarked();
+    void aLanguageChangeKeepsWhatIsBeingEdited();
 };
 
 void TestScheduleWindow::anEntryTypedInIsWrittenToTheFile()
@@ -234,6 +236,21 @@ void TestScheduleWindow::contradictingEntriesAreMarked()
     for (int row = 0; row < forecast->rowCount(); ++row)
         conflicts += forecast->item(row, 3)->text().isEmpty() ? 0 : 1;
     QCOMPARE(conflicts, 2 * 7);
+}
+
+void TestScheduleWindow::aLanguageChangeKeepsWhatIsBeingEdited()
+{
+    Shown shown(calendar(onceAt("20270301T073000", "power on", "Morning", "FREQ=DAILY")));
+    shown.show();
+    auto* entries = control<QTableWidget>(shown.window, "scheduleEntries");
+    entries->selectRow(0);
+    auto* summary = control<QLineEdit>(shown.window, "scheduleSummary");
+    QCOMPARE(summary->text(), u"Morning"_s);
+    summary->setText(u"Morning, changed"_s);
+    shown.session.setLanguage(session::Chinese);
+    QCOMPARE(summary->text(), u"Morning, changed"_s);
+    QCOMPARE(entries->item(0, 2)->text(), u"每天 自 2027-03-01"_s);
+    QCOMPARE(entries->selectedItems().size(), 5);
 }
 
 QTEST_MAIN(TestScheduleWindow)
