@@ -297,6 +297,33 @@ void removeErrorNotes(icalcomponent* component)
         removeErrorNotes(child);
 }
 
+// RFC 5545 asks for a VTIMEZONE for each TZID a file names; calendar programs put them before
+// the events. The definition is the system zone database's, as libical reads it, under the
+// zone's plain name (libical's own carries a prefix).
+void defineZone(icalcomponent* calendar, const QByteArray& zone)
+{
+    if (zone.isEmpty() || zone == "Z" || icalcomponent_get_timezone(calendar, zone.constData()))
+        return;
+    icaltimezone* system = icaltimezone_get_builtin_timezone(zone.constData());
+    icalcomponent* known = system ? icaltimezone_get_component(system) : nullptr;
+    if (!known)
+        return;
+    icalcomponent* definition = icalcomponent_new_clone(known);
+    if (icalproperty* tzid = icalcomponent_get_first_property(definition, ICAL_TZID_PROPERTY))
+        icalproperty_set_tzid(tzid, zone.constData());
+    std::vector<icalcomponent*> after;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+        if (icalcomponent_isa(c) != ICAL_VTIMEZONE_COMPONENT)
+            after.push_back(c);
+    }
+    for (icalcomponent* c : after)
+        icalcomponent_remove_component(calendar, c);
+    icalcomponent_add_component(calendar, definition);
+    for (icalcomponent* c : after)
+        icalcomponent_add_component(calendar, c);
+}
+
 Component newCalendar()
 {
     Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
@@ -428,6 +455,7 @@ QString ScheduleEditor::add(const Entry& entry)
             made.zone = machineZoneName();
         icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
         icalcomponent_add_property(event, icalproperty_new_uid(made.uid.toUtf8().constData()));
+        defineZone(calendar.root.get(), made.zone);
         writeEntry(calendar.root.get(), event, made);
         icalcomponent_add_component(calendar.root.get(), event);
         return QString();
@@ -445,6 +473,7 @@ QString ScheduleEditor::replace(int index, const Entry& entry)
     return changeAndWrite([&](Calendar& calendar) {
         Entry changed = entry;
         changed.zone = m_entries[static_cast<std::size_t>(index)].zone;
+        defineZone(calendar.root.get(), changed.zone);
         writeEntry(calendar.root.get(), eventsOf(calendar.root.get()).at(static_cast<std::size_t>(index)), changed);
         return QString();
     });

@@ -7,8 +7,8 @@
 // VTIMEZONEs and the calendar's own properties, so that a file a calendar program exported
 // keeps everything it put there (but for properties with an empty text, which say nothing and
 // which libical cannot keep). Times are written with the TZID of the entry's zone, the machine's
-// for a new entry (an IANA name, as calendar programs take it). A file that is refused when read is never written over
-// unless the operator starts anew, and then the refused file is kept beside it.
+// for a new entry (an IANA name, defined in a VTIMEZONE from the system's zone database). A file that is refused when
+// read is never written over unless the operator starts anew, and then the refused file is kept beside it.
 //
 //     schedule::ScheduleEditor editor(scheduleFile(data), check);
 //     if (!editor.read())

@@ -119,6 +119,7 @@ void TestScheduleEditor::writtenEntryReadsBackAndFires()
     QCOMPARE(again.entries().size(), std::size_t(1));
     Entry read = again.entries().front();
     QCOMPARE(read.zone, QByteArray("Europe/Berlin"));
+    QVERIFY(e.dir.read(u"schedule.ics"_s).contains("BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"));
     QVERIFY(!read.uid.isEmpty());
     QCOMPARE(read.first, firstRead);
     Entry expected = written;
