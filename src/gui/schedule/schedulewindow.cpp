@@ -101,6 +101,8 @@ public:
     {
         m_first = first;
         m_firings = firings;
+        // A conflict stays in sight when another firing of its minute is painted at the same place.
+        std::stable_partition(m_firings.begin(), m_firings.end(), [](const Firing& f) { return !f.conflict; });
         m_language = language;
         update();
     }

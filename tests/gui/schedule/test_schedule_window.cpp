@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -221,21 +222,45 @@ void TestScheduleWindow::aRefusedFileIsShownAndLeftAlone()
 
 void TestScheduleWindow::contradictingEntriesAreMarked()
 {
-    const QByteArray start = QDateTime::currentDateTime().addSecs(3600).toString(u"yyyyMMdd'T'HH'00'00"_s).toLatin1();
+    // Within the next hour, a request of another kind in the same minute, and the scene three
+    // hours later: the 7 days hold 7 firings of each.
+    const auto hourFromNow = [](int hours) {
+        return QDateTime::currentDateTime().addSecs(3600 * hours).toString(u"yyyyMMdd'T'HH'00'00"_s).toLatin1();
+    };
+    const QByteArray start = hourFromNow(1);
     Shown shown(calendar(onceAt(start, "power on", "On", "FREQ=DAILY") + onceAt(start, "power off", "Off", "FREQ=DAILY")
-        + onceAt(start, "scene recall 4", "Scene", "FREQ=DAILY")));
+        + onceAt(hourFromNow(4), "scene recall 4", "Scene", "FREQ=DAILY")
+        + onceAt(start, "roll-polling off", "Polling", "FREQ=DAILY")));
     shown.show();
     const auto* entries = control<QTableWidget>(shown.window, "scheduleEntries");
-    QCOMPARE(entries->rowCount(), 3);
+    QCOMPARE(entries->rowCount(), 4);
     QVERIFY(entries->item(0, 4)->text().contains(u"conflict"_s));
     QVERIFY(entries->item(1, 4)->text().contains(u"conflict"_s));
     QVERIFY(!entries->item(2, 4)->text().contains(u"conflict"_s));
+    QVERIFY(!entries->item(3, 4)->text().contains(u"conflict"_s));
     const auto* forecast = control<QTableWidget>(shown.window, "scheduleForecast");
-    QCOMPARE(forecast->rowCount(), 3 * 7);
+    QCOMPARE(forecast->rowCount(), 4 * 7);
     int conflicts = 0;
     for (int row = 0; row < forecast->rowCount(); ++row)
         conflicts += forecast->item(row, 3)->text().isEmpty() ? 0 : 1;
     QCOMPARE(conflicts, 2 * 7);
+
+    // The week picture paints them: the contradicting pair in red, over the request of their
+    // minute that is no conflict, the scene in the usual colour.
+    control<QTabWidget>(shown.window, "scheduleTabs")->setCurrentIndex(1);
+    auto* week = control<QWidget>(shown.window, "scheduleWeek");
+    const QImage picture = week->grab().toImage();
+    int red = 0;
+    int usual = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor colour = picture.pixelColor(x, y);
+            red += colour == QColor(170, 0, 0) ? 1 : 0;
+            usual += colour == week->palette().color(QPalette::Highlight) ? 1 : 0;
+        }
+    }
+    QVERIFY(red > 0);
+    QVERIFY(usual > 0);
 }
 
 void TestScheduleWindow::aLanguageChangeKeepsWhatIsBeingEdited()
