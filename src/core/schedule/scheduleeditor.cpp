@@ -259,7 +259,7 @@ void writeEntry(icalcomponent* calendar, icalcomponent* event, const Entry& entr
     if (oldStart && oldEnd)
         length = wallSeconds(icalproperty_get_dtend(oldEnd)) - wallSeconds(icalproperty_get_dtstart(oldStart));
     for (icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_RRULE_PROPERTY,
-             ICAL_EXDATE_PROPERTY, ICAL_SUMMARY_PROPERTY, ICAL_DTSTAMP_PROPERTY, ICAL_X_PROPERTY})
+             ICAL_EXDATE_PROPERTY, ICAL_DTSTAMP_PROPERTY, ICAL_X_PROPERTY})
         removeProperties(event, kind);
 
     const icaltimetype start = wallTime(firstFiringDay(entry), entry.time);
@@ -278,12 +278,19 @@ void writeEntry(icalcomponent* calendar, icalcomponent* event, const Entry& entr
     for (const QDate& day : entry.exceptions)
         icalcomponent_add_property(event, timeProperty(icalproperty_new_exdate, wallTime(day, entry.time), entry.zone));
     const QString summary = entry.summary.trimmed().isEmpty() ? entry.action.simplified() : entry.summary.trimmed();
-    icalcomponent_add_property(event, icalproperty_new_summary(summary.toUtf8().constData()));
+    // The summary keeps its parameters (a LANGUAGE) as a calendar program wrote them.
+    if (icalproperty* old = icalcomponent_get_first_property(event, ICAL_SUMMARY_PROPERTY))
+        icalproperty_set_summary(old, summary.toUtf8().constData());
+    else
+        icalcomponent_add_property(event, icalproperty_new_summary(summary.toUtf8().constData()));
     icalproperty* action = icalproperty_new_x(entry.action.simplified().toUtf8().constData());
     icalproperty_set_x_name(action, kActionProperty);
     icalcomponent_add_property(event, action);
+    // What calendar programs go by to take a changed event for the newer one.
     if (icalcomponent_get_first_property(event, ICAL_SEQUENCE_PROPERTY))
         icalcomponent_set_sequence(event, icalcomponent_get_sequence(event) + 1);
+    if (icalproperty* modified = icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY))
+        icalproperty_set_lastmodified(modified, icaltime_current_time_with_zone(icaltimezone_get_utc_timezone()));
 }
 
 // libical turns a property with an empty text ("LOCATION:", as calendar programs write it) into

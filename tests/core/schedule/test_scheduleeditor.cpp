@@ -70,6 +70,7 @@ private Q_SLOTS:
     void entryFaultsAreRefused_data();
     void entryFaultsAreRefused();
     void calendarProgramFileKeepsWhatTheEntryDoesNotHold();
+    void changedEventKeepsItsSummaryParametersAndCountsUp();
     void removingAnEventRemovesItsMovedRepetitions();
     void refusedFileIsKeptUntilStartedAnew();
     void fileChangedMeanwhileIsNotWrittenOver();
@@ -206,6 +207,29 @@ void TestScheduleEditor::calendarProgramFileKeepsWhatTheEntryDoesNotHold()
     QCOMPARE(noonFirings.last(), u"2027-03-31 12:30"_s);
     QCOMPARE(e.editor.entries()[2].action, u"scene recall 4"_s);
     QVERIFY(written.contains("\r\n")); // RFC 5545 line ends
+}
+
+// Calendar programs take the event with the higher SEQUENCE and later LAST-MODIFIED for the newer.
+void TestScheduleEditor::changedEventKeepsItsSummaryParametersAndCountsUp()
+{
+    Editor e;
+    QVERIFY(e.dir.write(u"schedule.ics"_s,
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:wall-on@test\r\n"
+        "DTSTART:20270301T073000\r\nRRULE:FREQ=DAILY\r\nSUMMARY;LANGUAGE=en-gb:Wall on\r\n"
+        "LAST-MODIFIED:20261220T093000Z\r\nSEQUENCE:3\r\nX-TESSARA-ACTION:power on\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n"));
+    QVERIFY(e.editor.read());
+    Entry entry = e.editor.entries().front();
+    QVERIFY(entry.zone.isEmpty()); // floating: the machine's time, and stays so
+    entry.summary = u"Wall on early"_s;
+    entry.time = QTime(7, 0);
+    QCOMPARE(e.editor.replace(0, entry), QString());
+    const QByteArray written = e.dir.read(u"schedule.ics"_s);
+    QVERIFY(written.contains("SUMMARY;LANGUAGE=en-gb:Wall on early\r\n"));
+    QVERIFY(written.contains("SEQUENCE:4\r\n"));
+    QVERIFY(written.contains("DTSTART:20270301T070000\r\n"));
+    QVERIFY(written.contains("LAST-MODIFIED:"));
+    QVERIFY(!written.contains("LAST-MODIFIED:20261220T093000Z"));
 }
 
 void TestScheduleEditor::removingAnEventRemovesItsMovedRepetitions()
