@@ -19,6 +19,10 @@
 
 class QTimer;
 
+namespace tessara::users {
+class WindowAudit;
+}
+
 namespace tessara::app {
 class Polling;
 }
@@ -110,6 +114,8 @@ private:
     QTimer* m_clock = nullptr;
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
+    // A member, not a child: it goes before the remote services whose log it writes to.
+    std::unique_ptr<users::WindowAudit> m_windowAudit;
 };
 
 } // namespace tessara::gui
