@@ -3,9 +3,11 @@
 // would show it, and with --tab N the tab N of that window's first tab widget.
 // With --feed HEX the bus is opened on the virtual wall and the bytes sent there first, as the
 // action --cause TEXT names; --feed may come several times. The window's audit log is kept as
-// the program keeps it, so each fed action leaves its row; --administrator logs in first.
+// the program keeps it, so each fed action leaves its row; --administrator logs in first. With
+// --schedule FILE that file is the data directory's schedule.ics, and the ways in from outside
+// run (the schedule among them).
 // Usage: tessara-screenshot OUTPUT.png [--chinese] [--administrator] [--window NAME [--tab N]]
-//        [--feed HEX [--cause TEXT]]...
+//        [--feed HEX [--cause TEXT]]... [--schedule FILE]
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -44,6 +46,13 @@ int main(int argc, char* argv[])
     settings.write(args.contains(QStringLiteral("--chinese")) ? "0" : "1");
     settings.write("\r\n");
     settings.close();
+    const qsizetype schedule = args.indexOf(QStringLiteral("--schedule"));
+    if (schedule > 0
+        && (schedule + 1 >= args.size()
+            || !QFile::copy(args.at(schedule + 1), dataDir.filePath(QStringLiteral("schedule.ics"))))) {
+        QTextStream(stderr) << "tessara-screenshot: cannot take the schedule\n";
+        return 1;
+    }
 
     tessara::session::Session session(dataDir.path());
     session.load();
@@ -53,6 +62,8 @@ int main(int argc, char* argv[])
     tessara::gui::TFormMain window(session);
     window.resize(tessara::gui::kDesignedWindowSize); // as on a screen with room, whatever this one is
     window.show();
+    if (schedule > 0)
+        window.startControl();
     const qsizetype windowAt = args.indexOf(QStringLiteral("--window"));
     if (windowAt > 0)
         window.openEveryWindow(); // they are built on their first opening, and so see the feed

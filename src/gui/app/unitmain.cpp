@@ -18,6 +18,7 @@
 #include "gui/matrix/virtualwallwindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
+#include "gui/schedule/schedulewindow.h"
 #include "gui/system/aboutbox.h"
 #include "gui/system/adminlogin.h"
 #include "gui/system/productselect.h"
@@ -176,6 +177,14 @@ void TFormMain::createWindows()
             return audit;
         },
         {m_ui.itemAudit});
+    opens(
+        [this] {
+            m_schedule = new ScheduleWindow(m_session, this);
+            if (m_scheduler)
+                m_schedule->setScheduler(m_scheduler);
+            return m_schedule;
+        },
+        {m_ui.itemSchedule});
 }
 
 // Menu items and buttons that open one window, built by the first of them used.
@@ -426,6 +435,9 @@ void TFormMain::startControl()
         m_ui.status[1]->setToolTip(message);
     };
     connect(services, &service::RemoteServices::problem, this, showProblem);
+    m_scheduler = &services->scheduler();
+    if (m_schedule)
+        m_schedule->setScheduler(m_scheduler);
     if (const QStringList problems = services->start(); !problems.isEmpty())
         showProblem(problems.join(QStringLiteral("; ")));
 }

@@ -26,6 +26,10 @@ namespace tessara::users {
 class WindowAudit;
 }
 
+namespace tessara::schedule {
+class Scheduler;
+}
+
 namespace tessara::app {
 class Polling;
 }
@@ -35,6 +39,7 @@ namespace tessara::gui {
 class MatrixPage;
 class PortPanel;
 class SceneController;
+class ScheduleWindow;
 class SendProgress;
 class TFormTitlSet;
 class TModePreset;
@@ -116,7 +121,9 @@ private:
     app::Polling* m_polling = nullptr; // scene and matrix roll polling, the roll groups
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
-    TFormTitlSet* m_titleSet = nullptr; // once it has been opened
+    TFormTitlSet* m_titleSet = nullptr;         // once it has been opened
+    ScheduleWindow* m_schedule = nullptr;       // once it has been opened
+    schedule::Scheduler* m_scheduler = nullptr; // once the ways in from outside run
     QTimer* m_clock = nullptr;
     std::vector<std::function<void()>> m_openers; // one for each window a control opens
     QSet<QString> m_reportedWrites;
