@@ -147,10 +147,18 @@ public:
         Q_EMIT currentSceneChanged(n);
     }
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
-    void setRollPollingRunning(bool running) { m_rollPollingRunning = running; }
+    void setRollPollingRunning(bool running)
+    {
+        m_rollPollingRunning = running;
+        Q_EMIT pollingChanged();
+    }
     // Scene roll polling and matrix roll polling exclude each other.
     [[nodiscard]] bool scenePollingRunning() const { return m_scenePollingRunning; }
-    void setScenePollingRunning(bool running) { m_scenePollingRunning = running; }
+    void setScenePollingRunning(bool running)
+    {
+        m_scenePollingRunning = running;
+        Q_EMIT pollingChanged();
+    }
 
     [[nodiscard]] bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
@@ -170,6 +178,8 @@ Q_SIGNALS:
     // The current scene (1 ... 16) was set.
     void currentSceneChanged(int n);
     void powerTimerChanged(bool enabled);
+    // Scene or matrix roll polling started or stopped.
+    void pollingChanged();
     // Cells were marked as not sent, or their marks cleared: grids repaint.
     void notSentChanged();
     // The matrix settings changed; `before` is what they were.
