@@ -3,7 +3,10 @@
 // would show it, and with --tab N the tab N of that window's first tab widget.
 // With --feed HEX the bus is opened on the virtual wall and the bytes sent there first, as the
 // action --cause TEXT names; --feed may come several times.
+// With --mqtt PORT the settings name the MQTT broker on that port of this machine (for the
+// walls window), and the picture waits until the window has heard the broker.
 // Usage: tessara-screenshot OUTPUT.png [--chinese] [--window NAME [--tab N]] [--feed HEX [--cause TEXT]]...
+//        [--mqtt PORT]
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -38,6 +41,9 @@ int main(int argc, char* argv[])
     settings.write("[Normal]\r\nLanguage_Select=");
     settings.write(args.contains(QStringLiteral("--chinese")) ? "0" : "1");
     settings.write("\r\n");
+    const qsizetype mqtt = args.indexOf(QStringLiteral("--mqtt"));
+    if (mqtt > 0 && mqtt + 1 < args.size())
+        settings.write("[Mqtt]\r\nHost=127.0.0.1\r\nPort=" + args.at(mqtt + 1).toLatin1() + "\r\n");
     settings.close();
 
     tessara::session::Session session(dataDir.path());
@@ -77,7 +83,7 @@ int main(int argc, char* argv[])
                 tabs->setCurrentIndex(args.at(tab + 1).toInt());
         }
     }
-    QTimer::singleShot(300, &app, [&] {
+    QTimer::singleShot(mqtt > 0 ? 2000 : 300, &app, [&] {
         const bool saved = shot->grab().save(args.at(1));
         app.exit(saved ? 0 : 1);
     });

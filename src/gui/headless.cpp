@@ -6,6 +6,7 @@
 #include "core/files/datadirlock.h"
 #include "core/link/logging.h"
 #include "core/matrix/matrixsettings.h"
+#include "core/mqtt/mqttservice.h"
 #include "core/scenes/scenecommands.h"
 #include "core/scenes/scenestore.h"
 #include "core/schedule/scheduler.h"
@@ -23,6 +24,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace tessara::gui {
@@ -117,6 +119,11 @@ int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& s
     for (const QString& problem : server.start(session.settings(), store.database().filePath()))
         qCWarning(lcHeadless).noquote() << problem;
     schedule::Scheduler scheduler(session, protocol);
+    std::unique_ptr<mqtt::MqttService> mqtt;
+    if (const mqtt::MqttConfig config = mqtt::mqttConfigOf(session.settings()); config.enabled()) {
+        mqtt = std::make_unique<mqtt::MqttService>(session, protocol, config);
+        mqtt->start();
+    }
     // What a stop missed goes out once the bus has been opened (or has failed to open).
     bool scheduleStarted = false;
     if (session.isOpening(link::PortRole::Bus)) {

@@ -211,6 +211,7 @@ QMenu* MainWindowUi::systemMenu(QMainWindow* window)
     itemColorAdjust = addItem(menuSystem, "Color_Adjust");
     itemVirtualWall = addItem(menuSystem, "ItemVirtualWall");
     itemCommandMonitor = addItem(menuSystem, "ItemCommandMonitor");
+    itemWalls = addItem(menuSystem, "ItemWalls");
     itemExit = addItem(menuSystem, "ItemExit1");
     itemExit->setShortcut(QKeySequence::Quit);
     return menuSystem;
@@ -474,6 +475,9 @@ void MainWindowUi::setupStatusBar(QMainWindow* window)
     pollingStatus->setFlat(true);
     pollingStatus->hide();
     statusBar->addPermanentWidget(pollingStatus);
+    mqttStatus = named<QLabel>("mqttStatus");
+    mqttStatus->hide();
+    statusBar->addPermanentWidget(mqttStatus);
 }
 
 void MainWindowUi::fitRightPanel()

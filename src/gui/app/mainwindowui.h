@@ -60,6 +60,7 @@ struct MainWindowUi {
     QAction* itemMatrixRolling = nullptr;
     QAction* itemVirtualWall = nullptr;
     QAction* itemCommandMonitor = nullptr;
+    QAction* itemWalls = nullptr;
     QAction* itemColorAdjust = nullptr;
     QAction* itemExit = nullptr;
     QMenu* menuLanguage = nullptr;
@@ -145,6 +146,8 @@ struct MainWindowUi {
     std::array<QLabel*, 6> status{};
     // Says which roll polling runs; a click stops it. Hidden while none runs.
     QPushButton* pollingStatus = nullptr;
+    // Shown while the program is on an MQTT broker.
+    QLabel* mqttStatus = nullptr;
 
     // The menu items that stand for a button, with the button: a trigger clicks it.
     [[nodiscard]] std::array<std::pair<QAction*, QAbstractButton*>, 6> buttonItems() const;

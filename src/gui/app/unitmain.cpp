@@ -17,6 +17,7 @@
 #include "gui/matrix/matrixrolling.h"
 #include "gui/matrix/outputmapping.h"
 #include "gui/matrix/virtualwallwindow.h"
+#include "gui/mqtt/wallswindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
 #include "gui/system/aboutbox.h"
@@ -33,6 +34,7 @@
 
 #include "core/control/controlserver.h"
 #include "core/files/sources.h"
+#include "core/mqtt/mqttservice.h"
 #include "core/schedule/scheduler.h"
 #include "core/system/titlelogo.h"
 #include "core/users/userstore.h"
@@ -163,6 +165,7 @@ void TFormMain::createWindows()
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
     opens(new VirtualWallWindow(m_session, this), {m_ui.itemVirtualWall});
     opens(new CommandMonitorWindow(m_session, this), {m_ui.itemCommandMonitor});
+    opens(new WallsWindow(m_session, this), {m_ui.itemWalls});
 }
 
 // A menu item or a button that opens a window.
@@ -280,6 +283,17 @@ void TFormMain::showPolling()
     m_ui.pollingStatus->setToolTip(maintexts::kStopPolling.text(language));
 }
 
+void TFormMain::showMqtt()
+{
+    m_ui.mqttStatus->setVisible(m_mqtt != nullptr);
+    if (!m_mqtt)
+        return;
+    const TextPair& text = m_mqtt->isConnected() ? maintexts::kMqttConnected : maintexts::kMqttNotConnected;
+    m_ui.mqttStatus->setText(text.text(m_session.language()));
+    m_ui.mqttStatus->setAccessibleName(m_ui.mqttStatus->text());
+    m_ui.mqttStatus->setToolTip(m_mqtt->statusText());
+}
+
 void TFormMain::showRole()
 {
     m_ui.status[5]->setText(
@@ -340,6 +354,7 @@ void TFormMain::UpdateUnitMainUI()
     showRole();
     if (m_roll)
         showPolling();
+    showMqtt();
 }
 
 // ---- Wall grid ----
@@ -407,6 +422,12 @@ void TFormMain::startControl()
         m_ui.status[1]->setToolTip(message);
     });
     scheduler->start();
+    if (const mqtt::MqttConfig config = mqtt::mqttConfigOf(m_session.settings()); config.enabled()) {
+        m_mqtt = new mqtt::MqttService(m_session, *protocol, config, this);
+        connect(m_mqtt, &mqtt::MqttService::connectionChanged, this, &TFormMain::showMqtt);
+        m_mqtt->start();
+    }
+    showMqtt();
 }
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)

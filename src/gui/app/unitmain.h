@@ -19,6 +19,10 @@
 
 class QTimer;
 
+namespace tessara::mqtt {
+class MqttService;
+}
+
 namespace tessara::gui {
 
 class MatrixPage;
@@ -69,6 +73,8 @@ private:
     void loadLogo(bool reportMissing);
     void showRole();
     void showPolling();
+    // The MQTT bridge's connection, in the status bar; hidden while the program is on no broker.
+    void showMqtt();
     void applyAccessRules();
 
     // Language
@@ -103,6 +109,7 @@ private:
     MatrixRoll* m_roll = nullptr;
     TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
+    mqtt::MqttService* m_mqtt = nullptr;
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
 };

@@ -69,6 +69,8 @@ constexpr WindowText kWindows[] = {
     {"VirtualWallWindow", "virtualWallStatus", "虚拟拼接墙", "Virtual Wall",
         "尚未收到命令：用“虚拟”端口打开串口。", "Nothing received yet: open the port marked \"virtual wall\"."},
     {"CommandMonitorWindow", "monitorPause", "命令监视器", "Command Monitor", "暂停显示", "Pause view"},
+    {"WallsWindow", "wallsStatus", "全部幕墙", "Walls", "未设置 MQTT 服务器：请在设置文件中填写服务器地址。",
+        "No MQTT broker is set: give Host in [Mqtt] of the settings file."},
 };
 // clang-format on
 
