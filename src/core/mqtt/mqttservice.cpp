@@ -3,6 +3,8 @@
 #include "core/control/controlprotocol.h"
 #include "core/session/session.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 namespace tessara::mqtt {
@@ -70,7 +72,14 @@ void MqttService::runRequest(const QString& request, const MqttBridge::Reply& re
 {
     const control::Caller caller{.channel = users::Channel::Mqtt, .name = kCallerName, .role = users::Role::Operator};
     m_protocol.run(
-        request.toUtf8(), caller, [reply](const QByteArray& answer) { reply(QString::fromUtf8(answer)); },
+        request.toUtf8(), caller,
+        [reply](const QByteArray& answer) {
+            // A refusal changes nothing; a request that was planned counts its commands, sent or not.
+            const QJsonObject fields = QJsonDocument::fromJson(answer).object();
+            const bool taken
+                = fields.value(QStringLiteral("ok")).toBool() || fields.contains(QStringLiteral("commands"));
+            reply(QString::fromUtf8(answer), taken);
+        },
         QStringLiteral("MQTT: ") + request);
 }
 

@@ -71,7 +71,7 @@ struct Wall {
     {
         bridge.setRequestHandler([this](const QString& request, const MqttBridge::Reply& reply) {
             requests.append(request);
-            reply(QStringLiteral("ok ") + request);
+            reply(QStringLiteral("ok ") + request, true);
         });
         WallStatus status;
         status.rows = 2;

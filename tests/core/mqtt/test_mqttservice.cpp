@@ -95,6 +95,7 @@ private Q_SLOTS:
         QVERIFY2(!program.bus.read(1).isEmpty(), "nothing reached the bus");
         const QJsonObject reply = jsonOf(client.payloadsOn(kRoot + u"/reply"_s).first());
         QCOMPARE(reply.value(u"id"_s).toString(), u"r-1"_s);
+        QCOMPARE(reply.value(u"taken"_s).toBool(), true);
         const QJsonObject answer = jsonOf(reply.value(u"reply"_s).toString().toUtf8());
         QVERIFY2(answer.value(u"ok"_s).toBool(), qPrintable(reply.value(u"reply"_s).toString()));
         QVERIFY(answer.value(u"sent"_s).toInt() > 0);
@@ -110,20 +111,44 @@ private Q_SLOTS:
         QCOMPARE(rows[0].sent, answer.value(u"sent"_s).toInt());
     }
 
-    void commandsOffAreRefusedAndNothingIsSent()
+    void refusedCommandsSendNothing_data()
     {
+        QTest::addColumn<bool>("allowCommands");
+        QTest::addColumn<bool>("messageWaits");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("audited"); // refused by the protocol, not by the bridge
+        QTest::newRow("commands off") << false << false << QByteArray("power off") << u"AllowCommands=0"_s << false;
+        QTest::newRow("bad request") << true << false << QByteArray("scene recall 99") << u"from 1 to 16"_s << true;
+        QTest::newRow("a message of the window waits")
+            << true << true << QByteArray("power off") << u"waits for an answer"_s << true;
+    }
+
+    void refusedCommandsSendNothing()
+    {
+        QFETCH(bool, allowCommands);
+        QFETCH(bool, messageWaits);
+        QFETCH(QByteArray, command);
+        QFETCH(QString, reason);
+        QFETCH(bool, audited);
         MosquittoBroker broker;
-        Program program(broker, false);
+        Program program(broker, allowCommands);
+        program.protocol.setBlockedCheck([messageWaits] { return messageWaits; });
         MqttListener client(broker, {kRoot + u"/reply"_s});
         QTRY_VERIFY_WITH_TIMEOUT(program.service->isConnected() && client.isConnected(), kWaitMs);
 
-        QVERIFY(client.publish(kRoot + u"/cmd"_s, "power off"));
+        QVERIFY(client.publish(kRoot + u"/cmd"_s, command));
         QTRY_VERIFY_WITH_TIMEOUT(!client.payloadsOn(kRoot + u"/reply"_s).isEmpty(), kWaitMs);
         const QJsonObject reply = jsonOf(client.payloadsOn(kRoot + u"/reply"_s).first());
         QCOMPARE(reply.value(u"taken"_s).toBool(), false);
-        QVERIFY(reply.value(u"reply"_s).toString().contains(u"AllowCommands"_s));
+        QVERIFY2(reply.value(u"reply"_s).toString().contains(reason), qPrintable(reply.value(u"reply"_s).toString()));
         QVERIFY(program.bus.readAll(std::chrono::milliseconds(500)).isEmpty());
-        QVERIFY(program.audit.rows({}).empty());
+        const std::vector<users::AuditRow> rows = program.audit.rows({});
+        QCOMPARE(rows.size(), std::size_t(audited ? 1 : 0));
+        if (audited) {
+            QCOMPARE(rows[0].channel, users::Channel::Mqtt);
+            QCOMPARE(rows[0].result, users::Result::Refused);
+        }
     }
 
     void stateAndScenesFollowTheSession()

@@ -50,7 +50,7 @@ struct OtherWall {
     {
         bridge.setRequestHandler([this](const QString& request, const mqtt::MqttBridge::Reply& reply) {
             requests << request;
-            reply(answer);
+            reply(answer, true);
         });
         mqtt::WallStatus status;
         status.currentScene = 2;
