@@ -126,13 +126,19 @@ void TestMqttWindow::wallsWindowListsWallsAndRecallsAScene()
     auto* walls = control<QDialog>(main.window, "WallsWindow");
     QVERIFY(walls && walls->isVisible());
     auto* table = control<QTableWidget>(*walls, "wallsTable");
-    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 2, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(table->item(1, 3) ? table->item(1, 3)->text() : QString(), u"2"_s, kWaitMs);
-    QCOMPARE(table->item(0, 0)->text(), u"hq"_s); // by site, then wall
-    QCOMPARE(table->item(0, 2)->text(), u"online"_s);
-    QCOMPARE(table->item(1, 1)->text(), u"front"_s);
-    QCOMPARE(table->item(1, 4)->text(), u"on"_s);
-    QCOMPARE(table->item(1, 5)->text(), u"state only"_s);
+    const auto cell = [table](int row, int column) {
+        const QTableWidgetItem* item = table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    // Each wall's availability and state arrive one after the other.
+    QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() == 2 && cell(0, 2) == u"online"_s && cell(1, 2) == u"online"_s
+            && cell(0, 3) == u"2"_s && cell(1, 3) == u"2"_s,
+        kWaitMs);
+    QCOMPARE(cell(0, 0), u"hq"_s); // by site, then wall
+    QCOMPARE(cell(1, 1), u"front"_s);
+    QCOMPARE(cell(1, 4), u"on"_s);
+    QCOMPARE(cell(0, 5), u"taken"_s);
+    QCOMPARE(cell(1, 5), u"state only"_s);
     QVERIFY(control<QLabel>(*walls, "wallsStatus")->text().contains(u"2 walls"_s));
 
     auto* recall = control<QPushButton>(*walls, "wallsRecall");
@@ -161,7 +167,9 @@ void TestMqttWindow::wallsWindowShowsARefusal()
     control<QAction>(main.window, "ItemWalls")->trigger();
     auto* walls = control<QDialog>(main.window, "WallsWindow");
     auto* table = control<QTableWidget>(*walls, "wallsTable");
-    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        table->rowCount() == 1 && table->item(0, 2)->text() == u"online"_s && table->item(0, 5)->text() == u"taken"_s,
+        kWaitMs);
     table->selectRow(0);
     QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>(*walls, "wallsPowerOff")->isEnabled(), kWaitMs);
     control<QPushButton>(*walls, "wallsPowerOff")->click();
