@@ -115,7 +115,6 @@ void WallsWindow::applyLanguage(int language)
     for (const TextPair& column : kColumns)
         headers << column.text(language);
     m_table->setHorizontalHeaderLabels(headers);
-    m_outcomeLabel->setAccessibleName(m_outcomeLabel->text());
     showWalls();
     showStatus();
     showOutcome();
