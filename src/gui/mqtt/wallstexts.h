@@ -24,7 +24,7 @@ inline constexpr TextPair kPowerOn{"开", "on"};
 inline constexpr TextPair kPowerOff{"关", "off"};
 inline constexpr TextPair kPowerMixed{"部分开启", "partly on"};
 inline constexpr TextPair kPowerUnknown{"未知", "unknown"};
-inline constexpr TextPair kTakesCommands{"接受", "taken"};
+inline constexpr TextPair kTakesCommands{"接受", "accepted"};
 inline constexpr TextPair kNoCommands{"仅显示状态", "state only"};
 
 inline constexpr TextPair kNoBroker{"未设置 MQTT 服务器：请在设置文件中填写服务器地址。",

@@ -137,7 +137,7 @@ void TestMqttWindow::wallsWindowListsWallsAndRecallsAScene()
     QCOMPARE(cell(0, 0), u"hq"_s); // by site, then wall
     QCOMPARE(cell(1, 1), u"front"_s);
     QCOMPARE(cell(1, 4), u"on"_s);
-    QCOMPARE(cell(0, 5), u"taken"_s);
+    QCOMPARE(cell(0, 5), u"accepted"_s);
     QCOMPARE(cell(1, 5), u"state only"_s);
     QVERIFY(control<QLabel>(*walls, "wallsStatus")->text().contains(u"2 walls"_s));
 
@@ -167,8 +167,8 @@ void TestMqttWindow::wallsWindowShowsARefusal()
     control<QAction>(main.window, "ItemWalls")->trigger();
     auto* walls = control<QDialog>(main.window, "WallsWindow");
     auto* table = control<QTableWidget>(*walls, "wallsTable");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        table->rowCount() == 1 && table->item(0, 2)->text() == u"online"_s && table->item(0, 5)->text() == u"taken"_s,
+    QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() == 1 && table->item(0, 2)->text() == u"online"_s
+            && table->item(0, 5)->text() == u"accepted"_s,
         kWaitMs);
     table->selectRow(0);
     QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>(*walls, "wallsPowerOff")->isEnabled(), kWaitMs);
