@@ -10,7 +10,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcServices, "tessara.services")
 }
 
-RemoteServices::RemoteServices(session::Session& session, schedule::Clock clock, QObject* parent)
+RemoteServices::RemoteServices(session::Session& session, app::Polling& polling, schedule::Clock clock, QObject* parent)
     : QObject(parent)
     , m_session(session)
     , m_users(session.dataDir(), session.settings())
@@ -19,6 +19,7 @@ RemoteServices::RemoteServices(session::Session& session, schedule::Clock clock,
     , m_scheduler(session, m_protocol, std::move(clock))
 {
     m_protocol.setAuditLog(&m_users.audit());
+    m_protocol.setPolling(&polling);
     if (const mqtt::MqttConfig config = mqtt::mqttConfigOf(session.settings()); config.enabled())
         m_mqtt = std::make_unique<mqtt::MqttService>(session, m_protocol, config);
     connect(&m_scheduler, &schedule::Scheduler::refused, this, &RemoteServices::problem);

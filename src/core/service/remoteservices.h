@@ -2,14 +2,17 @@
 
 // The ways in from outside of one running program, with or without windows: the control
 // protocol with its audit log and token database, the local control socket and TCP, the
-// schedule, and the MQTT bridge when [Mqtt] Host is set. Both programs build one on their loaded session and start it,
-// so that what other programs can ask does not depend on whether a window is open.
+// schedule, and the MQTT bridge when [Mqtt] Host is set. The program's polling, which its
+// windows share, is what the polling requests switch. Both programs build one on their loaded
+// session and start it, so that what other programs can ask does not depend on whether a
+// window is open.
 //
-//     service::RemoteServices services(session);
+//     service::RemoteServices services(session, polling);
 //     services.protocol().setBlockedCheck(...); // what the program adds before the start
 //     for (const QString& problem : services.start())
 //         report(problem);
 
+#include "core/app/polling.h"
 #include "core/control/controlprotocol.h"
 #include "core/control/controlserver.h"
 #include "core/mqtt/mqttservice.h"
@@ -29,7 +32,8 @@ class RemoteServices : public QObject {
     Q_OBJECT
 public:
     // The clock is the schedule's (tests give their own).
-    explicit RemoteServices(session::Session& session, schedule::Clock clock = {}, QObject* parent = nullptr);
+    RemoteServices(
+        session::Session& session, app::Polling& polling, schedule::Clock clock = {}, QObject* parent = nullptr);
     ~RemoteServices() override;
 
     [[nodiscard]] control::ControlProtocol& protocol() { return m_protocol; }

@@ -146,19 +146,12 @@ public:
         m_currentScene = n;
         Q_EMIT currentSceneChanged(n);
     }
+    // Scene roll polling and matrix roll polling exclude each other; app::Polling runs them and
+    // sets these (pollingChanged).
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
-    void setRollPollingRunning(bool running)
-    {
-        m_rollPollingRunning = running;
-        Q_EMIT pollingChanged();
-    }
-    // Scene roll polling and matrix roll polling exclude each other.
+    void setRollPollingRunning(bool running);
     [[nodiscard]] bool scenePollingRunning() const { return m_scenePollingRunning; }
-    void setScenePollingRunning(bool running)
-    {
-        m_scenePollingRunning = running;
-        Q_EMIT pollingChanged();
-    }
+    void setScenePollingRunning(bool running);
 
     [[nodiscard]] bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
@@ -178,7 +171,7 @@ Q_SIGNALS:
     // The current scene (1 ... 16) was set.
     void currentSceneChanged(int n);
     void powerTimerChanged(bool enabled);
-    // Scene or matrix roll polling started or stopped.
+    // Scene roll polling or matrix roll polling started or stopped.
     void pollingChanged();
     // Cells were marked as not sent, or their marks cleared: grids repaint.
     void notSentChanged();

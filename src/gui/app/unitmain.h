@@ -19,6 +19,10 @@
 
 class QTimer;
 
+namespace tessara::app {
+class Polling;
+}
+
 namespace tessara::mqtt {
 class MqttService;
 }
@@ -26,7 +30,6 @@ class MqttService;
 namespace tessara::gui {
 
 class MatrixPage;
-class MatrixRoll;
 class PortPanel;
 class SceneController;
 class SendProgress;
@@ -104,9 +107,9 @@ private:
     PortPanel* m_ports = nullptr;
     MatrixPage* m_matrix = nullptr;
     SceneController* m_scenes = nullptr;
+    app::Polling* m_polling = nullptr; // scene and matrix roll polling, the roll groups
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
-    MatrixRoll* m_roll = nullptr;
     TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
     mqtt::MqttService* m_mqtt = nullptr;
