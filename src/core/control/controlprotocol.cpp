@@ -458,6 +458,8 @@ void ControlProtocol::audit(const users::AuditRow& row)
 
 void ControlProtocol::run(QByteArrayView line, const Caller& caller, Reply reply, const QString& cause)
 {
+    // This request's row is written here; the window's log leaves its plan and settings alone.
+    const session::Session::RemoteRequest remote(m_session);
     ControlOutcome outcome = plan(line, caller.role);
     if (!cause.isEmpty())
         outcome.cause = cause;

@@ -19,6 +19,10 @@
 
 class QTimer;
 
+namespace tessara::users {
+class WindowAudit;
+}
+
 namespace tessara::app {
 class Polling;
 }
@@ -115,6 +119,8 @@ private:
     mqtt::MqttService* m_mqtt = nullptr;
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
+    // A member, not a child: it goes before the remote services whose log it writes to.
+    std::unique_ptr<users::WindowAudit> m_windowAudit;
 };
 
 } // namespace tessara::gui
