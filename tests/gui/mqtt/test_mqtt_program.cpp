@@ -112,6 +112,11 @@ void TestMqttProgram::commandReachesTheWireAndIsAnswered()
     QCOMPARE(rows.size(), std::size_t(1));
     QCOMPARE(rows[0].request, u"power off --wait"_s);
     QCOMPARE(rows[0].result, users::Result::Done);
+    users::AuditFilter window;
+    window.channel = users::Channel::Window;
+    // Not taken for one of the window's own (its last state, kept at exit, is).
+    for (const users::AuditRow& row : audit.rows(window))
+        QVERIFY2(row.ticket != rows[0].ticket && row.sent == 0, qPrintable(row.request));
 }
 
 QTEST_GUILESS_MAIN(TestMqttProgram)
