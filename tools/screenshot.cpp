@@ -3,11 +3,13 @@
 // would show it, and with --tab N the tab N of that window's first tab widget.
 // With --feed HEX the bus is opened on the virtual wall and the bytes sent there first, as the
 // action --cause TEXT names; --feed may come several times. The window's audit log is kept as
-// the program keeps it, so each fed action leaves its row; --administrator logs in first.
-// With --mqtt PORT the settings name the MQTT broker on that port of this machine (for the
-// walls window), and the picture waits until the window has heard the broker.
+// the program keeps it, so each fed action leaves its row; --administrator logs in first. With
+// --schedule FILE that file is the data directory's schedule.ics, and the ways in from outside
+// run (the schedule among them). With --mqtt PORT the settings name the MQTT broker on that
+// port of this machine (for the walls window), and the picture waits until the window has
+// heard the broker.
 // Usage: tessara-screenshot OUTPUT.png [--chinese] [--administrator] [--window NAME [--tab N]]
-//        [--feed HEX [--cause TEXT]]... [--mqtt PORT]
+//        [--feed HEX [--cause TEXT]]... [--schedule FILE] [--mqtt PORT]
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -49,6 +51,13 @@ int main(int argc, char* argv[])
     if (mqtt > 0 && mqtt + 1 < args.size())
         settings.write("[Mqtt]\r\nHost=127.0.0.1\r\nPort=" + args.at(mqtt + 1).toLatin1() + "\r\n");
     settings.close();
+    const qsizetype schedule = args.indexOf(QStringLiteral("--schedule"));
+    if (schedule > 0
+        && (schedule + 1 >= args.size()
+            || !QFile::copy(args.at(schedule + 1), dataDir.filePath(QStringLiteral("schedule.ics"))))) {
+        QTextStream(stderr) << "tessara-screenshot: cannot take the schedule\n";
+        return 1;
+    }
 
     tessara::session::Session session(dataDir.path());
     session.load();
@@ -58,6 +67,8 @@ int main(int argc, char* argv[])
     tessara::gui::TFormMain window(session);
     window.resize(tessara::gui::kDesignedWindowSize); // as on a screen with room, whatever this one is
     window.show();
+    if (schedule > 0)
+        window.startControl();
     // Each --feed HEX is one action (named by the --cause TEXT after it), a command per frame.
     for (qsizetype at = args.indexOf(QStringLiteral("--feed")); at > 0 && at + 1 < args.size();
          at = args.indexOf(QStringLiteral("--feed"), at + 2)) {

@@ -19,6 +19,7 @@
 #include "gui/mqtt/wallswindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
+#include "gui/schedule/schedulewindow.h"
 #include "gui/system/aboutbox.h"
 #include "gui/system/adminlogin.h"
 #include "gui/system/productselect.h"
@@ -163,6 +164,8 @@ void TFormMain::createWindows()
     auto* audit = new AuditWindow(m_session, this);
     audit->setCommandLines([monitor](quint64 ticket) { return monitor->showTicket(ticket); });
     opens(audit, {m_ui.itemAudit});
+    m_schedule = new ScheduleWindow(m_session, this);
+    opens(m_schedule, {m_ui.itemSchedule});
     opens(new WallsWindow(m_session, this), {m_ui.itemWalls});
 }
 
@@ -410,6 +413,7 @@ void TFormMain::startControl()
         m_ui.status[1]->setToolTip(message);
     };
     connect(services, &service::RemoteServices::problem, this, showProblem);
+    m_schedule->setScheduler(&services->scheduler());
     if (const QStringList problems = services->start(); !problems.isEmpty())
         showProblem(problems.join(QStringLiteral("; ")));
     m_mqtt = services->mqtt();

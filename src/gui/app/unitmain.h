@@ -36,6 +36,7 @@ namespace tessara::gui {
 class MatrixPage;
 class PortPanel;
 class SceneController;
+class ScheduleWindow;
 class SendProgress;
 class TFormTitlSet;
 class TModePreset;
@@ -115,6 +116,7 @@ private:
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
     TFormTitlSet* m_titleSet = nullptr;
+    ScheduleWindow* m_schedule = nullptr;
     QTimer* m_clock = nullptr;
     mqtt::MqttService* m_mqtt = nullptr;
     QSet<QString> m_reportedWrites;
