@@ -32,6 +32,7 @@ inline constexpr TextPair kNoBroker{"未设置 MQTT 服务器：请在设置文�
 // %1 HOST:PORT
 inline constexpr TextPair kConnecting{"正在连接 %1…", "Connecting to %1…"};
 inline constexpr TextPair kConnected{"已连接 %1：%2 面幕墙", "Connected to %1: %2 walls"};
+inline constexpr TextPair kConnectedOne{"已连接 %1：1 面幕墙", "Connected to %1: 1 wall"};
 // %2 the reason in the library's words
 inline constexpr TextPair kNotConnected{"未连接 %1：%2", "Not connected to %1: %2"};
 inline constexpr TextPair kChooseWall{

@@ -201,7 +201,8 @@ void WallsWindow::showStatus()
     if (m_brokerName.isEmpty())
         text = kNoBroker.text(language);
     else if (m_watcher && m_watcher->isConnected())
-        text = kConnected.text(language).arg(m_brokerName).arg(m_walls.size());
+        text = m_walls.size() == 1 ? kConnectedOne.text(language).arg(m_brokerName)
+                                   : kConnected.text(language).arg(m_brokerName).arg(m_walls.size());
     else if (!m_brokerError.isEmpty())
         text = kNotConnected.text(language).arg(m_brokerName, m_brokerError);
     else
