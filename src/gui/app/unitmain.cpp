@@ -16,6 +16,7 @@
 #include "gui/matrix/matrixrolling.h"
 #include "gui/matrix/outputmapping.h"
 #include "gui/matrix/virtualwallwindow.h"
+#include "gui/mqtt/wallswindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
 #include "gui/schedule/schedulewindow.h"
@@ -34,6 +35,7 @@
 
 #include "core/app/polling.h"
 #include "core/files/sources.h"
+#include "core/mqtt/mqttservice.h"
 #include "core/service/remoteservices.h"
 #include "core/system/titlelogo.h"
 #include "core/users/windowaudit.h"
@@ -185,6 +187,7 @@ void TFormMain::createWindows()
             return m_schedule;
         },
         {m_ui.itemSchedule});
+    opens([this] { return new WallsWindow(m_session, this); }, {m_ui.itemWalls});
 }
 
 // Menu items and buttons that open one window, built by the first of them used.
@@ -321,6 +324,17 @@ void TFormMain::showPolling()
     m_ui.pollingStatus->setToolTip(maintexts::kStopPolling.text(language));
 }
 
+void TFormMain::showMqtt()
+{
+    m_ui.mqttStatus->setVisible(m_mqtt != nullptr);
+    if (!m_mqtt)
+        return;
+    const TextPair& text = m_mqtt->isConnected() ? maintexts::kMqttConnected : maintexts::kMqttNotConnected;
+    m_ui.mqttStatus->setText(text.text(m_session.language()));
+    m_ui.mqttStatus->setAccessibleName(m_ui.mqttStatus->text());
+    m_ui.mqttStatus->setToolTip(m_mqtt->statusText());
+}
+
 void TFormMain::showRole()
 {
     m_ui.status[5]->setText(
@@ -380,6 +394,7 @@ void TFormMain::UpdateUnitMainUI()
     applyAccessRules();
     showRole();
     showPolling();
+    showMqtt();
 }
 
 // ---- Wall grid ----
@@ -440,6 +455,10 @@ void TFormMain::startControl()
         m_schedule->setScheduler(m_scheduler);
     if (const QStringList problems = services->start(); !problems.isEmpty())
         showProblem(problems.join(QStringLiteral("; ")));
+    m_mqtt = services->mqtt();
+    if (m_mqtt)
+        connect(m_mqtt, &mqtt::MqttService::connectionChanged, this, &TFormMain::showMqtt);
+    showMqtt();
 }
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)

@@ -34,6 +34,10 @@ namespace tessara::app {
 class Polling;
 }
 
+namespace tessara::mqtt {
+class MqttService;
+}
+
 namespace tessara::gui {
 
 class MatrixPage;
@@ -89,6 +93,8 @@ private:
     void loadLogo(bool reportMissing);
     void showRole();
     void showPolling();
+    // The MQTT bridge's connection, in the status bar; hidden while the program is on no broker.
+    void showMqtt();
     void applyAccessRules();
 
     // Language
@@ -126,6 +132,7 @@ private:
     schedule::Scheduler* m_scheduler = nullptr; // once the ways in from outside run
     QTimer* m_clock = nullptr;
     std::vector<std::function<void()>> m_openers; // one for each window a control opens
+    mqtt::MqttService* m_mqtt = nullptr;
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
     // A member, not a child: it goes before the remote services whose log it writes to.
