@@ -32,8 +32,8 @@ struct MonitorEntry {
     qint64 atMs = 0; // ms since the epoch
     link::PortRole port = link::PortRole::Bus;
     link::Bytes bytes;
-    QString meaning;
-    QString cause;
+    Bilingual meaning;
+    Cause cause;
     std::optional<link::NotSent> notSent;
 };
 
@@ -41,9 +41,10 @@ struct MonitorEntry {
 QString portLabel(link::PortRole port);
 // "sent", or why not: "not sent: stopped" ...
 QString fateText(const std::optional<link::NotSent>& notSent);
-// What the bytes mean, each command "name: meaning", several joined by "; ".
-QString meaningOf(link::PortRole port, const link::Bytes& bytes, std::span<const int> preferredModels = {});
-// One line: local time with ms, port, hex, meaning, cause and fate, separated by tabs.
+// What the bytes mean, each command "name: meaning", several joined by "; ", in both languages.
+Bilingual meaningOf(link::PortRole port, const link::Bytes& bytes, std::span<const int> preferredModels = {});
+// One line: local time with ms, port, hex, meaning, cause and fate, separated by tabs; in English,
+// whatever the language shown, so that logs read alike.
 QString monitorLine(const MonitorEntry& entry);
 // The lines of the entries, one per line, each ended by a line break.
 QString monitorText(const std::vector<MonitorEntry>& entries);
@@ -86,7 +87,7 @@ private:
     void decodeThenAdd(MonitorEntry entry);
     void decodeLoop();
     void commandDone(quint64 ticket, const link::CommandDone& done);
-    void closedWhenPlanned(const std::vector<link::PlanStep>& commands, const QString& cause);
+    void closedWhenPlanned(const std::vector<link::PlanStep>& commands, const Cause& cause);
     void flush();
     void writeLog(const QString& lines);
     void logFailed(const QString& reason);
@@ -95,7 +96,7 @@ private:
     int m_capacity;
     std::deque<MonitorEntry> m_entries;
     quint64 m_added = 0;
-    std::map<quint64, QString> m_causes; // of the plans not finished yet
+    std::map<quint64, Cause> m_causes; // of the plans not finished yet
     QString m_pendingLog;
     QTimer m_batch;
     QFile m_log;

@@ -1,5 +1,7 @@
 #include "gui/matrix/matrixroll.h"
 
+#include "gui/matrix/rolltexts.h"
+
 namespace tessara::gui {
 
 namespace {
@@ -43,7 +45,7 @@ quint64 MatrixRoll::TimerMatrixRollTimer()
     const files::WallScene& wall = m_session.wall();
     matrix::planRollRound(
         m_groups[static_cast<std::size_t>(g)], m_session.matrixContext(), wall.rows * wall.columns, plan);
-    m_lastTicket = m_session.submit(plan.take(), QStringLiteral("Roll polling group %1").arg(g + 1));
+    m_lastTicket = m_session.submit(plan.take(), rolltexts::kCauseGroup.both().arg(g + 1));
     return m_lastTicket;
 }
 

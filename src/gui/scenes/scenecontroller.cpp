@@ -12,6 +12,14 @@
 #include <QDebug>
 #include <QWidget>
 
+namespace {
+using tessara::gui::TextPair;
+// What caused the scene commands, as the command monitor lists them; %1 is the scene.
+constexpr TextPair kCauseRecall{"场景 %1 调入", "Scene %1 recall"};
+constexpr TextPair kCauseStore{"场景 %1 保存", "Scene %1 store"};
+constexpr TextPair kCausePolling{"场景轮询：场景 %1 调入", "Scene polling: scene %1 recall"};
+} // namespace
+
 namespace tessara::gui {
 
 namespace {
@@ -61,17 +69,18 @@ void SceneController::loadScene(int v)
     m_session.store(files::Setting::MatrixDelayTime, m_session.matrixSettings().delayIndex);
 }
 
-quint64 SceneController::recallScene(int v, scenes::DelayIndex delay, const QString& cause)
+quint64 SceneController::recallScene(int v, scenes::DelayIndex delay, std::optional<session::Cause> cause)
 {
     Q_EMIT sceneSelected(v);
-    return m_session.submit(scenes::recallLiveScene(m_session, v, delay), cause.arg(v + 1));
+    return m_session.submit(
+        scenes::recallLiveScene(m_session, v, delay), cause.value_or(kCauseRecall.both()).arg(v + 1));
 }
 
 void SceneController::saveScene(int v)
 {
     link::PlanBuilder plan = m_session.newPlan();
     scenes::sendSceneStore(plan, v, m_session.selectionRegion());
-    m_session.submit(plan.take(), QStringLiteral("Scene %1 store").arg(v + 1));
+    m_session.submit(plan.take(), kCauseStore.both().arg(v + 1));
     saveAs(v + 1, scenes::DelayIndex::Carry);
 }
 
@@ -101,9 +110,8 @@ void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::millisec
 {
     m_poll = std::move(poll);
     m_session.setScenePollingRunning(true);
-    m_polling->start(interval, [this] {
-        return recallScene(m_poll->next(), scenes::DelayIndex::Keep, QStringLiteral("Scene polling: scene %1 recall"));
-    });
+    m_polling->start(
+        interval, [this] { return recallScene(m_poll->next(), scenes::DelayIndex::Keep, kCausePolling.both()); });
     Q_EMIT pollingChanged(true);
 }
 

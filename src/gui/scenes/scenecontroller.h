@@ -54,8 +54,8 @@ Q_SIGNALS:
     void pollingChanged(bool running);
 
 private:
-    // cause names the scene with %1.
-    quint64 recallScene(int v, scenes::DelayIndex delay, const QString& cause = QStringLiteral("Scene %1 recall"));
+    // cause names the scene with %1; none: "Scene %1 recall".
+    quint64 recallScene(int v, scenes::DelayIndex delay, std::optional<session::Cause> cause = std::nullopt);
     void saveAs(int n, scenes::DelayIndex delay);
 
     session::Session& m_session;

@@ -301,14 +301,14 @@ void TSoft_Configre::Button10Click()
             this, commontexts::kWarning.text(language), softconfigtexts::kTimeConflict.text(language));
         return;
     }
-    m_session.submit(plan.take(), QStringLiteral("Box power clock"));
+    m_session.submit(plan.take(), softconfigtexts::kCausePowerClock.both());
 }
 
 void TSoft_Configre::Button_Time_UpdateClick()
 {
     link::PlanBuilder plan = m_session.newPlan();
     system::sendClock(plan, m_session.wall().rows, m_session.wall().columns, m_clock());
-    m_session.submit(plan.take(), QStringLiteral("Box clock"));
+    m_session.submit(plan.take(), softconfigtexts::kCauseClock.both());
 }
 
 void TSoft_Configre::Button3Click()

@@ -5,14 +5,125 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QShowEvent>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QStylePainter>
+
+#include <map>
 
 namespace tessara::gui {
+
+namespace {
+
+// The tooltip a shortened text put on its control: taken away when the text fits again, and
+// never put over a tooltip of the control's own.
+const char* const kElidedTip = "tessaraElidedTip";
+
+void showWholeTextInTip(QWidget& control, const QString& text, bool shortened)
+{
+    const bool ours = control.property(kElidedTip).toBool();
+    if (shortened && (ours || control.toolTip().isEmpty())) {
+        control.setToolTip(text);
+        control.setProperty(kElidedTip, true);
+    } else if (!shortened && ours) {
+        control.setToolTip(QString());
+        control.setProperty(kElidedTip, false);
+    }
+}
+
+// A label of one line of plain text, drawn without a frame: what can be shortened safely.
+bool isPlainLine(const QLabel& label)
+{
+    return !label.wordWrap() && label.frameShape() == QFrame::NoFrame && label.pixmap().isNull()
+        && !label.text().contains(QLatin1Char('\n')) && !Qt::mightBeRichText(label.text());
+}
+
+// Draws a label's text shortened to its room when it needs more; false when it fits (the label
+// draws itself).
+bool paintShortenedLabel(QLabel& label)
+{
+    const QString text = label.text();
+    if (text.isEmpty() || !isPlainLine(label))
+        return false;
+    const int mnemonic = label.buddy() ? Qt::TextShowMnemonic : 0;
+    const QRect room = label.contentsRect().marginsRemoved(QMargins(label.margin(), 0, label.margin(), 0));
+    const QFontMetrics metrics(label.font());
+    const bool shortened = metrics.size(mnemonic, text).width() > room.width();
+    showWholeTextInTip(label, mnemonic ? QString(text).remove(QLatin1Char('&')) : text, shortened);
+    if (!shortened)
+        return false;
+    QPainter painter(&label);
+    const auto align = QStyle::visualAlignment(label.layoutDirection(), label.alignment());
+    label.style()->drawItemText(&painter, room, int(align) | mnemonic, label.palette(), label.isEnabled(),
+        metrics.elidedText(text, Qt::ElideRight, room.width(), mnemonic), label.foregroundRole());
+    return true;
+}
+
+// A choice whose current text needs more room than its field: drawn as the choice draws itself,
+// with the text shortened.
+bool paintShortenedChoice(QComboBox& box)
+{
+    if (box.isEditable() || box.currentText().isEmpty())
+        return false;
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.frame = box.hasFrame();
+    option.currentIcon = box.itemIcon(box.currentIndex());
+    option.iconSize = box.iconSize();
+    option.subControls = QStyle::SC_All;
+    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    const QFontMetrics metrics(box.font());
+    const int room = field.width() - (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4) - 2;
+    const bool shortened = metrics.horizontalAdvance(box.currentText()) > room;
+    showWholeTextInTip(box, box.currentText(), shortened);
+    if (!shortened)
+        return false;
+    option.currentText = metrics.elidedText(box.currentText(), Qt::ElideRight, room);
+    QStylePainter painter(&box);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    return true;
+}
+
+// Watches the paints of a window's labels and choices and shortens what does not fit.
+class TextShortener : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (auto* label = qobject_cast<QLabel*>(watched))
+            return paintShortenedLabel(*label);
+        if (auto* box = qobject_cast<QComboBox*>(watched))
+            return paintShortenedChoice(*box);
+        return false;
+    }
+};
+
+// The least width a layout gives the widget, shown or hidden: its own least width, else what its
+// text needs as its size policy reads it.
+int leastWidth(const QWidget& widget)
+{
+    if (widget.minimumWidth() > 0)
+        return widget.minimumWidth();
+    const QSizePolicy::Policy policy = widget.sizePolicy().horizontalPolicy();
+    if (policy == QSizePolicy::Ignored)
+        return 0;
+    const int least = widget.minimumSizeHint().width();
+    return (policy & QSizePolicy::ShrinkFlag) ? least : std::max(least, widget.sizeHint().width());
+}
+
+} // namespace
 
 void centreOnParent(QWidget& window)
 {
@@ -61,10 +172,11 @@ SessionDialog::SessionDialog(session::Session& session, QWidget* parent, Qt::Win
 
 void SessionDialog::fitCaption()
 {
+    m_captionNeeded = std::max(m_captionNeeded, captionWidth(*this));
     QLayout* top = layout();
     if (top == nullptr)
         return;
-    const int needed = captionWidth(*this) - top->contentsMargins().left() - top->contentsMargins().right();
+    const int needed = m_captionNeeded - top->contentsMargins().left() - top->contentsMargins().right();
     if (m_captionRoom != nullptr) {
         m_captionRoom->changeSize(needed, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
         top->invalidate();
@@ -72,9 +184,41 @@ void SessionDialog::fitCaption()
         m_captionRoom = reserveWidth(*top, needed);
     }
     if (m_captionRoom == nullptr) // a row of controls: the window's least width instead
-        setMinimumWidth(captionWidth(*this));
-    if (width() < captionWidth(*this))
-        resize(captionWidth(*this), height());
+        setMinimumWidth(m_captionNeeded);
+    if (width() < m_captionNeeded)
+        resize(m_captionNeeded, height());
+}
+
+void SessionDialog::fitBothLanguages()
+{
+    const int shown = m_session.language();
+    const QList<QLabel*> labels = findChildren<QLabel*>();
+    std::map<QLabel*, int> widths;
+    QSize needed = size();
+    for (const int language : {int(shown == Chinese ? English : Chinese), shown}) {
+        applyLanguage(language);
+        fitCaption();
+        if (layout() != nullptr)
+            layout()->activate();
+        needed = needed.expandedTo(sizeHint()).expandedTo(minimumSizeHint());
+        for (QLabel* label : labels)
+            widths[label] = std::max(widths[label], leastWidth(*label));
+    }
+    auto* shortener = new TextShortener(this);
+    for (QLabel* label : labels) {
+        // A label the window sized itself keeps its size; one of the main window's (none here) too.
+        if (label->window() != this || label->minimumWidth() > 0 || label->maximumWidth() < QWIDGETSIZE_MAX)
+            continue;
+        label->setMinimumWidth(std::max(widths[label], 1)); // 0 would mean "as wide as the text"
+        label->installEventFilter(shortener);
+    }
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        if (box->window() == this)
+            box->installEventFilter(shortener);
+    }
+    if (maximumSize() == minimumSize()) // a window of a fixed size sizes itself
+        return;
+    resize(needed.boundedTo(maximumSize()));
 }
 
 // A spontaneous show is the window system's (a window restored from the task bar): the
@@ -82,6 +226,8 @@ void SessionDialog::fitCaption()
 void SessionDialog::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
+        if (!m_placed)
+            fitBothLanguages();
         applyLanguage(m_session.language());
         fitCaption();
         FormShow();

@@ -4,6 +4,11 @@
 // texts in the session's language each time it is shown and at once when the language
 // changes while it is open, and opens centred on its parent the first time. It is never
 // narrower than its caption needs in the title bar.
+//
+// A window keeps its size when a text changes, so that nothing moves under the pointer: it
+// opens as large as its texts need in either language, and a label whose text later needs
+// more room than it has (a long name, a path) is drawn shortened with "…", its whole text in
+// its tooltip, instead of widening the window.
 
 #include "core/session/session.h"
 
@@ -41,10 +46,14 @@ protected:
     session::Session& m_session;
 
 private:
-    // Keeps the layout at least as wide as the caption.
+    // Keeps the layout at least as wide as the caption in either language.
     void fitCaption();
+    // Before the first show: the size the texts need in both languages, and the labels held at
+    // their widths in both, so that neither a change of language nor a longer text moves them.
+    void fitBothLanguages();
 
     bool m_placed = false;
+    int m_captionNeeded = 0; // the wider caption of the two languages
     QSpacerItem* m_captionRoom = nullptr;
 };
 
