@@ -3,11 +3,13 @@
 #include "gui/widgets/accessibility.h"
 #include "gui/widgets/texttable.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <QSpacerItem>
 #include <QStyle>
 #include <QStylePainter>
+#include <QTabWidget>
 
 #include <map>
 
@@ -123,6 +126,15 @@ int leastWidth(const QWidget& widget)
     return (policy & QSizePolicy::ShrinkFlag) ? least : std::max(least, widget.sizeHint().width());
 }
 
+// Holds the widget at least this large, in each direction the window left free.
+void holdAtLeast(QWidget& widget, const QSize& least)
+{
+    if (widget.minimumWidth() == 0 && widget.maximumWidth() == QWIDGETSIZE_MAX)
+        widget.setMinimumWidth(least.width());
+    if (widget.minimumHeight() == 0 && widget.maximumHeight() == QWIDGETSIZE_MAX)
+        widget.setMinimumHeight(least.height());
+}
+
 } // namespace
 
 void centreOnParent(QWidget& window)
@@ -191,34 +203,67 @@ void SessionDialog::fitCaption()
 
 void SessionDialog::fitBothLanguages()
 {
-    const int shown = m_session.language();
-    const QList<QLabel*> labels = findChildren<QLabel*>();
-    std::map<QLabel*, int> widths;
+    struct Room {
+        QSize wanted;  // the larger size hint of the two languages
+        int least = 0; // the larger least width
+        bool text = false;
+    };
+    std::map<QWidget*, Room> rooms;
+    const auto textControls = [this] {
+        QList<QWidget*> controls;
+        for (QWidget* widget : findChildren<QWidget*>()) {
+            if (widget->window() == this
+                && (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)
+                    || qobject_cast<QGroupBox*>(widget) || qobject_cast<QComboBox*>(widget)
+                    || qobject_cast<QTabWidget*>(widget)))
+                controls << widget;
+        }
+        return controls;
+    }();
     QSize needed = size();
+    const int shown = m_session.language();
     for (const int language : {int(shown == Chinese ? English : Chinese), shown}) {
         applyLanguage(language);
         fitCaption();
         if (layout() != nullptr)
             layout()->activate();
-        needed = needed.expandedTo(sizeHint()).expandedTo(minimumSizeHint());
-        for (QLabel* label : labels)
-            widths[label] = std::max(widths[label], leastWidth(*label));
+        needed = needed.expandedTo(sizeHint());
+        for (QWidget* control : textControls) {
+            Room& room = rooms[control];
+            const auto* label = qobject_cast<QLabel*>(control);
+            room = {room.wanted.expandedTo(control->sizeHint()), std::max(room.least, leastWidth(*control)),
+                room.text || (label && !label->text().isEmpty())};
+        }
     }
+    // A window whose layout sets its size to what its controls want (it grows when a part of it
+    // is shown) holds its labels at the widths they wanted.
+    const bool followsTheControls = layout() != nullptr && layout()->sizeConstraint() == QLayout::SetFixedSize;
     auto* shortener = new TextShortener(this);
-    for (QLabel* label : labels) {
-        // A label the window sized itself keeps its size; one of the main window's (none here) too.
-        if (label->window() != this || label->minimumWidth() > 0 || label->maximumWidth() < QWIDGETSIZE_MAX)
-            continue;
-        label->setMinimumWidth(std::max(widths[label], 1)); // 0 would mean "as wide as the text"
-        label->installEventFilter(shortener);
+    for (QWidget* control : textControls) {
+        const Room& room = rooms[control];
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            label->installEventFilter(shortener);
+            if (label->wordWrap())
+                continue;
+            // Narrower than a longer text wants: it is shortened instead. Not 0, which would
+            // mean "as wide as the text".
+            holdAtLeast(*label, QSize(std::max(room.least, 1), room.wanted.height()));
+            if (followsTheControls && room.text && label->maximumWidth() == QWIDGETSIZE_MAX)
+                label->setMaximumWidth(std::max(room.wanted.width(), label->minimumWidth()));
+        } else {
+            holdAtLeast(*control, room.wanted);
+            if (qobject_cast<QComboBox*>(control))
+                control->installEventFilter(shortener);
+        }
     }
-    for (QComboBox* box : findChildren<QComboBox*>()) {
-        if (box->window() == this)
-            box->installEventFilter(shortener);
+    // The held controls' layouts settle now, so that the window opens at its size (and centred).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (layout() != nullptr) {
+        layout()->invalidate();
+        layout()->activate();
     }
-    if (maximumSize() == minimumSize()) // a window of a fixed size sizes itself
-        return;
-    resize(needed.boundedTo(maximumSize()));
+    if (maximumSize() != minimumSize()) // a window of a fixed size sizes itself
+        resize(needed.boundedTo(maximumSize()));
 }
 
 // A spontaneous show is the window system's (a window restored from the task bar): the

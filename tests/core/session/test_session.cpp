@@ -381,7 +381,7 @@ void TestSession::sentWallTakesOnlyCommandsThatWentOut()
     QCOMPARE(bus.read(int(off.size())).size(), qsizetype(off.size()));
     if (stopAfterFirst)
         session.runner().stop();
-    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QTRY_VERIFY(!session.sentWall().panel(0, 0).on);
     QCOMPARE(session.sentWall().panel(0, 0).frozen, !stopAfterFirst);
 }
