@@ -257,17 +257,17 @@ void TSoft_Configre::nameControls(int language)
 }
 
 // The control's own name, and for a radio group the item's: "Screen saver On".
-QString TSoft_Configre::causeOf(const system::FunctionCommand& command, int item) const
+session::Cause TSoft_Configre::causeOf(const system::FunctionCommand& command, int item) const
 {
     auto* control = findChild<QWidget*>(QString::fromLatin1(command.control.data(), qsizetype(command.control.size())));
-    QString name;
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        name = buttonName(*button);
-    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+    const QWidget* named = control;
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
         const QList<QAbstractButton*> items = group->findChildren<QAbstractButton*>();
-        name = item >= 0 && item < items.size() ? buttonName(*items[item]) : group->title();
+        if (item >= 0 && item < items.size())
+            named = items[item];
     }
-    return name.isEmpty() ? QStringLiteral("Function setting") : name;
+    const session::Cause cause = named ? nameInBoth(*named) : session::Cause();
+    return cause.english.isEmpty() ? softconfigtexts::kCauseFunction.both() : cause;
 }
 
 void TSoft_Configre::sendFunction(const system::FunctionCommand& command, int item)

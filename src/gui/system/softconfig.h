@@ -40,7 +40,7 @@ private:
     void FormShow() override;
     void nameControls(int language);
 
-    [[nodiscard]] QString causeOf(const system::FunctionCommand& command, int item) const;
+    [[nodiscard]] session::Cause causeOf(const system::FunctionCommand& command, int item) const;
     void sendFunction(const system::FunctionCommand& command, int item);
     void radioGroupClick(const system::FunctionCommand& command, int item);
     void Button10Click();

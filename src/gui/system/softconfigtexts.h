@@ -119,5 +119,6 @@ inline constexpr TextPair kNoListedRate{
 // What caused the commands, as the command monitor lists them.
 inline constexpr TextPair kCausePowerClock{"拼接盒定时开关机", "Box power clock"};
 inline constexpr TextPair kCauseClock{"拼接盒时钟", "Box clock"};
+inline constexpr TextPair kCauseFunction{"功能设置", "Function setting"};
 
 } // namespace tessara::gui::softconfigtexts

@@ -174,12 +174,32 @@ SessionDialog::SessionDialog(session::Session& session, QWidget* parent, Qt::Win
 {
     installAccessibility();
     connect(&m_session, &session::Session::languageChanged, this, [this](int language) {
-        if (isVisible()) {
-            applyLanguage(language);
-            fitCaption();
-            nameControlParts(*this, language);
-        }
+        if (isVisible())
+            applyAll(language);
     });
+}
+
+void SessionDialog::applyAll(int language)
+{
+    applyLanguage(language);
+    fitCaption();
+    nameControlParts(*this, language);
+    rememberNames(language);
+}
+
+void SessionDialog::rememberNames(int language)
+{
+    const std::size_t slot = language == Chinese ? 0 : 1;
+    for (const QWidget* control : findChildren<QWidget*>())
+        m_names[control][slot] = control->accessibleName();
+}
+
+session::Cause SessionDialog::nameInBoth(const QWidget& control) const
+{
+    const auto found = m_names.find(&control);
+    if (found == m_names.end() || found->second[0].isEmpty() || found->second[1].isEmpty())
+        return control.accessibleName();
+    return {found->second[0], found->second[1]};
 }
 
 void SessionDialog::fitCaption()
@@ -223,8 +243,7 @@ void SessionDialog::fitBothLanguages()
     QSize needed = size();
     const int shown = m_session.language();
     for (const int language : {int(shown == Chinese ? English : Chinese), shown}) {
-        applyLanguage(language);
-        fitCaption();
+        applyAll(language);
         if (layout() != nullptr)
             layout()->activate();
         needed = needed.expandedTo(sizeHint());
@@ -273,10 +292,12 @@ void SessionDialog::showEvent(QShowEvent* event)
     if (!event->spontaneous()) {
         if (!m_placed)
             fitBothLanguages();
-        applyLanguage(m_session.language());
+        const int language = m_session.language();
+        applyLanguage(language);
         fitCaption();
         FormShow();
-        nameControlParts(*this, m_session.language());
+        nameControlParts(*this, language);
+        rememberNames(language);
         if (!m_placed) {
             m_placed = true;
             centreOnParent(*this);

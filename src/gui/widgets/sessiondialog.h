@@ -14,6 +14,9 @@
 
 #include <QDialog>
 
+#include <array>
+#include <map>
+
 class QLayout;
 class QSpacerItem;
 
@@ -43,6 +46,10 @@ protected:
 
     void showEvent(QShowEvent* event) override;
 
+    // The control's accessible name in both languages, as applyLanguage() last gave it in each
+    // (both are applied before the first show): for a cause named after the control clicked.
+    [[nodiscard]] session::Cause nameInBoth(const QWidget& control) const;
+
     session::Session& m_session;
 
 private:
@@ -51,10 +58,14 @@ private:
     // Before the first show: the size the texts need in both languages, and the labels held at
     // their widths in both, so that neither a change of language nor a longer text moves them.
     void fitBothLanguages();
+    // Texts, caption room and the names of the controls, in this language.
+    void applyAll(int language);
+    void rememberNames(int language);
 
     bool m_placed = false;
     int m_captionNeeded = 0; // the wider caption of the two languages
     QSpacerItem* m_captionRoom = nullptr;
+    std::map<const QWidget*, std::array<QString, 2>> m_names; // by language
 };
 
 } // namespace tessara::gui
