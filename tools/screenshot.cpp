@@ -2,8 +2,11 @@
 // with --window NAME one of its windows (found by objectName) instead, shown as its button
 // would show it, and with --tab N the tab N of that window's first tab widget.
 // With --feed HEX the bus is opened on the virtual wall and the bytes sent there first, as the
-// action --cause TEXT names; --feed may come several times.
-// Usage: tessara-screenshot OUTPUT.png [--chinese] [--window NAME [--tab N]] [--feed HEX [--cause TEXT]]...
+// action --cause TEXT names (--cause-zh TEXT in Chinese); --feed may come several times.
+// With --user NAME that user exists (an administrator with a random password), as once users
+// have been added.
+// Usage: tessara-screenshot OUTPUT.png [--chinese] [--user NAME] [--window NAME [--tab N]]
+//        [--feed HEX [--cause TEXT [--cause-zh TEXT]]]...
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -12,6 +15,7 @@
 #include "gui/app/unitmain.h"
 
 #include "core/files/datadir.h"
+#include "core/users/userstore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QUuid>
 
 int main(int argc, char* argv[])
 {
@@ -39,6 +44,19 @@ int main(int argc, char* argv[])
     settings.write(args.contains(QStringLiteral("--chinese")) ? "0" : "1");
     settings.write("\r\n");
     settings.close();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--user")); at > 0 && at + 1 < args.size()) {
+        const tessara::files::DataDir data(dataDir.path());
+        tessara::files::Settings stored(data.settingsFile());
+        stored.load();
+        tessara::users::UserStore users(data, stored);
+        QString problem;
+        // Never logged in with: a password nobody knows.
+        const QString password = QUuid::createUuid().toString(QUuid::Id128);
+        if (!users.accounts().addUser(args.at(at + 1), tessara::users::Role::Administrator, password, &problem)) {
+            QTextStream(stderr) << "tessara-screenshot: cannot add the user: " << problem << "\n";
+            return 1;
+        }
+    }
 
     tessara::session::Session session(dataDir.path());
     session.load();
@@ -62,7 +80,9 @@ int main(int argc, char* argv[])
         for (tessara::link::Decoded& frame : tessara::link::decodeBus(*bytes))
             plan.steps.emplace_back(tessara::link::PortRole::Bus, std::move(frame.bytes));
         const bool named = at + 3 < args.size() && args.at(at + 2) == QStringLiteral("--cause");
-        session.submit(std::move(plan), named ? args.at(at + 3) : QString());
+        const bool namedInChinese = named && at + 5 < args.size() && args.at(at + 4) == QStringLiteral("--cause-zh");
+        const QString english = named ? args.at(at + 3) : QString();
+        session.submit(std::move(plan), tessara::session::Cause(namedInChinese ? args.at(at + 5) : english, english));
     }
     QWidget* shot = &window;
     if (const qsizetype at = args.indexOf(QStringLiteral("--window")); at > 0 && at + 1 < args.size()) {
