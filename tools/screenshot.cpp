@@ -2,11 +2,12 @@
 // with --window NAME one of its windows (found by objectName) instead, shown as its button
 // would show it, and with --tab N the tab N of that window's first tab widget.
 // With --feed HEX the bus is opened on the virtual wall and the bytes sent there first, as the
-// action --cause TEXT names (--cause-zh TEXT in Chinese); --feed may come several times.
-// With --user NAME that user exists (an administrator with a random password), as once users
-// have been added.
-// Usage: tessara-screenshot OUTPUT.png [--chinese] [--user NAME] [--window NAME [--tab N]]
-//        [--feed HEX [--cause TEXT [--cause-zh TEXT]]]...
+// action --cause TEXT names (--cause-zh TEXT in Chinese); --feed may come several times. The
+// window's audit log is kept as the program keeps it, so each fed action leaves its row;
+// --administrator logs in first. With --user NAME that user exists (an administrator with a
+// random password), as once users have been added.
+// Usage: tessara-screenshot OUTPUT.png [--chinese] [--administrator] [--user NAME]
+//        [--window NAME [--tab N]] [--feed HEX [--cause TEXT [--cause-zh TEXT]]]...
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -16,8 +17,10 @@
 
 #include "core/files/datadir.h"
 #include "core/users/userstore.h"
+#include "core/users/windowaudit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -60,6 +63,9 @@ int main(int argc, char* argv[])
 
     tessara::session::Session session(dataDir.path());
     session.load();
+    tessara::users::UserStore store(tessara::files::DataDir(dataDir.path()), session.settings());
+    tessara::users::WindowAudit audit(session, store.audit());
+    session.setAdministrator(args.contains(QStringLiteral("--administrator")));
     tessara::gui::TFormMain window(session);
     window.resize(tessara::gui::kDesignedWindowSize); // as on a screen with room, whatever this one is
     window.show();
@@ -68,9 +74,11 @@ int main(int argc, char* argv[])
          at = args.indexOf(QStringLiteral("--feed"), at + 2)) {
         const auto& bus = session.port(tessara::link::PortRole::Bus);
         for (const auto& entry : session.portTable().entries()) {
-            if (entry.device == tessara::link::kVirtualDevice)
+            if (entry.device == tessara::link::kVirtualDevice && !bus.isVirtual())
                 session.openPort(tessara::link::PortRole::Bus, entry.comNumber, 9600);
         }
+        while (session.isOpening(tessara::link::PortRole::Bus)) // a port opens on a thread of its own
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const auto bytes = tessara::link::parseHex(args.at(at + 1).toStdString());
         if (!bus.isVirtual() || !bytes) {
             QTextStream(stderr) << "tessara-screenshot: cannot feed the virtual wall\n";
@@ -84,6 +92,12 @@ int main(int argc, char* argv[])
         const QString english = named ? args.at(at + 3) : QString();
         session.submit(std::move(plan), tessara::session::Cause(namedInChinese ? args.at(at + 5) : english, english));
     }
+    // What was fed has gone out and been told (the monitor's lines, the audit rows) before the
+    // window opens.
+    QElapsedTimer waited;
+    waited.start();
+    while ((session.runner().isBusy() || waited.elapsed() < 200) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QWidget* shot = &window;
     if (const qsizetype at = args.indexOf(QStringLiteral("--window")); at > 0 && at + 1 < args.size()) {
         shot = window.findChild<QWidget*>(args.at(at + 1));

@@ -1,6 +1,7 @@
 #include "core/session/session.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessara::session {
 
@@ -186,6 +187,18 @@ void Session::setPowerTimer(const PowerTimer& timer)
     Q_EMIT powerTimerChanged(timer.enabled);
 }
 
+void Session::setRollPollingRunning(bool running)
+{
+    if (std::exchange(m_rollPollingRunning, running) != running)
+        Q_EMIT pollingChanged();
+}
+
+void Session::setScenePollingRunning(bool running)
+{
+    if (std::exchange(m_scenePollingRunning, running) != running)
+        Q_EMIT pollingChanged();
+}
+
 void Session::setSignalType(int entry)
 {
     m_signalType = entry;
@@ -209,10 +222,16 @@ quint64 Session::submit(link::Plan plan, const Cause& cause)
         mark(cells, link::NotSent::PortClosed);
     if (!plan.closedWhenPlanned.empty())
         Q_EMIT notSentChanged();
-    if (!plan.closedCommands.empty())
-        Q_EMIT closedWhenPlanned(plan.closedCommands, cause);
-    if (plan.empty())
+    const std::vector<link::PlanStep> closed = std::move(plan.closedCommands);
+    const bool windowsOwn = !servesRemoteRequest();
+    if (plan.empty()) {
+        if (!closed.empty()) {
+            Q_EMIT closedWhenPlanned(closed, cause, 0);
+            if (windowsOwn)
+                Q_EMIT windowPlanSubmitted(0, int(closed.size()), cause.english);
+        }
         return 0;
+    }
     MarksOfPlan marks{{}, plan.closedWhenPlanned};
     for (const link::PlanStep& step : plan.steps) {
         if (!step.shows.empty())
@@ -223,8 +242,12 @@ quint64 Session::submit(link::Plan plan, const Cause& cause)
     const quint64 ticket = m_runner.submit(std::move(plan));
     if (!marks.shown.empty() || !marks.closedWhenPlanned.empty())
         m_marksOfPlan[ticket] = std::move(marks);
+    if (!closed.empty())
+        Q_EMIT closedWhenPlanned(closed, cause, ticket);
     Q_EMIT causeSubmitted(ticket, cause);
     Q_EMIT submitted(ticket, commands, pauseMs, cause.english);
+    if (windowsOwn)
+        Q_EMIT windowPlanSubmitted(ticket, int(closed.size()), cause.english);
     return ticket;
 }
 

@@ -83,6 +83,25 @@ public:
     // shown as it is. An empty plan is not queued: 0.
     quint64 submit(link::Plan plan, const Cause& cause);
 
+    // Marks the span in which a way in from outside serves one request: the plans it submits
+    // and the settings it writes meanwhile are its own to put in the audit log, so that they
+    // are not taken for the window's.
+    class RemoteRequest {
+    public:
+        explicit RemoteRequest(Session& session)
+            : m_session(session)
+        {
+            ++m_session.m_remoteRequests;
+        }
+        ~RemoteRequest() { --m_session.m_remoteRequests; }
+        RemoteRequest(const RemoteRequest&) = delete;
+        RemoteRequest& operator=(const RemoteRequest&) = delete;
+
+    private:
+        Session& m_session;
+    };
+    [[nodiscard]] bool servesRemoteRequest() const { return m_remoteRequests > 0; }
+
     // The wall as the program believes it to be, with the matrix part of the last scene.
     [[nodiscard]] const files::SceneSlot& live() const { return m_live; }
     [[nodiscard]] const files::WallScene& wall() const { return m_live.scene; }
@@ -149,14 +168,19 @@ public:
         m_currentScene = n;
         Q_EMIT currentSceneChanged(n);
     }
+    // Scene roll polling and matrix roll polling exclude each other; app::Polling runs them and
+    // sets these (pollingChanged).
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
-    void setRollPollingRunning(bool running) { m_rollPollingRunning = running; }
-    // Scene roll polling and matrix roll polling exclude each other.
+    void setRollPollingRunning(bool running);
     [[nodiscard]] bool scenePollingRunning() const { return m_scenePollingRunning; }
-    void setScenePollingRunning(bool running) { m_scenePollingRunning = running; }
+    void setScenePollingRunning(bool running);
 
     [[nodiscard]] bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
+    // The user logged in at the window by name and password; empty while nobody is (the desktop
+    // user then answers for what the window does).
+    [[nodiscard]] const QString& windowUser() const { return m_windowUser; }
+    void setWindowUser(const QString& name) { m_windowUser = name; }
     [[nodiscard]] int language() const { return m_language; }
     // Stores the language and announces it (languageChanged); any value but Chinese is English.
     void setLanguage(int language);
@@ -173,6 +197,8 @@ Q_SIGNALS:
     // The current scene (1 ... 16) was set.
     void currentSceneChanged(int n);
     void powerTimerChanged(bool enabled);
+    // Scene roll polling or matrix roll polling started or stopped.
+    void pollingChanged();
     // Cells were marked as not sent, or their marks cleared: grids repaint.
     void notSentChanged();
     // A bus command went out and sentWall() took it: grids repaint.
@@ -186,8 +212,13 @@ Q_SIGNALS:
     void submitted(quint64 ticket, int commandCount, qint64 pauseMs, const QString& cause);
     // The same plan's cause in both languages, just before submitted(), for what the operator reads.
     void causeSubmitted(quint64 ticket, const tessara::session::Cause& cause);
-    // Commands of a plan being submitted that were left out: their port was closed.
-    void closedWhenPlanned(const std::vector<tessara::link::PlanStep>& commands, const tessara::session::Cause& cause);
+    // Commands of a plan being submitted that were left out: their port was closed. ticket is
+    // the plan's, or 0 when nothing of it was queued.
+    void closedWhenPlanned(
+        const std::vector<tessara::link::PlanStep>& commands, const tessara::session::Cause& cause, quint64 ticket);
+    // A plan of the window's own (submitted outside a remote request): queued (ticket), or not
+    // queued because all its commands were left out (ticket 0); closed counts those left out.
+    void windowPlanSubmitted(quint64 ticket, int closed, const QString& cause);
 
 private:
     // What one queued plan does to the not-sent marks when it has finished.
@@ -230,6 +261,8 @@ private:
     bool m_rollPollingRunning = false;
     bool m_scenePollingRunning = false;
     bool m_administrator = false;
+    QString m_windowUser;
+    int m_remoteRequests = 0;
     int m_language = English;
 };
 

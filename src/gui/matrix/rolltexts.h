@@ -51,7 +51,4 @@ inline constexpr TextPair kInputItemFrom400{"输入  %1", "Input  %1"};
 inline constexpr TextPair kCell{"%1号屏，输入 %2，输出 %3", "Panel %1, input %2, output %3"};
 inline constexpr TextPair kCellOutsideGroups{"%1号屏，不在轮询组内", "Panel %1, not in the roll groups"};
 
-// What caused the commands, as the command monitor lists them.
-inline constexpr TextPair kCauseGroup{"矩阵轮询第 %1 组", "Roll polling group %1"};
-
 } // namespace tessara::gui::rolltexts

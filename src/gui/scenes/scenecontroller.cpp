@@ -17,23 +17,15 @@ using tessara::gui::TextPair;
 // What caused the scene commands, as the command monitor lists them; %1 is the scene.
 constexpr TextPair kCauseRecall{"场景 %1 调入", "Scene %1 recall"};
 constexpr TextPair kCauseStore{"场景 %1 保存", "Scene %1 store"};
-constexpr TextPair kCausePolling{"场景轮询：场景 %1 调入", "Scene polling: scene %1 recall"};
 } // namespace
 
 namespace tessara::gui {
-
-namespace {
-// What the timer holds until polling starts and sets the interval of the preset window.
-constexpr std::chrono::milliseconds kIntervalBeforePolling{10000};
-} // namespace
 
 SceneController::SceneController(session::Session& session, QWidget& window)
     : QObject(&window)
     , m_session(session)
     , m_window(window)
-    , m_polling(new session::PollingTimer(session.runner(), QStringLiteral("TimerSense"), this))
 {
-    m_polling->timer().setInterval(kIntervalBeforePolling);
 }
 
 void SceneController::loadLastState()
@@ -69,11 +61,10 @@ void SceneController::loadScene(int v)
     m_session.store(files::Setting::MatrixDelayTime, m_session.matrixSettings().delayIndex);
 }
 
-quint64 SceneController::recallScene(int v, scenes::DelayIndex delay, std::optional<session::Cause> cause)
+quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
 {
     Q_EMIT sceneSelected(v);
-    return m_session.submit(
-        scenes::recallLiveScene(m_session, v, delay), cause.value_or(kCauseRecall.both()).arg(v + 1));
+    return m_session.submit(scenes::recallLiveScene(m_session, v, delay), kCauseRecall.both().arg(v + 1));
 }
 
 void SceneController::saveScene(int v)
@@ -104,25 +95,6 @@ void SceneController::saveAs(int n, scenes::DelayIndex delay)
 void SceneController::setLiveSceneName(const QString& name)
 {
     m_session.editWall([&name](files::SceneSlot& live) { files::setSceneName(live.scene, name); });
-}
-
-void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::milliseconds interval)
-{
-    m_poll = std::move(poll);
-    m_session.setScenePollingRunning(true);
-    m_polling->start(
-        interval, [this] { return recallScene(m_poll->next(), scenes::DelayIndex::Keep, kCausePolling.both()); });
-    Q_EMIT pollingChanged(true);
-}
-
-void SceneController::stopPolling()
-{
-    const bool wasRunning = m_poll.has_value();
-    m_polling->stop();
-    m_poll.reset();
-    m_session.setScenePollingRunning(false);
-    if (wasRunning)
-        Q_EMIT pollingChanged(false);
 }
 
 } // namespace tessara::gui

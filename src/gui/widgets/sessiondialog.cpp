@@ -20,6 +20,7 @@
 #include <QTabWidget>
 
 #include <map>
+#include <vector>
 
 namespace tessara::gui {
 
@@ -240,6 +241,14 @@ void SessionDialog::fitBothLanguages()
         }
         return controls;
     }();
+    // Choices that measure their items once would keep the first language's measure.
+    std::vector<QComboBox*> measuredOnce;
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        if (box->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow) {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            measuredOnce.push_back(box);
+        }
+    }
     QSize needed = size();
     const int shown = m_session.language();
     for (const int language : {int(shown == Chinese ? English : Chinese), shown}) {
@@ -254,6 +263,8 @@ void SessionDialog::fitBothLanguages()
                 room.text || (label && !label->text().isEmpty())};
         }
     }
+    for (QComboBox* box : measuredOnce)
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
     // A window whose layout sets its size to what its controls want (it grows when a part of it
     // is shown) holds its labels at the widths they wanted.
     const bool followsTheControls = layout() != nullptr && layout()->sizeConstraint() == QLayout::SetFixedSize;
