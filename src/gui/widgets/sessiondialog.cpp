@@ -130,9 +130,9 @@ int leastWidth(const QWidget& widget)
 // Holds the widget at least this large, in each direction the window left free.
 void holdAtLeast(QWidget& widget, const QSize& least)
 {
-    if (widget.minimumWidth() == 0 && widget.maximumWidth() == QWIDGETSIZE_MAX)
+    if (least.width() > 0 && widget.minimumWidth() == 0 && widget.maximumWidth() == QWIDGETSIZE_MAX)
         widget.setMinimumWidth(least.width());
-    if (widget.minimumHeight() == 0 && widget.maximumHeight() == QWIDGETSIZE_MAX)
+    if (least.height() > 0 && widget.minimumHeight() == 0 && widget.maximumHeight() == QWIDGETSIZE_MAX)
         widget.setMinimumHeight(least.height());
 }
 
