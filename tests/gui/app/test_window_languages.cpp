@@ -452,8 +452,8 @@ void TestWindowLanguages::aLongerTextIsShortenedNotWidened_data()
     }
 }
 
-// A label of the window given a text far longer than any it had (a long name or path): the
-// window keeps its size, and the label shows the whole text in its tooltip.
+// A label and a choice of the window given a text far longer than any they had (a long name or
+// path): the window keeps its size, and each shows the whole text in its tooltip.
 void TestWindowLanguages::aLongerTextIsShortenedNotWidened()
 {
     QFETCH(QString, window);
@@ -479,6 +479,23 @@ void TestWindowLanguages::aLongerTextIsShortenedNotWidened()
     label->setText(before);
     dialog->grab();
     QVERIFY(label->toolTip() != longer); // it fits again: the tooltip goes with the shortening
+
+    // A choice's item renamed (a source, a scene, a matrix input) likewise.
+    const auto boxes = dialog->findChildren<QComboBox*>();
+    const auto box = std::ranges::find_if(boxes, [dialog](const QComboBox* each) {
+        return each->window() == dialog && each->isVisible() && !each->isEditable() && each->count() > 0;
+    });
+    if (box == boxes.end())
+        return;
+    const QString item = (*box)->currentText();
+    const bool ownTip = !(*box)->toolTip().isEmpty(); // a window's own tooltip is left to it
+    (*box)->setItemText((*box)->currentIndex(), longer);
+    QCoreApplication::processEvents();
+    dialog->grab();
+    QCOMPARE(dialog->size(), size);
+    if (!ownTip)
+        QCOMPARE((*box)->toolTip(), longer);
+    (*box)->setItemText((*box)->currentIndex(), item);
 }
 
 void TestWindowLanguages::windowOpensCentredOnceAndStaysWhereMoved()
