@@ -5,9 +5,10 @@
 // action --cause TEXT names (--cause-zh TEXT in Chinese); --feed may come several times. The
 // window's audit log is kept as the program keeps it, so each fed action leaves its row;
 // --administrator logs in first. With --user NAME that user exists (an administrator with a
-// random password), as once users have been added.
+// random password), as once users have been added. With --schedule FILE that file is the data
+// directory's schedule.ics, and the ways in from outside run (the schedule among them).
 // Usage: tessara-screenshot OUTPUT.png [--chinese] [--administrator] [--user NAME]
-//        [--window NAME [--tab N]] [--feed HEX [--cause TEXT [--cause-zh TEXT]]]...
+//        [--window NAME [--tab N]] [--feed HEX [--cause TEXT [--cause-zh TEXT]]]... [--schedule FILE]
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -60,6 +61,13 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
+    const qsizetype schedule = args.indexOf(QStringLiteral("--schedule"));
+    if (schedule > 0
+        && (schedule + 1 >= args.size()
+            || !QFile::copy(args.at(schedule + 1), dataDir.filePath(QStringLiteral("schedule.ics"))))) {
+        QTextStream(stderr) << "tessara-screenshot: cannot take the schedule\n";
+        return 1;
+    }
 
     tessara::session::Session session(dataDir.path());
     session.load();
@@ -69,6 +77,8 @@ int main(int argc, char* argv[])
     tessara::gui::TFormMain window(session);
     window.resize(tessara::gui::kDesignedWindowSize); // as on a screen with room, whatever this one is
     window.show();
+    if (schedule > 0)
+        window.startControl();
     // Each --feed HEX is one action (named by the --cause TEXT after it), a command per frame.
     for (qsizetype at = args.indexOf(QStringLiteral("--feed")); at > 0 && at + 1 < args.size();
          at = args.indexOf(QStringLiteral("--feed"), at + 2)) {

@@ -141,6 +141,7 @@ QString Scheduler::reload()
     }
     if (m_lastRun.isValid())
         rearm();
+    Q_EMIT reloaded();
     return {};
 }
 
@@ -157,6 +158,7 @@ void Scheduler::setPaused(bool paused)
         m_heldTimer.stop();
     }
     rearm();
+    Q_EMIT pausedChanged(paused);
 }
 
 void Scheduler::wake()

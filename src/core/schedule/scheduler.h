@@ -50,6 +50,9 @@ public:
     [[nodiscard]] bool paused() const;
 
     [[nodiscard]] const Schedule& schedule() const { return m_schedule; }
+    // Why the request cannot be an entry's action (the schedule's own shapes, then the control
+    // grammar's check with the product's sources), or empty when it can.
+    [[nodiscard]] QString checkAction(const QString& action) const;
     // The firing the timer waits for; invalid when none is due within the look-ahead.
     [[nodiscard]] QDateTime nextFiring() const { return m_next; }
     // Fires what is due by the clock's now and arms the timer again (the timer calls it).
@@ -62,9 +65,12 @@ Q_SIGNALS:
     void fired(const QString& action, const QString& summary, const QByteArray& answer);
     // A file was refused, or a firing was or is held; message says which and why.
     void refused(const QString& message);
+    // The file was read again and taken.
+    void reloaded();
+    // [Schedule] Paused was stored.
+    void pausedChanged(bool paused);
 
 private:
-    [[nodiscard]] QString checkAction(const QString& action) const;
     void fire(const Firing& firing);
     void fireHeld();
     [[nodiscard]] QJsonObject request(const QStringList& words);

@@ -212,6 +212,7 @@ QMenu* MainWindowUi::systemMenu(QMainWindow* window)
     itemVirtualWall = addItem(menuSystem, "ItemVirtualWall");
     itemCommandMonitor = addItem(menuSystem, "ItemCommandMonitor");
     itemAudit = addItem(menuSystem, "ItemAudit");
+    itemSchedule = addItem(menuSystem, "ItemSchedule");
     itemExit = addItem(menuSystem, "ItemExit1");
     itemExit->setShortcut(QKeySequence::Quit);
     return menuSystem;

@@ -61,6 +61,7 @@ struct MainWindowUi {
     QAction* itemVirtualWall = nullptr;
     QAction* itemCommandMonitor = nullptr;
     QAction* itemAudit = nullptr; // for administrators only
+    QAction* itemSchedule = nullptr;
     QAction* itemColorAdjust = nullptr;
     QAction* itemExit = nullptr;
     QMenu* menuLanguage = nullptr;

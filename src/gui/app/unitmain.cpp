@@ -18,6 +18,7 @@
 #include "gui/matrix/virtualwallwindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
+#include "gui/schedule/schedulewindow.h"
 #include "gui/system/aboutbox.h"
 #include "gui/system/adminlogin.h"
 #include "gui/system/productselect.h"
@@ -161,6 +162,8 @@ void TFormMain::createWindows()
     auto* audit = new AuditWindow(m_session, this);
     audit->setCommandLines([monitor](quint64 ticket) { return monitor->showTicket(ticket); });
     opens(audit, {m_ui.itemAudit});
+    m_schedule = new ScheduleWindow(m_session, this);
+    opens(m_schedule, {m_ui.itemSchedule});
 }
 
 // A menu item or a button that opens a window.
@@ -396,6 +399,7 @@ void TFormMain::startControl()
         m_ui.status[1]->setToolTip(message);
     };
     connect(services, &service::RemoteServices::problem, this, showProblem);
+    m_schedule->setScheduler(&services->scheduler());
     if (const QStringList problems = services->start(); !problems.isEmpty())
         showProblem(problems.join(QStringLiteral("; ")));
 }

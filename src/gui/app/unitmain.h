@@ -32,6 +32,7 @@ namespace tessara::gui {
 class MatrixPage;
 class PortPanel;
 class SceneController;
+class ScheduleWindow;
 class SendProgress;
 class TFormTitlSet;
 class TModePreset;
@@ -109,6 +110,7 @@ private:
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
     TFormTitlSet* m_titleSet = nullptr;
+    ScheduleWindow* m_schedule = nullptr;
     QTimer* m_clock = nullptr;
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
