@@ -6,9 +6,12 @@
 // window's audit log is kept as the program keeps it, so each fed action leaves its row;
 // --administrator logs in first. With --user NAME that user exists (an administrator with a
 // random password), as once users have been added. With --schedule FILE that file is the data
-// directory's schedule.ics, and the ways in from outside run (the schedule among them).
+// directory's schedule.ics, and the ways in from outside run (the schedule among them). With
+// --mqtt PORT the settings name the MQTT broker on that port of this machine (for the walls
+// window), and the picture waits until the window has heard the broker.
 // Usage: tessara-screenshot OUTPUT.png [--chinese] [--administrator] [--user NAME]
-//        [--window NAME [--tab N]] [--feed HEX [--cause TEXT [--cause-zh TEXT]]]... [--schedule FILE]
+//        [--window NAME [--tab N]] [--feed HEX [--cause TEXT [--cause-zh TEXT]]]...
+//        [--schedule FILE] [--mqtt PORT]
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -47,6 +50,9 @@ int main(int argc, char* argv[])
     settings.write("[Normal]\r\nLanguage_Select=");
     settings.write(args.contains(QStringLiteral("--chinese")) ? "0" : "1");
     settings.write("\r\n");
+    const qsizetype mqtt = args.indexOf(QStringLiteral("--mqtt"));
+    if (mqtt > 0 && mqtt + 1 < args.size())
+        settings.write("[Mqtt]\r\nHost=127.0.0.1\r\nPort=" + args.at(mqtt + 1).toLatin1() + "\r\n");
     settings.close();
     if (const qsizetype at = args.indexOf(QStringLiteral("--user")); at > 0 && at + 1 < args.size()) {
         const tessara::files::DataDir data(dataDir.path());
@@ -121,7 +127,7 @@ int main(int argc, char* argv[])
                 tabs->setCurrentIndex(args.at(tab + 1).toInt());
         }
     }
-    QTimer::singleShot(300, &app, [&] {
+    QTimer::singleShot(mqtt > 0 ? 2000 : 300, &app, [&] {
         const bool saved = shot->grab().save(args.at(1));
         app.exit(saved ? 0 : 1);
     });

@@ -1,10 +1,11 @@
 #pragma once
 
 // The ways in from outside of one running program, with or without windows: the control
-// protocol with its audit log and token database, the local control socket and TCP, and the
-// schedule. The program's polling, which its windows share, is what the polling requests
-// switch. Both programs build one on their loaded session and start it, so that what other
-// programs can ask does not depend on whether a window is open.
+// protocol with its audit log and token database, the local control socket and TCP, the
+// schedule, and the MQTT bridge when [Mqtt] Host is set. The program's polling, which its
+// windows share, is what the polling requests switch. Both programs build one on their loaded
+// session and start it, so that what other programs can ask does not depend on whether a
+// window is open.
 //
 //     service::RemoteServices services(session, polling);
 //     services.protocol().setBlockedCheck(...); // what the program adds before the start
@@ -14,6 +15,7 @@
 #include "core/app/polling.h"
 #include "core/control/controlprotocol.h"
 #include "core/control/controlserver.h"
+#include "core/mqtt/mqttservice.h"
 #include "core/schedule/scheduler.h"
 #include "core/session/session.h"
 #include "core/users/userstore.h"
@@ -21,6 +23,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace tessara::service {
 
@@ -36,8 +40,11 @@ public:
     [[nodiscard]] users::UserStore& users() { return m_users; }
     [[nodiscard]] control::ControlServer& controlServer() { return m_controlServer; }
     [[nodiscard]] schedule::Scheduler& scheduler() { return m_scheduler; }
+    // The wall on its MQTT broker; none while [Mqtt] Host is empty.
+    [[nodiscard]] mqtt::MqttService* mqtt() { return m_mqtt.get(); }
 
-    // Listens for requests and starts the schedule. The schedule waits until the bus port has
+    // Listens for requests, starts the schedule and connects to the MQTT broker (in the
+    // background: connectionChanged of mqtt() tells how that goes). The schedule waits until the bus port has
     // finished opening, so that what a stop missed does not go to a port still opening. What
     // keeps a way in from working, one line each (also in the log).
     QStringList start();
@@ -56,6 +63,7 @@ private:
     control::ControlProtocol m_protocol;
     control::ControlServer m_controlServer;
     schedule::Scheduler m_scheduler;
+    std::unique_ptr<mqtt::MqttService> m_mqtt;
     bool m_scheduleStarted = false;
 };
 
