@@ -146,6 +146,8 @@ public:
         m_currentScene = n;
         Q_EMIT currentSceneChanged(n);
     }
+    // A scene save has stored scene n (1 ... 16) (sceneSaved).
+    void announceSceneSaved(int n) { Q_EMIT sceneSaved(n); }
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
     void setRollPollingRunning(bool running) { m_rollPollingRunning = running; }
     // Scene roll polling and matrix roll polling exclude each other.
@@ -169,6 +171,8 @@ Q_SIGNALS:
     void productTypeChanged();
     // The current scene (1 ... 16) was set.
     void currentSceneChanged(int n);
+    // Scene n was stored in the scene store.
+    void sceneSaved(int n);
     void powerTimerChanged(bool enabled);
     // Cells were marked as not sent, or their marks cleared: grids repaint.
     void notSentChanged();
