@@ -1,5 +1,6 @@
 #include "core/control/controlprotocol.h"
 
+#include "core/app/polling.h"
 #include "core/app/wallcommands.h"
 #include "core/display/blockcommands.h"
 #include "core/files/sources.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -138,6 +140,7 @@ ControlProtocol::ControlProtocol(session::Session& session, QObject* parent)
         {&session::Session::portsChanged, &session::Session::wallChanged, &session::Session::productTypeChanged})
         connect(&session, changed, this, &ControlProtocol::publishStatus);
     connect(&session, &session::Session::currentSceneChanged, this, &ControlProtocol::publishStatus);
+    connect(&session, &session::Session::pollingChanged, this, &ControlProtocol::publishStatus);
     // After the queue's own slot above, which was connected first.
     connect(&session, &session::Session::submitted, this, &ControlProtocol::publishStatus);
     publishStatus();
@@ -180,7 +183,14 @@ QJsonObject ControlProtocol::status() const
         {QStringLiteral("wall"),
             QJsonObject{{QStringLiteral("rows"), wall.rows}, {QStringLiteral("columns"), wall.columns}}},
         {QStringLiteral("scene"), m_session.currentScene()}, {QStringLiteral("productType"), m_session.productType()},
-        {QStringLiteral("queued"), queued}, {QStringLiteral("blocked"), m_blocked && m_blocked()}};
+        {QStringLiteral("queued"), queued}, {QStringLiteral("blocked"), m_blocked && m_blocked()},
+        {QStringLiteral("scenePolling"), m_session.scenePollingRunning()},
+        {QStringLiteral("rollPolling"), m_session.rollPollingRunning()}};
+}
+
+void ControlProtocol::setPolling(app::Polling* polling)
+{
+    m_polling = polling;
 }
 
 void ControlProtocol::statusVerb(const QString& verb, QStringList& words, ControlOutcome& outcome)
@@ -312,6 +322,37 @@ void ControlProtocol::send(const QString&, QStringList& words, ControlOutcome& o
     outcome.cause = QStringLiteral("Frame from a script");
 }
 
+// scene-polling and roll-polling: the polling boxes of the scene preset and roll windows. A
+// request starts polling with what the settings file holds, where a window takes its own boxes.
+void ControlProtocol::pollingVerb(const QString& verb, QStringList& words, ControlOutcome& outcome)
+{
+    if (words.size() != 1 || (words[0] != QLatin1String("on") && words[0] != QLatin1String("off")))
+        throw Refused(QStringLiteral("usage: %1 on|off").arg(verb));
+    if (m_polling == nullptr)
+        throw Refused(QStringLiteral("this program does not poll"));
+    if (outcome.dryRun)
+        throw Refused(QStringLiteral("\"%1\" cannot be tried without doing it").arg(verb));
+    const app::PollKind kind = verb == QLatin1String("scene-polling") ? app::PollKind::Scenes : app::PollKind::Roll;
+    const bool scenes = kind == app::PollKind::Scenes;
+    outcome.atOnce = true;
+    if (words[0] == QLatin1String("off")) {
+        scenes ? m_polling->stopScenes() : m_polling->stopRoll();
+    } else if (const app::PollRefusal refusal = scenes ? m_polling->startStoredScenes() : m_polling->startStoredRoll();
+               refusal != app::PollRefusal::None) {
+        throw Refused(app::refusalReason(kind, refusal));
+    }
+    const bool running = scenes ? m_polling->scenesRunning() : m_polling->rollRunning();
+    outcome.answer.insert(scenes ? QStringLiteral("scenePolling") : QStringLiteral("rollPolling"), running);
+    if (!running)
+        return;
+    QJsonArray numbers; // as the windows show them, from 1
+    for (const int polled : scenes ? m_polling->polledScenes() : m_polling->polledGroups())
+        numbers.append(polled + 1);
+    outcome.answer.insert(scenes ? QStringLiteral("scenes") : QStringLiteral("groups"), numbers);
+    const auto interval = std::chrono::duration_cast<std::chrono::seconds>(m_polling->roundInterval(kind));
+    outcome.answer.insert(QStringLiteral("intervalSeconds"), qint64(interval.count()));
+}
+
 const std::vector<ControlProtocol::Verb>& ControlProtocol::verbs()
 {
     using users::RequestKind;
@@ -324,6 +365,8 @@ const std::vector<ControlProtocol::Verb>& ControlProtocol::verbs()
         {"source", RequestKind::Send, &ControlProtocol::layout},
         {"send", RequestKind::Send, &ControlProtocol::send},
         {"stop", RequestKind::Send, &ControlProtocol::stopVerb},
+        {"scene-polling", RequestKind::Send, &ControlProtocol::pollingVerb},
+        {"roll-polling", RequestKind::Send, &ControlProtocol::pollingVerb},
     };
     return table;
 }
@@ -408,8 +451,9 @@ ControlOutcome ControlProtocol::outcomeOf(QByteArrayView line, users::Role role,
             throw Refused(QStringLiteral("the window waits for an answer to a message; try again when it is answered"));
         if (outcome.sends && m_audit != nullptr && m_audit->refusesUnlogged())
             throw Refused(QStringLiteral("the audit log cannot be written and is required: ") + m_audit->error());
-        outcome.wait = outcome.sends && row->handler != &ControlProtocol::stopVerb && !words.isEmpty()
-            && words.last() == kWaitWord;
+        const bool answersAtOnce
+            = row->handler == &ControlProtocol::stopVerb || row->handler == &ControlProtocol::pollingVerb;
+        outcome.wait = outcome.sends && !answersAtOnce && !words.isEmpty() && words.last() == kWaitWord;
         if (outcome.wait)
             words.removeLast();
         (this->*row->handler)(verb, words, outcome);
@@ -420,7 +464,7 @@ ControlOutcome ControlProtocol::outcomeOf(QByteArrayView line, users::Role role,
         refusal.answer = errorAnswer(QString::fromStdString(refused.what()));
         return refusal;
     }
-    if (outcome.sends && !outcome.stop)
+    if (outcome.sends && !outcome.stop && !outcome.atOnce)
         outcome.answer.insert(QStringLiteral("commands"), outcome.plan.commandCount());
     if (!outcome.wallAfter)
         outcome.wallAfter = m_session.wall();
@@ -462,8 +506,9 @@ void ControlProtocol::run(QByteArrayView line, const Caller& caller, Reply reply
         reply(answerLine(outcome.answer));
         return;
     }
-    if (outcome.stop) {
-        m_session.runner().stop();
+    if (outcome.stop || outcome.atOnce) {
+        if (outcome.stop)
+            m_session.runner().stop();
         if (outcome.sends)
             audit(row);
         reply(answerLine(outcome.answer));

@@ -148,11 +148,12 @@ public:
     }
     // A scene save has stored scene n (1 ... 16) (sceneSaved).
     void announceSceneSaved(int n) { Q_EMIT sceneSaved(n); }
+    // Scene roll polling and matrix roll polling exclude each other; app::Polling runs them and
+    // sets these (pollingChanged).
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
-    void setRollPollingRunning(bool running) { m_rollPollingRunning = running; }
-    // Scene roll polling and matrix roll polling exclude each other.
+    void setRollPollingRunning(bool running);
     [[nodiscard]] bool scenePollingRunning() const { return m_scenePollingRunning; }
-    void setScenePollingRunning(bool running) { m_scenePollingRunning = running; }
+    void setScenePollingRunning(bool running);
 
     [[nodiscard]] bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
@@ -174,6 +175,8 @@ Q_SIGNALS:
     // Scene n was stored in the scene store.
     void sceneSaved(int n);
     void powerTimerChanged(bool enabled);
+    // Scene roll polling or matrix roll polling started or stopped.
+    void pollingChanged();
     // Cells were marked as not sent, or their marks cleared: grids repaint.
     void notSentChanged();
     // The matrix settings changed; `before` is what they were.

@@ -6,10 +6,12 @@
 #include "core/http/httpapi.h"
 #include "core/http/httpconfig.h"
 #include "core/http/httpservice.h"
+#include "core/service/remoteservices.h"
 #include "core/session/session.h"
 #include "core/users/userstore.h"
 #include "support/openport.h"
 #include "support/ptypair.h"
+#include "support/ser2net.h"
 #include "support/tempdatadir.h"
 
 #include <QFile>
@@ -197,6 +199,8 @@ private Q_SLOTS:
     void theEventsSocketSeesAMerge();
     void onlyLoopbackGoesWithoutACertificate_data();
     void onlyLoopbackGoesWithoutACertificate();
+    void theProgramServesAsTheSettingsSay_data();
+    void theProgramServesAsTheSettingsSay();
     void servesHttpsWithACertificate();
 };
 
@@ -455,6 +459,34 @@ void TestHttpApi::onlyLoopbackGoesWithoutACertificate()
         QVERIFY2(problem.contains(u"HTTP stays off"), qPrintable(problem));
     if (!listens && address.startsWith(u'0'))
         QVERIFY2(problem.contains(u"Certificate"), qPrintable(problem));
+}
+
+void TestHttpApi::theProgramServesAsTheSettingsSay_data()
+{
+    QTest::addColumn<QByteArray>("section"); // after "Port=N"
+    QTest::addColumn<bool>("serves");
+    QTest::newRow("loopback by default") << QByteArray() << true;
+    QTest::newRow("every address, no certificate") << QByteArray("Address=0.0.0.0\r\n") << false;
+    QTest::newRow("a certificate that is not there")
+        << QByteArray("Address=0.0.0.0\r\nCertificate=/nonexistent/cert.pem\r\nKey=/nonexistent/key.pem\r\n") << false;
+}
+
+void TestHttpApi::theProgramServesAsTheSettingsSay()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(bool, serves);
+    const int port = test::freeTcpPort();
+    test::TempDataDir dir("[Http]\r\nPort=" + QByteArray::number(port) + "\r\n" + section);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path())); // the control socket goes there, not to the user's
+    session::Session session(dir.path());
+    session.load();
+    app::Polling polling(session);
+    service::RemoteServices services(session, polling);
+    const QStringList problems = services.start();
+    QCOMPARE(services.http().isServing(), serves);
+    QCOMPARE(test::listeningOn(port), serves);
+    const bool saysWhy = std::ranges::any_of(problems, [](const QString& p) { return p.contains(u"HTTP stays off"); });
+    QCOMPARE(saysWhy, !serves);
 }
 
 void TestHttpApi::servesHttpsWithACertificate()
