@@ -195,6 +195,7 @@ private Q_SLOTS:
     void aDryRunSendsNothingAndNamesTheBytesSentLater();
     void aSourceNameCannotAddWordsToTheRequest();
     void aSlowClientIsTimedOut();
+    void connectionsFromOneAddressAreBounded();
     void theEventsSocketSeesAMerge_data();
     void theEventsSocketSeesAMerge();
     void onlyLoopbackGoesWithoutACertificate_data();
@@ -390,6 +391,24 @@ void TestHttpApi::aSlowClientIsTimedOut()
     QTRY_VERIFY_WITH_TIMEOUT(slow.state() == QAbstractSocket::UnconnectedState || slow.bytesAvailable() > 0, 5000);
     QVERIFY(slow.readAll().startsWith("HTTP/1.1 408"));
     QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QAbstractSocket::UnconnectedState, 5000);
+}
+
+void TestHttpApi::connectionsFromOneAddressAreBounded()
+{
+    Api api;
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < http::HttpServer::kMaxPerAddress; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QHostAddress::LocalHost, api.http.port());
+        QVERIFY(held.back()->waitForConnected(3000));
+    }
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, api.http.port());
+    QVERIFY(refused.waitForConnected(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(refused.bytesAvailable() > 0, 5000);
+    QVERIFY(refused.readAll().startsWith("HTTP/1.1 503"));
+    held.pop_back(); // one goes: the next is taken
+    QTRY_COMPARE_WITH_TIMEOUT(api.ask("GET", u"/api/v1/openapi.json"_s).status, 200, 5000);
 }
 
 void TestHttpApi::theEventsSocketSeesAMerge_data()
