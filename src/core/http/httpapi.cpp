@@ -394,6 +394,7 @@ std::optional<users::Identity> HttpApi::identify(const HttpRequest& request, con
     std::chrono::milliseconds wait{0};
     const auto who = checkToken(token, request.peer, &refusal, &wait);
     if (!who) {
+        audit(request.peer, QStringLiteral("token"), false, refusal); // the token itself is never written
         HttpAnswer answer = errorReply(401, refusal);
         answer.headers.append(std::pair<QByteArray, QByteArray>{"WWW-Authenticate", "Bearer error=\"invalid_token\""});
         if (wait.count() > 0)
