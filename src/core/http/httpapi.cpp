@@ -372,8 +372,11 @@ void HttpApi::serve(const HttpRequest& request, const Responder& responder)
         (this->*row.handler)(call);
         return;
     }
-    if (request.path == kApi + QStringLiteral("/events"))
-        pathKnown = true;
+    if (request.path == kApi + QStringLiteral("/events")) {
+        responder.answer(
+            errorReply(400, QStringLiteral("%1 is a WebSocket: open it with an upgrade").arg(request.path)));
+        return;
+    }
     responder.answer(pathKnown ? errorReply(405,
                          QStringLiteral("%1 does not take %2").arg(request.path, QString::fromLatin1(request.method)))
                                : errorReply(404, QStringLiteral("no such route: %1").arg(request.path)));
