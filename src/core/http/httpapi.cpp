@@ -536,8 +536,9 @@ void HttpApi::act(Call& call)
     const control::Caller caller{users::Channel::Http, call.who.name, call.who.role};
     session::Session* session = m_context.session;
     control::ControlProtocol* protocol = m_context.protocol;
+    EventSource* events = m_context.events;
     handOver(call.responder,
-        [session, protocol, caller, body, dryRun, wait, action = call.action, numbers = call.numbers](
+        [session, protocol, events, caller, body, dryRun, wait, action = call.action, numbers = call.numbers](
             const Give& give) {
             Line line = lineOf(action, numbers, body, *session);
             if (!line.error.isEmpty()) {
@@ -552,7 +553,8 @@ void HttpApi::act(Call& call)
             }
             if (wait && action != QLatin1String("stop"))
                 line.text += " --wait";
-            protocol->run(line.text, caller, [give](const QByteArray& answerLine) {
+            protocol->run(line.text, caller, [give, events](const QByteArray& answerLine) {
+                events->flush();
                 const QJsonObject answer = QJsonDocument::fromJson(answerLine).object();
                 give({.status = statusOf(answer),
                     .body = answerLine,

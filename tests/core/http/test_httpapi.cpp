@@ -196,6 +196,7 @@ private Q_SLOTS:
     void aSourceNameCannotAddWordsToTheRequest();
     void aSlowClientIsTimedOut();
     void connectionsFromOneAddressAreBounded();
+    void theEventsSocketRefusesAWrongToken();
     void theEventsSocketSeesAMerge_data();
     void theEventsSocketSeesAMerge();
     void onlyLoopbackGoesWithoutACertificate_data();
@@ -361,7 +362,7 @@ void TestHttpApi::aDryRunSendsNothingAndNamesTheBytesSentLater()
     QCOMPARE(sent.status, 200);
     QCOMPARE(sent.json().value(u"notSent").toInt(), 0);
     QCOMPARE(api.bus.read(int(planBytes(preview).size())), planBytes(preview));
-    QTRY_COMPARE(api.ask("GET", u"/api/v1/wall"_s, {}, token).json()[u"panels"][0][u"merged"].toArray(),
+    QCOMPARE(api.ask("GET", u"/api/v1/wall"_s, {}, token).json()[u"panels"][0][u"merged"].toArray(),
         (QJsonArray{1, 1, 2, 2}));
     const users::AuditRow row = api.store.audit().rows().back();
     QCOMPARE(row.channel, users::Channel::Http);
@@ -409,6 +410,27 @@ void TestHttpApi::connectionsFromOneAddressAreBounded()
     QVERIFY(refused.readAll().startsWith("HTTP/1.1 503"));
     held.pop_back(); // one goes: the next is taken
     QTRY_COMPARE_WITH_TIMEOUT(api.ask("GET", u"/api/v1/openapi.json"_s).status, 200, 5000);
+}
+
+void TestHttpApi::theEventsSocketRefusesAWrongToken()
+{
+    Api api;
+    for (const QString& query : {u"token=tsw_wrong"_s, QString()}) {
+        QWebSocket events;
+        QStringList received;
+        connect(
+            &events, &QWebSocket::textMessageReceived, this, [&received](const QString& line) { received << line; });
+        QSignalSpy closed(&events, &QWebSocket::disconnected);
+        QUrl url(u"ws://127.0.0.1:%1/api/v1/events"_s.arg(api.http.port()));
+        url.setQuery(query);
+        events.open(url);
+        if (query.isEmpty()) { // no token: the first message must bring one
+            QTRY_COMPARE_WITH_TIMEOUT(events.state(), QAbstractSocket::ConnectedState, 5000);
+            events.sendTextMessage(u"{\"token\":\"tsw_wrong\"}"_s);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(events.state() == QAbstractSocket::UnconnectedState, 8000);
+        QVERIFY(std::ranges::none_of(received, [](const QString& line) { return line.contains(u"hello"); }));
+    }
 }
 
 void TestHttpApi::theEventsSocketSeesAMerge_data()
