@@ -1,5 +1,6 @@
 #include "core/http/eventsource.h"
 
+#include "core/files/sources.h"
 #include "core/schedule/scheduler.h"
 
 #include <QJsonArray>
@@ -29,8 +30,11 @@ QString reasonOf(const link::PlanReport& report)
 
 } // namespace
 
-QJsonObject wallObject(const files::WallScene& wall, const std::vector<session::PanelReport>& panels)
+QJsonObject wallObject(const files::WallScene& wall, const std::vector<session::PanelReport>& panels, int productType)
 {
+    QJsonArray sources;
+    for (int entry = 0; entry < files::kSourceListSize; ++entry)
+        sources.append(files::sourceCaption(entry, productType));
     QJsonArray list;
     for (const session::PanelReport& panel : panels) {
         list.append(QJsonObject{{QStringLiteral("row"), panel.row}, {QStringLiteral("column"), panel.column},
@@ -42,7 +46,7 @@ QJsonObject wallObject(const files::WallScene& wall, const std::vector<session::
                 panel.notSent ? QJsonValue(session::notSentName(*panel.notSent)) : QJsonValue(QJsonValue::Null)}});
     }
     return {{QStringLiteral("rows"), wall.rows}, {QStringLiteral("columns"), wall.columns},
-        {QStringLiteral("panels"), list}};
+        {QStringLiteral("panels"), list}, {QStringLiteral("sources"), sources}};
 }
 
 EventSource::EventSource(session::Session& session, control::ControlProtocol& protocol, QObject* parent)
@@ -116,7 +120,7 @@ void EventSource::flush()
 
 void EventSource::publishWall()
 {
-    const QJsonObject wall = wallObject(m_session.wall(), session::wallReport(m_session));
+    const QJsonObject wall = wallObject(m_session.wall(), session::wallReport(m_session), m_session.productType());
     const QByteArray json = QJsonDocument(wall).toJson(QJsonDocument::Compact);
     {
         const std::lock_guard lock(m_mutex);

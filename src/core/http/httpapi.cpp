@@ -169,10 +169,9 @@ QJsonObject dryRunAnswer(const control::ControlOutcome& outcome, const session::
         answer.insert(QStringLiteral("error"),
             QStringLiteral("%1 commands would not be sent: port closed").arg(outcome.plan.closedCommands.size()));
     }
+    const auto marks = [&session](int row, int column) { return session.notSent(row, column); };
     answer.insert(QStringLiteral("wall"),
-        wallObject(wall, session::wallReport(wall, after, session.productType(), [&session](int row, int column) {
-            return session.notSent(row, column);
-        })));
+        wallObject(wall, session::wallReport(wall, after, session.productType(), marks), session.productType()));
     return answer;
 }
 
@@ -186,12 +185,19 @@ QByteArray contentTypeOf(const QString& path)
     return found != types.end() ? found->second : QByteArray("application/octet-stream");
 }
 
-QString bearerOf(const HttpRequest& request)
+QString bearerOf(const QByteArray& authorization)
 {
-    const QByteArray header = request.header("authorization").trimmed();
+    const QByteArray header = authorization.trimmed();
     if (header.size() > 7 && header.left(7).compare("bearer ", Qt::CaseInsensitive) == 0)
         return QString::fromLatin1(header.mid(7).trimmed());
     return {};
+}
+
+// The events socket's token: the Authorization header's, else the ?token= parameter's.
+QString eventsTokenOf(const QByteArray& authorization, const QUrlQuery& query)
+{
+    const QString token = bearerOf(authorization);
+    return token.isEmpty() ? query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded) : token;
 }
 
 // "{n}" segments are numbers; the numbers found, in order, or nothing when the path differs.
@@ -384,7 +390,7 @@ void HttpApi::serve(const HttpRequest& request, const Responder& responder)
 
 std::optional<users::Identity> HttpApi::identify(const HttpRequest& request, const Responder& responder)
 {
-    const QString token = bearerOf(request);
+    const QString token = bearerOf(request.header("authorization"));
     if (token.isEmpty()) {
         HttpAnswer answer = errorReply(401,
             QStringLiteral("this route needs \"Authorization: Bearer TOKEN\"; "
@@ -619,9 +625,7 @@ bool HttpApi::allowUpgrade(const HttpRequest& request, const Responder& responde
         responder.answer(errorReply(503, QStringLiteral("too many event clients (at most %1)").arg(kMaxEventClients)));
         return false;
     }
-    QString token = bearerOf(request);
-    if (token.isEmpty())
-        token = request.query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    const QString token = eventsTokenOf(request.header("authorization"), request.query);
     if (token.isEmpty())
         return true; // the first message must bring it
     QString refusal;
@@ -637,10 +641,7 @@ void HttpApi::takeWebSocket(std::unique_ptr<QWebSocket> socket)
 {
     auto client = std::make_unique<EventClient>();
     client->peer = socket->peerAddress().toString();
-    QString token = QString::fromLatin1(socket->request().rawHeader("Authorization"));
-    token = token.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive)
-        ? token.mid(7).trimmed()
-        : QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    const QString token = eventsTokenOf(socket->request().rawHeader("Authorization"), QUrlQuery(socket->requestUrl()));
     QWebSocket* raw = socket.get();
     client->socket = std::move(socket);
     EventClient* added = m_eventClients.emplace_back(std::move(client)).get();
