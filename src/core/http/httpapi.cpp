@@ -639,50 +639,57 @@ bool HttpApi::allowUpgrade(const HttpRequest& request, const Responder& responde
 
 void HttpApi::takeWebSocket(std::unique_ptr<QWebSocket> socket)
 {
-    auto client = std::make_unique<EventClient>();
-    client->peer = socket->peerAddress().toString();
+    auto fresh = std::make_unique<EventClient>();
+    fresh->peer = socket->peerAddress().toString();
     const QString token = eventsTokenOf(socket->request().rawHeader("Authorization"), QUrlQuery(socket->requestUrl()));
     QWebSocket* raw = socket.get();
-    client->socket = std::move(socket);
-    EventClient* added = m_eventClients.emplace_back(std::move(client)).get();
-    const auto drop = [this, raw] {
+    fresh->socket = std::move(socket);
+    m_eventClients.push_back(std::move(fresh));
+    // Each handler finds its client anew: a dropped one is gone before its socket is.
+    const auto clientOf = [this](QWebSocket* webSocket) -> EventClient* {
+        const auto found
+            = std::ranges::find_if(m_eventClients, [webSocket](const auto& c) { return c->socket.get() == webSocket; });
+        return found != m_eventClients.end() ? found->get() : nullptr;
+    };
+    connect(raw, &QWebSocket::disconnected, this, [this, raw] {
         const auto found
             = std::ranges::find_if(m_eventClients, [raw](const auto& c) { return c->socket.get() == raw; });
         if (found != m_eventClients.end()) {
+            raw->disconnect(this);
             (*found)->socket.release()->deleteLater();
             m_eventClients.erase(found);
         }
-    };
-    connect(raw, &QWebSocket::disconnected, this, drop);
-    connect(raw, &QWebSocket::textMessageReceived, this, [this, added, raw](const QString& message) {
-        if (added->who)
+    });
+    connect(raw, &QWebSocket::textMessageReceived, this, [this, raw, clientOf](const QString& message) {
+        EventClient* client = clientOf(raw);
+        if (client == nullptr || client->who)
             return; // the events socket takes nothing but its token
         const QString given = message.size() <= 1024
             ? QJsonDocument::fromJson(message.toUtf8()).object().value(u"token").toString()
             : QString();
         QString refusal = QStringLiteral("the first message must be {\"token\": TOKEN}");
         std::chrono::milliseconds wait{0};
-        const auto who = given.isEmpty() ? std::nullopt : checkToken(given, added->peer, &refusal, &wait);
+        const auto who = given.isEmpty() ? std::nullopt : checkToken(given, client->peer, &refusal, &wait);
         if (!who) {
             raw->sendTextMessage(QString::fromUtf8(
                 QJsonDocument(QJsonObject{{QStringLiteral("error"), refusal}}).toJson(QJsonDocument::Compact)));
             raw->close(QWebSocketProtocol::CloseCodePolicyViolated, refusal.left(100));
             return;
         }
-        authorise(*added, *who);
+        authorise(*client, *who);
     });
     raw->setMaxAllowedIncomingMessageSize(4096);
     raw->setMaxAllowedIncomingFrameSize(4096);
     if (!token.isEmpty()) {
         QString refusal;
         std::chrono::milliseconds wait{0};
-        if (const auto who = checkToken(token, added->peer, &refusal, &wait)) {
-            authorise(*added, *who);
+        if (const auto who = checkToken(token, m_eventClients.back()->peer, &refusal, &wait)) {
+            authorise(*m_eventClients.back(), *who);
             return;
         }
     }
-    QTimer::singleShot(kAuthTimeout, raw, [added, raw] {
-        if (!added->who)
+    QTimer::singleShot(kAuthTimeout, raw, [raw, clientOf] {
+        if (const EventClient* client = clientOf(raw); client != nullptr && !client->who)
             raw->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no token"));
     });
 }
