@@ -1,6 +1,5 @@
 #include "core/http/eventsource.h"
 
-#include "core/files/sources.h"
 #include "core/schedule/scheduler.h"
 
 #include <QJsonArray>
@@ -30,11 +29,8 @@ QString reasonOf(const link::PlanReport& report)
 
 } // namespace
 
-QJsonObject wallObject(const files::WallScene& wall, const std::vector<session::PanelReport>& panels, int productType)
+QJsonObject wallObject(const files::WallScene& wall, const std::vector<session::PanelReport>& panels)
 {
-    QJsonArray sources;
-    for (int entry = 0; entry < files::kSourceListSize; ++entry)
-        sources.append(files::sourceCaption(entry, productType));
     QJsonArray list;
     for (const session::PanelReport& panel : panels) {
         list.append(QJsonObject{{QStringLiteral("row"), panel.row}, {QStringLiteral("column"), panel.column},
@@ -46,7 +42,7 @@ QJsonObject wallObject(const files::WallScene& wall, const std::vector<session::
                 panel.notSent ? QJsonValue(session::notSentName(*panel.notSent)) : QJsonValue(QJsonValue::Null)}});
     }
     return {{QStringLiteral("rows"), wall.rows}, {QStringLiteral("columns"), wall.columns},
-        {QStringLiteral("panels"), list}, {QStringLiteral("sources"), sources}};
+        {QStringLiteral("panels"), list}};
 }
 
 EventSource::EventSource(session::Session& session, control::ControlProtocol& protocol, QObject* parent)
@@ -120,7 +116,7 @@ void EventSource::flush()
 
 void EventSource::publishWall()
 {
-    const QJsonObject wall = wallObject(m_session.wall(), session::wallReport(m_session), m_session.productType());
+    const QJsonObject wall = wallObject(m_session.wall(), session::wallReport(m_session));
     const QByteArray json = QJsonDocument(wall).toJson(QJsonDocument::Compact);
     {
         const std::lock_guard lock(m_mutex);

@@ -34,9 +34,8 @@ namespace tessara::http {
 
 // The wall report as JSON: rows, columns, and each panel's row, column, source, sourceCode,
 // merged ([top, left, bottom, right] from 1, or null), power ("on", "off"), frozen and
-// notSent (null, "stopped", "port closed", "port stalled"); and the sources the product offers,
-// as a request names them.
-QJsonObject wallObject(const files::WallScene& wall, const std::vector<session::PanelReport>& panels, int productType);
+// notSent (null, "stopped", "port closed", "port stalled").
+QJsonObject wallObject(const files::WallScene& wall, const std::vector<session::PanelReport>& panels);
 
 class EventSource : public QObject {
     Q_OBJECT

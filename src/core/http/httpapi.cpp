@@ -170,8 +170,8 @@ QJsonObject dryRunAnswer(const control::ControlOutcome& outcome, const session::
             QStringLiteral("%1 commands would not be sent: port closed").arg(outcome.plan.closedCommands.size()));
     }
     const auto marks = [&session](int row, int column) { return session.notSent(row, column); };
-    answer.insert(QStringLiteral("wall"),
-        wallObject(wall, session::wallReport(wall, after, session.productType(), marks), session.productType()));
+    answer.insert(
+        QStringLiteral("wall"), wallObject(wall, session::wallReport(wall, after, session.productType(), marks)));
     return answer;
 }
 
