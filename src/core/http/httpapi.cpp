@@ -164,7 +164,8 @@ QJsonObject dryRunAnswer(const control::ControlOutcome& outcome, const session::
     const files::WallScene wall = outcome.wallAfter.value_or(session.wall());
     answer.insert(QStringLiteral("plan"), planJson(outcome.plan.steps));
     answer.insert(QStringLiteral("notSent"), qint64(outcome.plan.closedCommands.size()));
-    if (!outcome.plan.closedCommands.empty()) {
+    if (!outcome.plan.closedCommands.empty()) { // as the request itself would answer: no success
+        answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("leftOut"), planJson(outcome.plan.closedCommands));
         answer.insert(QStringLiteral("error"),
             QStringLiteral("%1 commands would not be sent: port closed").arg(outcome.plan.closedCommands.size()));
@@ -554,7 +555,7 @@ void HttpApi::act(Call& call)
             if (dryRun) {
                 const control::ControlOutcome outcome = protocol->preview(line.text, caller.role);
                 const QJsonObject answer = dryRunAnswer(outcome, *session);
-                give(jsonAnswer(statusOf(outcome.answer), answer));
+                give(jsonAnswer(statusOf(answer), answer));
                 return;
             }
             if (wait && action != QLatin1String("stop"))

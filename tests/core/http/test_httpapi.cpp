@@ -194,6 +194,7 @@ private Q_SLOTS:
     void aLoginTokenExpires();
     void aDryRunSendsNothingAndNamesTheBytesSentLater();
     void aSourceNameCannotAddWordsToTheRequest();
+    void commandsThatCannotGoOutAreNoSuccess();
     void aSlowClientIsTimedOut();
     void connectionsFromOneAddressAreBounded();
     void theEventsSocketRefusesAWrongToken();
@@ -380,6 +381,24 @@ void TestHttpApi::aSourceNameCannotAddWordsToTheRequest()
     QCOMPARE(reply.status, 400);
     QVERIFY(reply.json().value(u"error").toString().contains(u"no source"));
     QVERIFY(api.bus.readAll(200ms).isEmpty());
+}
+
+void TestHttpApi::commandsThatCannotGoOutAreNoSuccess()
+{
+    Api api;
+    const QString token = api.login("admin", kAdminPassword);
+    api.session.closePort(link::PortRole::Bus);
+    const Api::Reply dry = api.ask("POST", u"/api/v1/merge?dryRun=1"_s, json(mergeBody()), token);
+    QCOMPARE(dry.status, 409);
+    QVERIFY(dry.json().value(u"notSent").toInt() > 0);
+    QVERIFY(!dry.json().value(u"leftOut").toArray().isEmpty());
+    const Api::Reply sent = api.ask("POST", u"/api/v1/merge"_s, json(mergeBody()), token);
+    QCOMPARE(sent.status, 409);
+    QVERIFY(!sent.json().value(u"ok").toBool());
+    QVERIFY(sent.json().value(u"notSent").toInt() > 0);
+    const QJsonObject panel = api.ask("GET", u"/api/v1/wall"_s, {}, token).json()[u"panels"][0].toObject();
+    QCOMPARE(panel.value(u"notSent").toString(), u"port closed"_s);
+    QCOMPARE(panel.value(u"source").toString(), u"DVI"_s); // what the program chose, not what the panel shows
 }
 
 void TestHttpApi::aSlowClientIsTimedOut()
