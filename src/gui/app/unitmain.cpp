@@ -16,6 +16,7 @@
 #include "gui/matrix/matrixrolling.h"
 #include "gui/matrix/outputmapping.h"
 #include "gui/matrix/virtualwallwindow.h"
+#include "gui/mqtt/wallswindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
 #include "gui/schedule/schedulewindow.h"
@@ -34,6 +35,7 @@
 
 #include "core/app/polling.h"
 #include "core/files/sources.h"
+#include "core/mqtt/mqttservice.h"
 #include "core/service/remoteservices.h"
 #include "core/system/titlelogo.h"
 #include "core/users/windowaudit.h"
@@ -164,6 +166,7 @@ void TFormMain::createWindows()
     opens(audit, {m_ui.itemAudit});
     m_schedule = new ScheduleWindow(m_session, this);
     opens(m_schedule, {m_ui.itemSchedule});
+    opens(new WallsWindow(m_session, this), {m_ui.itemWalls});
 }
 
 // A menu item or a button that opens a window.
@@ -284,6 +287,17 @@ void TFormMain::showPolling()
     m_ui.pollingStatus->setToolTip(maintexts::kStopPolling.text(language));
 }
 
+void TFormMain::showMqtt()
+{
+    m_ui.mqttStatus->setVisible(m_mqtt != nullptr);
+    if (!m_mqtt)
+        return;
+    const TextPair& text = m_mqtt->isConnected() ? maintexts::kMqttConnected : maintexts::kMqttNotConnected;
+    m_ui.mqttStatus->setText(text.text(m_session.language()));
+    m_ui.mqttStatus->setAccessibleName(m_ui.mqttStatus->text());
+    m_ui.mqttStatus->setToolTip(m_mqtt->statusText());
+}
+
 void TFormMain::showRole()
 {
     m_ui.status[5]->setText(
@@ -343,6 +357,7 @@ void TFormMain::UpdateUnitMainUI()
     applyAccessRules();
     showRole();
     showPolling();
+    showMqtt();
 }
 
 // ---- Wall grid ----
@@ -401,6 +416,10 @@ void TFormMain::startControl()
     m_schedule->setScheduler(&services->scheduler());
     if (const QStringList problems = services->start(); !problems.isEmpty())
         showProblem(problems.join(QStringLiteral("; ")));
+    m_mqtt = services->mqtt();
+    if (m_mqtt)
+        connect(m_mqtt, &mqtt::MqttService::connectionChanged, this, &TFormMain::showMqtt);
+    showMqtt();
 }
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)

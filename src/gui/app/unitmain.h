@@ -27,6 +27,10 @@ namespace tessara::app {
 class Polling;
 }
 
+namespace tessara::mqtt {
+class MqttService;
+}
+
 namespace tessara::gui {
 
 class MatrixPage;
@@ -77,6 +81,8 @@ private:
     void loadLogo(bool reportMissing);
     void showRole();
     void showPolling();
+    // The MQTT bridge's connection, in the status bar; hidden while the program is on no broker.
+    void showMqtt();
     void applyAccessRules();
 
     // Language
@@ -112,6 +118,7 @@ private:
     TFormTitlSet* m_titleSet = nullptr;
     ScheduleWindow* m_schedule = nullptr;
     QTimer* m_clock = nullptr;
+    mqtt::MqttService* m_mqtt = nullptr;
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
     // A member, not a child: it goes before the remote services whose log it writes to.

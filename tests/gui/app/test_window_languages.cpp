@@ -71,6 +71,8 @@ constexpr WindowText kWindows[] = {
     {"CommandMonitorWindow", "monitorPause", "命令监视器", "Command Monitor", "暂停显示", "Pause view"},
     {"AuditWindow", "auditExport", "审计日志", "Audit Log", "导出 CSV(&E)…", "&Export CSV…"},
     {"ScheduleWindow", "schedulePaused", "定时计划", "Schedule", "暂停全部定时（旁路）", "Bypass: pause every entry"},
+    {"WallsWindow", "wallsStatus", "全部幕墙", "Walls", "未设置 MQTT 服务器：请在设置文件中填写服务器地址。",
+        "No MQTT broker is set: give Host in [Mqtt] of the settings file."},
 };
 // clang-format on
 
