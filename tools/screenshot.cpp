@@ -69,6 +69,9 @@ int main(int argc, char* argv[])
     window.show();
     if (schedule > 0)
         window.startControl();
+    const qsizetype windowAt = args.indexOf(QStringLiteral("--window"));
+    if (windowAt > 0)
+        window.openEveryWindow(); // they are built on their first opening, and so see the feed
     // Each --feed HEX is one action (named by the --cause TEXT after it), a command per frame.
     for (qsizetype at = args.indexOf(QStringLiteral("--feed")); at > 0 && at + 1 < args.size();
          at = args.indexOf(QStringLiteral("--feed"), at + 2)) {
@@ -97,10 +100,10 @@ int main(int argc, char* argv[])
     while ((session.runner().isBusy() || waited.elapsed() < 200) && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QWidget* shot = &window;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--window")); at > 0 && at + 1 < args.size()) {
-        shot = window.findChild<QWidget*>(args.at(at + 1));
+    if (windowAt > 0 && windowAt + 1 < args.size()) {
+        shot = window.findChild<QWidget*>(args.at(windowAt + 1));
         if (!shot) {
-            QTextStream(stderr) << "tessara-screenshot: no window " << args.at(at + 1) << "\n";
+            QTextStream(stderr) << "tessara-screenshot: no window " << args.at(windowAt + 1) << "\n";
             return 1;
         }
         shot->show();

@@ -213,6 +213,7 @@ void TestWindowLanguages::initTestCase()
     m_dir = std::make_unique<test::TempDataDir>();
     m_main = std::make_unique<test::MainWindow>(m_dir->path());
     m_main->window.show();
+    m_main->window.openEveryWindow(); // each is built on its first opening
     for (const WindowText& row : kWindows) {
         QDialog* dialog = window(m_main->window, row.window);
         QVERIFY2(dialog, row.window);
