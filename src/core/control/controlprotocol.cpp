@@ -212,6 +212,13 @@ void ControlProtocol::scene(const QString&, QStringList& words, ControlOutcome& 
         throw Refused(usage);
     const int n = numberOrRefuse(words[1], 1, scenes::kUserSceneCount, QStringLiteral("the scene"));
     outcome.answer.insert(QStringLiteral("scene"), n);
+    if (words[0] == QLatin1String("recall") && outcome.dryRun) {
+        scenes::RecallPreview preview = scenes::previewLiveRecall(m_session, n - 1, scenes::DelayIndex::Keep);
+        outcome.plan = std::move(preview.plan);
+        outcome.wallAfter = preview.wall;
+        outcome.cause = QStringLiteral("Scene %1 recall").arg(n);
+        return;
+    }
     if (words[0] == QLatin1String("recall")) {
         outcome.plan = scenes::recallLiveScene(m_session, n - 1, scenes::DelayIndex::Keep);
         outcome.cause = session::Cause(QStringLiteral("场景 %1 调入"), QStringLiteral("Scene %1 recall")).arg(n);
@@ -221,7 +228,8 @@ void ControlProtocol::scene(const QString&, QStringList& words, ControlOutcome& 
     if (const auto bad = scenes::firstBadId(m_session.matrixSettings()))
         throw Refused(QStringLiteral("the matrix address \"%1\" is not a decimal integer").arg(*bad));
     QString reason;
-    if (scenes::saveLiveScene(m_session, n, scenes::DelayIndex::Carry, &reason) != scenes::SaveResult::Saved)
+    if (!outcome.dryRun
+        && scenes::saveLiveScene(m_session, n, scenes::DelayIndex::Carry, &reason) != scenes::SaveResult::Saved)
         throw Refused(QStringLiteral("scene %1 could not be saved: %2").arg(n).arg(reason));
     link::PlanBuilder plan = m_session.newPlan();
     scenes::sendSceneStore(plan, n - 1, m_session.selectionRegion());
@@ -273,7 +281,7 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
     choice.mixedMatrix = m_session.matrixSettings().mixedOn;
     choice.inputId = static_cast<std::uint8_t>(m_session.inputId());
     link::PlanBuilder plan = m_session.newPlan();
-    m_session.editWall([&](files::SceneSlot& live) {
+    const auto change = [&](files::SceneSlot& live) {
         files::WallScene& wall = live.scene;
         if (unmerge) {
             app::unmergeBlock(wall, block, choice, plan);
@@ -293,7 +301,14 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
             app::mergeBlock(wall, block, choice, plan);
             outcome.cause = session::Cause(QStringLiteral("合并"), QStringLiteral("Merge"));
         }
-    });
+    };
+    if (outcome.dryRun) {
+        files::SceneSlot copy = m_session.live();
+        change(copy);
+        outcome.wallAfter = copy.scene;
+    } else {
+        m_session.editWall(change);
+    }
     outcome.plan = plan.take();
 }
 
@@ -318,6 +333,8 @@ void ControlProtocol::pollingVerb(const QString& verb, QStringList& words, Contr
         throw Refused(QStringLiteral("usage: %1 on|off").arg(verb));
     if (m_polling == nullptr)
         throw Refused(QStringLiteral("this program does not poll"));
+    if (outcome.dryRun)
+        throw Refused(QStringLiteral("\"%1\" cannot be tried without doing it").arg(verb));
     const app::PollKind kind = verb == QLatin1String("scene-polling") ? app::PollKind::Scenes : app::PollKind::Roll;
     const bool scenes = kind == app::PollKind::Scenes;
     outcome.atOnce = true;
@@ -399,10 +416,21 @@ QString ControlProtocol::check(const QString& line) const
 
 ControlOutcome ControlProtocol::plan(QByteArrayView line, users::Role role)
 {
+    return outcomeOf(line, role, false);
+}
+
+ControlOutcome ControlProtocol::preview(QByteArrayView line, users::Role role)
+{
+    return outcomeOf(line, role, true);
+}
+
+ControlOutcome ControlProtocol::outcomeOf(QByteArrayView line, users::Role role, bool dryRun)
+{
     static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
     QStringList words = QString::fromUtf8(line).trimmed().split(kSpaces, Qt::SkipEmptyParts);
     ControlOutcome outcome;
     outcome.answer = {{QStringLiteral("ok"), true}};
+    outcome.dryRun = dryRun;
     try {
         if (words.isEmpty())
             throw Refused(QStringLiteral("empty request; requests are ") + requestNames());
@@ -412,6 +440,8 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line, users::Role role)
         if (const auto added = m_added.find(verb); row == verbs().end() && added != m_added.end()) {
             if (!users::allows(role, users::RequestKind::Send))
                 throw Refused(QStringLiteral("a %1 may not ask \"%2\"").arg(users::roleName(role), verb));
+            if (dryRun)
+                throw Refused(QStringLiteral("\"%1\" cannot be tried without doing it").arg(verb));
             outcome.answer = added->second(words);
             return outcome;
         }
@@ -433,11 +463,14 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line, users::Role role)
     } catch (const Refused& refused) {
         ControlOutcome refusal;
         refusal.sends = outcome.sends;
+        refusal.dryRun = dryRun;
         refusal.answer = errorAnswer(QString::fromStdString(refused.what()));
         return refusal;
     }
     if (outcome.sends && !outcome.stop && !outcome.atOnce)
         outcome.answer.insert(QStringLiteral("commands"), outcome.plan.commandCount());
+    if (!outcome.wallAfter)
+        outcome.wallAfter = m_session.wall();
     return outcome;
 }
 

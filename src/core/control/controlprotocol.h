@@ -47,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace tessara::app {
 class Polling;
@@ -67,6 +68,9 @@ struct ControlOutcome {
     bool wait = false;     // answer when the plan has finished
     bool sends = false;    // a request that can send: audited
     int recalledScene = 0; // 1 ... 16 after a recall
+    bool dryRun = false;   // from preview(): nothing was changed
+    // The live wall as the request leaves it (after a preview: as it would leave it).
+    std::optional<files::WallScene> wallAfter;
 };
 
 // Who asks, and which way.
@@ -101,6 +105,10 @@ public:
     // wall (announced) and the scene store are changed as the buttons change them; nothing is
     // queued.
     ControlOutcome plan(QByteArrayView line, users::Role role = users::Role::Operator);
+    // What plan() would give, with nothing changed: the live wall, the current scene, the
+    // matrix settings and the scene store stay as they are; wallAfter shows the wall as the
+    // request would leave it. Nothing is audited or queued.
+    ControlOutcome preview(QByteArrayView line, users::Role role = users::Role::Operator);
     // plan(), then the plan queued (or the runner stopped); reply gets the answer line, at once
     // or, for a --wait, when the plan has finished (on this object's thread).
     // A cause given replaces the request's own where the sending is followed ("Schedule: Morning").
@@ -142,6 +150,7 @@ private:
         Reply reply;
     };
 
+    ControlOutcome outcomeOf(QByteArrayView line, users::Role role, bool dryRun);
     [[nodiscard]] QJsonObject status() const;
     void statusVerb(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void stopVerb(const QString& verb, QStringList& words, ControlOutcome& outcome);

@@ -17,7 +17,9 @@ RemoteServices::RemoteServices(session::Session& session, app::Polling& polling,
     , m_protocol(session)
     , m_controlServer(m_protocol)
     , m_scheduler(session, m_protocol, std::move(clock))
+    , m_http(session, m_protocol, m_users.database().filePath())
 {
+    m_http.watch(m_scheduler);
     m_protocol.setAuditLog(&m_users.audit());
     m_protocol.setPolling(&polling);
     if (const mqtt::MqttConfig config = mqtt::mqttConfigOf(session.settings()); config.enabled())
@@ -32,6 +34,7 @@ QStringList RemoteServices::start()
     if (!m_users.audit().isLogging())
         qCWarning(lcServices).noquote() << "the audit log is off:" << m_users.audit().error();
     QStringList problems = m_controlServer.start(m_session.settings(), m_users.database().filePath());
+    problems += m_http.start(m_session.settings());
     for (const QString& problem : std::as_const(problems))
         qCWarning(lcServices).noquote() << problem;
     if (m_mqtt && !m_mqtt->start()) // it logs its own state

@@ -2,10 +2,10 @@
 
 // The ways in from outside of one running program, with or without windows: the control
 // protocol with its audit log and token database, the local control socket and TCP, the
-// schedule, and the MQTT bridge when [Mqtt] Host is set. The program's polling, which its
-// windows share, is what the polling requests switch. Both programs build one on their loaded
-// session and start it, so that what other programs can ask does not depend on whether a
-// window is open.
+// schedule, the MQTT bridge when [Mqtt] Host is set, and HTTP with its WebSocket when [Http]
+// Port is. The program's polling, which its windows share, is what the polling requests switch.
+// Both programs build one on their loaded session and start it, so that what other programs can
+// ask does not depend on whether a window is open.
 //
 //     service::RemoteServices services(session, polling);
 //     services.protocol().setBlockedCheck(...); // what the program adds before the start
@@ -15,6 +15,7 @@
 #include "core/app/polling.h"
 #include "core/control/controlprotocol.h"
 #include "core/control/controlserver.h"
+#include "core/http/httpservice.h"
 #include "core/mqtt/mqttservice.h"
 #include "core/schedule/scheduler.h"
 #include "core/session/session.h"
@@ -40,6 +41,7 @@ public:
     [[nodiscard]] users::UserStore& users() { return m_users; }
     [[nodiscard]] control::ControlServer& controlServer() { return m_controlServer; }
     [[nodiscard]] schedule::Scheduler& scheduler() { return m_scheduler; }
+    [[nodiscard]] http::HttpService& http() { return m_http; }
     // The wall on its MQTT broker; none while [Mqtt] Host is empty.
     [[nodiscard]] mqtt::MqttService* mqtt() { return m_mqtt.get(); }
 
@@ -64,6 +66,7 @@ private:
     control::ControlServer m_controlServer;
     schedule::Scheduler m_scheduler;
     std::unique_ptr<mqtt::MqttService> m_mqtt;
+    http::HttpService m_http; // declared last: it stops serving before the rest goes
     bool m_scheduleStarted = false;
 };
 

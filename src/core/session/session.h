@@ -171,6 +171,8 @@ public:
         m_currentScene = n;
         Q_EMIT currentSceneChanged(n);
     }
+    // A scene save has stored scene n (1 ... 16) (sceneSaved).
+    void announceSceneSaved(int n) { Q_EMIT sceneSaved(n); }
     // Scene roll polling and matrix roll polling exclude each other; app::Polling runs them and
     // sets these (pollingChanged).
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
@@ -199,6 +201,8 @@ Q_SIGNALS:
     void productTypeChanged();
     // The current scene (1 ... 16) was set.
     void currentSceneChanged(int n);
+    // Scene n was stored in the scene store.
+    void sceneSaved(int n);
     void powerTimerChanged(bool enabled);
     // Scene roll polling or matrix roll polling started or stopped.
     void pollingChanged();
