@@ -63,9 +63,9 @@ EventSource::EventSource(session::Session& session, control::ControlProtocol& pr
                 {QStringLiteral("cause"), cause}, {QStringLiteral("commands"), commands}});
         });
     connect(&session, &session::Session::closedWhenPlanned, this,
-        [this](const std::vector<link::PlanStep>& commands, const QString& cause) {
-            send({{QStringLiteral("event"), QStringLiteral("leftOut")}, {QStringLiteral("cause"), cause},
-                {QStringLiteral("commands"), qint64(commands.size())},
+        [this](const std::vector<link::PlanStep>& commands, const session::Cause& cause, quint64 ticket) {
+            send({{QStringLiteral("event"), QStringLiteral("leftOut")}, {QStringLiteral("cause"), cause.english},
+                {QStringLiteral("ticket"), qint64(ticket)}, {QStringLiteral("commands"), qint64(commands.size())},
                 {QStringLiteral("reason"), QStringLiteral("port closed")}});
         });
     connect(&session.runner(), &link::PlanRunner::progress, this, [this](quint64 ticket, int done, int commands) {
