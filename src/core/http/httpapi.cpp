@@ -420,7 +420,7 @@ std::optional<users::Identity> HttpApi::checkToken(
 {
     if (auto who = m_logins.find(token))
         return who;
-    if (auto who = m_checked.find(token))
+    if (auto who = m_checked.find(token); who && accounts().stillIssued(token, *who))
         return who;
     const users::Check check = accounts().checkToken(token, peer);
     if (!check.accepted()) {

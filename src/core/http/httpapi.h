@@ -73,6 +73,7 @@ class HttpApi : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::hours kLoginLifetime{8};
+    // How long a program token's slow hash check is trusted; a revoked token is refused at once.
     static constexpr std::chrono::seconds kTokenCheckKept{30};
     static constexpr std::chrono::milliseconds kAuthTimeout{5000};
     static constexpr int kMaxHandedOver = 64; // requests waiting on the protocol's thread

@@ -359,6 +359,16 @@ std::optional<Identity> Accounts::tokenOwner(const QString& token)
     return std::nullopt;
 }
 
+bool Accounts::stillIssued(const QString& token, const Identity& who) const
+{
+    if (who.name == QLatin1String(kControlTokenName))
+        return true; // the settings file's token, read once for the run
+    QSqlQuery q = m_database.query();
+    return bindAll(q, QStringLiteral("SELECT name, role FROM tokens WHERE lookup = ?"), {lookupOf(token)})
+        && m_database.read(q) && q.next() && q.value(0).toString() == who.name
+        && roleFromName(q.value(1).toString()) == who.role;
+}
+
 Check Accounts::checkToken(const QString& token, const QString& source)
 {
     if (const auto wait = m_throttle.waitFor(source); wait.count() > 0)
