@@ -2,6 +2,7 @@
 
 // The command monitor window's texts.
 
+#include "core/link/plan.h"
 #include "gui/widgets/texttable.h"
 
 #include <array>
@@ -26,12 +27,15 @@ inline constexpr std::array<TextPair, 5> kFilterItems{{
     {"VGA矩阵", "VGA matrix"},
     {"HDMI矩阵", "HDMI matrix"},
 }};
-inline constexpr std::array<TextPair, 4> kFates{{
+// Sent, then one for each reason a command was not sent, in the order link::NotSent names them.
+inline constexpr std::array<TextPair, 5> kFates{{
     {"已发送", "sent"},
     {"未发送：已停止", "not sent: stopped"},
     {"未发送：串口关闭", "not sent: port closed"},
     {"未发送：线路阻塞", "not sent: line stalled"},
+    {"未发送：审计日志无法写入", "not sent: the audit log cannot be written"},
 }};
+static_assert(kFates.size() == std::size_t(link::NotSent::Unlogged) + 2);
 inline constexpr TextPair kShown{"显示 %1 条命令（共 %2 条）", "%1 of %2 commands shown"};
 inline constexpr TextPair kPaused{"已暂停：%1 条新命令未显示", "Paused: %1 new commands not shown yet"};
 inline constexpr TextPair kSaved{"已保存到 %1", "Saved to %1"};
