@@ -227,8 +227,8 @@ void printVirtualWall(const matrix::VirtualWall& wall)
                 QStringLiteral("panel %1,%2: %3").arg(row + 1).arg(column + 1).arg(facts.join(QStringLiteral(", "))));
         }
     }
-    for (const std::string& line : wall.ignored())
-        printLine(QStringLiteral("not applied: ") + QString::fromStdString(line));
+    for (const matrix::VirtualWall::Ignored& line : wall.ignored())
+        printLine(QStringLiteral("not applied: ") + QString::fromStdString(line.english));
 }
 
 // Runs the plan on the port, every role's steps included; a report of what went out.

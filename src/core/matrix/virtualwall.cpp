@@ -69,9 +69,9 @@ void VirtualWall::apply(const link::Decoded& command)
         return;
     case link::DecodedKind::DataFrame:
         if (!command.checksumRight)
-            return ignore(command, "wrong checksum");
+            return ignore(command, {"wrong checksum", "校验和错误"});
         if (command.code != link::code::SetAddress || command.data.empty())
-            return ignore(command, "not understood");
+            return ignore(command, {"not understood", "无法识别"});
         for (int row = 0; row < m_rows; ++row) {
             for (int column = 0; column < m_columns; ++column) {
                 if (addressOf(row, column) == command.address)
@@ -81,13 +81,13 @@ void VirtualWall::apply(const link::Decoded& command)
         return;
     case link::DecodedKind::Switcher: {
         if (command.switcherFamily < 0)
-            return ignore(command, "no model sends this");
+            return ignore(command, {"no model sends this", "没有型号发送此命令"});
         for (const int output : command.outputs)
             m_routes[{kFamilies[std::size_t(command.switcherFamily)], output}] = command.input;
         return;
     }
     case link::DecodedKind::Raw:
-        return ignore(command, "no command");
+        return ignore(command, {"no command", "不是命令"});
     }
 }
 
@@ -109,7 +109,7 @@ void VirtualWall::applyLayout(const link::CellBlock& cells, std::span<const std:
 void VirtualWall::applyCommand(const link::Decoded& command)
 {
     if (!command.known)
-        return ignore(command, "unknown code");
+        return ignore(command, {"unknown code", "未知代码"});
     const std::span<const std::uint8_t> d = command.data;
     if (command.scene) {
         const int scene = *command.scene;
@@ -118,7 +118,7 @@ void VirtualWall::applyCommand(const link::Decoded& command)
         } else if (const auto it = m_scenes.find(scene); it != m_scenes.end()) {
             m_panels = it->second;
         } else {
-            ignore(command, "scene never stored");
+            ignore(command, {"scene never stored", "场景从未保存"});
         }
         return;
     }
@@ -155,12 +155,14 @@ void VirtualWall::applyCommand(const link::Decoded& command)
         const std::string step = command.name + " " + command.meaning.substr(command.meaning.rfind(", ") + 2);
         return forEach(cells, [&](VirtualPanel& p) { p.lastStep = step; });
     }
-    ignore(command, "not shown on the wall");
+    ignore(command, {"not shown on the wall", "不在幕墙上显示"});
 }
 
-void VirtualWall::ignore(const link::Decoded& command, const std::string& why)
+void VirtualWall::ignore(const link::Decoded& command, Why why)
 {
-    m_ignored.push_back(command.name + " (" + why + "): " + link::hexText(command.bytes));
+    const std::string hex = link::hexText(command.bytes);
+    m_ignored.push_back(
+        {command.name + " (" + why.english + "): " + hex, command.chineseName + "（" + why.chinese + "）：" + hex});
     if (m_ignored.size() > kIgnoredKept)
         m_ignored.pop_front();
 }

@@ -52,8 +52,17 @@ public:
     // "2026-05-04 13:07" as the last clock command set it; empty before any.
     [[nodiscard]] const std::string& clock() const { return m_clock; }
     [[nodiscard]] bool hasScene(int scene) const { return m_scenes.contains(scene); }
+    // A command that was not applied, and why, in both languages (UTF-8).
+    struct Ignored {
+        std::string english;
+        std::string chinese;
+        [[nodiscard]] const std::string& text(link::TextLanguage language) const
+        {
+            return language == link::TextLanguage::Chinese ? chinese : english;
+        }
+    };
     // What was not applied, newest last, at most kIgnoredKept lines.
-    [[nodiscard]] const std::deque<std::string>& ignored() const { return m_ignored; }
+    [[nodiscard]] const std::deque<Ignored>& ignored() const { return m_ignored; }
     // Whether any bytes came at all.
     [[nodiscard]] bool received() const { return m_received; }
     static constexpr std::size_t kIgnoredKept = 200;
@@ -64,7 +73,12 @@ private:
     VirtualPanel& at(int row, int column);
     void applyCommand(const link::Decoded& command);
     void applyLayout(const link::CellBlock& cells, std::span<const std::uint8_t> data);
-    void ignore(const link::Decoded& command, const std::string& why);
+    // Why a command is not applied: English, Chinese.
+    struct Why {
+        const char* english;
+        const char* chinese;
+    };
+    void ignore(const link::Decoded& command, Why why);
     template <typename F> void forEach(const link::CellBlock& cells, F&& change);
 
     Panels m_panels;
@@ -73,7 +87,7 @@ private:
     std::map<std::pair<Family, int>, int> m_routes;
     std::map<int, Panels> m_scenes;
     std::string m_clock;
-    std::deque<std::string> m_ignored;
+    std::deque<Ignored> m_ignored;
     bool m_received = false;
     std::vector<int> m_preferred;
 };

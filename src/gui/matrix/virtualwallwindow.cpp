@@ -135,9 +135,12 @@ void VirtualWallWindow::follow()
         m_status->setText((portOpen() ? virtualwalltexts::kWaiting : virtualwalltexts::kNothing).text(language));
     else if (ignored.empty())
         m_status->clear();
-    else
-        m_status->setText(
-            virtualwalltexts::kIgnored.text(language).arg(ignored.size()).arg(QString::fromStdString(ignored.back())));
+    else {
+        const auto textLanguage
+            = language == session::Chinese ? link::TextLanguage::Chinese : link::TextLanguage::English;
+        const QString last = QString::fromStdString(ignored.back().text(textLanguage));
+        m_status->setText(virtualwalltexts::kIgnored.text(language).arg(ignored.size()).arg(last));
+    }
 }
 
 } // namespace tessara::gui

@@ -121,7 +121,9 @@ void TestVirtualWall::sceneStoreAndRecall()
     feed(f.wall, never.take());
     QCOMPARE(f.wall.panel(0, 0), merged);
     QCOMPARE(f.wall.ignored().size(), 1u);
-    QVERIFY(QString::fromStdString(f.wall.ignored().back()).startsWith(QLatin1String("Scene recall (scene never")));
+    QVERIFY(
+        QString::fromStdString(f.wall.ignored().back().english).startsWith(QLatin1String("Scene recall (scene never")));
+    QVERIFY(QString::fromStdString(f.wall.ignored().back().chinese).contains(QStringLiteral("（场景从未保存）")));
 }
 
 void TestVirtualWall::switcherRoutesAndIgnoredBytes()
@@ -133,7 +135,10 @@ void TestVirtualWall::switcherRoutesAndIgnoredBytes()
     const link::Bytes garbage{0x01, 0x02};
     wall.apply(PortRole::Bus, garbage);
     QCOMPARE(wall.ignored().size(), 1u);
-    QVERIFY(QString::fromStdString(wall.ignored().back()).endsWith(QLatin1String("01 02")));
+    QVERIFY(QString::fromStdString(wall.ignored().back().english).endsWith(QLatin1String("01 02")));
+    const QString chinese = QString::fromStdString(wall.ignored().back().text(link::TextLanguage::Chinese));
+    QVERIFY2(chinese.contains(QStringLiteral("（不是命令）")) && chinese.endsWith(QLatin1String("01 02")),
+        qPrintable(chinese));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualWall)
