@@ -1,0 +1,201 @@
+// The tablet page in the system's chromium against the real headless program: logging in, a
+// dragged selection merged (the frame read back from the bus, the block drawn on the page), a
+// scene recalled and followed by the grid, the selection made from the keyboard, and the page
+// in Chinese.
+
+import { existsSync } from 'node:fs';
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
+
+import { Program, frameHex, sceneStore } from './program.mjs';
+
+const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
+if (!existsSync(chromiumPath)) {
+    console.log(`SKIP: no chromium at ${chromiumPath} (apt-get install chromium, or set CHROMIUM)`);
+    process.exit(77);
+}
+const { chromium } = await import('playwright-core').catch(() => {
+    console.error('playwright-core is not installed in tests/web: run scripts/setup');
+    process.exit(1);
+});
+
+const rows = 3;
+const columns = 4;
+const dvi = 9; // the source code of DVI, the source the tests merge with
+const vga = 6;
+const administrator = { name: 'chief', password: 'keys to the room', role: 'administrator' };
+const operator = { name: 'duty', password: 'night shift 7', role: 'operator' };
+const viewer = { name: 'lobby', password: 'only looking', role: 'viewer' };
+
+// The wall the program starts with, and scene 2 ("Lobby"): the top row on DVI, the rest on VGA.
+const lastState = { name: '', rows, columns, sources: Array.from({ length: rows }, () => Array(columns).fill(dvi)) };
+const lobby = { name: 'Lobby', rows, columns,
+    sources: Array.from({ length: rows }, (_, r) => Array(columns).fill(r === 0 ? dvi : vga)) };
+
+let program;
+let browser;
+let page;
+
+before(async () => {
+    browser = await chromium.launch({ executablePath: chromiumPath });
+});
+
+after(async () => {
+    await browser?.close();
+});
+
+// Each test has a program of its own, so that no test sees another's wall.
+beforeEach(async () => {
+    program = await Program.start({
+        files: { 'tessara.senses': sceneStore({ 2: lobby, 17: lastState }) },
+        settings: 'scene2=Lobby\r\n',
+        users: [administrator, operator, viewer],
+    });
+    page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+    await page.goto(program.url);
+});
+
+afterEach(async () => {
+    await page?.close();
+    await program?.stop();
+});
+
+async function logIn(user = operator)
+{
+    await page.getByLabel('User name').fill(user.name);
+    await page.getByLabel('Password').fill(user.password);
+    await page.getByRole('button', { name: 'Log in' }).click();
+    await page.getByRole('grid').waitFor();
+    await page.locator('[role=gridcell]').first().waitFor();
+}
+
+function cell(row, column)
+{
+    return page.locator(`[role=gridcell][data-top="${row}"][data-left="${column}"]`);
+}
+
+async function centreOf(row, column)
+{
+    const box = await cell(row, column).boundingBox();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+function mergeFrame(top, left, bottom, right, source = dvi)
+{
+    return frameHex(['0x11', '--region', `${top - 1},${left - 1},${bottom - 1},${right - 1},${rows},${columns}`,
+        '--data', `${source},2,0,0,0`]);
+}
+
+describe('logging in', () => {
+    test('a wrong password is refused on the page and the right one opens the wall', async () => {
+        await page.getByLabel('User name').fill(operator.name);
+        await page.getByLabel('Password').fill('not the password');
+        await page.getByRole('button', { name: 'Log in' }).click();
+        await assertText(page.getByRole('alert'), /\S/);
+        assert.equal(await page.getByRole('grid').isVisible(), false);
+
+        await page.getByLabel('Password').fill(operator.password);
+        await page.getByRole('button', { name: 'Log in' }).click();
+        await page.locator('[role=gridcell]').first().waitFor();
+        assert.equal(await page.locator('[role=gridcell]').count(), rows * columns);
+        assert.equal(await page.getByRole('button', { name: 'Merge', exact: true }).isEnabled(), true);
+    });
+
+    test('a viewer sees the wall but cannot send', async () => {
+        await logIn(viewer);
+        assert.equal(await page.locator('[role=gridcell]').count(), rows * columns);
+        for (const name of ['Merge', 'Unmerge', 'Power off', 'Stop', 'Recall scene 2'])
+            assert.equal(await page.getByRole('button', { name, exact: true }).isDisabled(), true, name);
+    });
+});
+
+describe('the wall', () => {
+    test('a dragged 2 × 2 selection is merged on the wire and drawn as one block', async () => {
+        await logIn();
+        await page.getByLabel('Input source').selectOption('DVI');
+        program.bus.received = '';
+        const from = await centreOf(1, 1);
+        const to = await centreOf(2, 2);
+        await page.mouse.move(from.x, from.y);
+        await page.mouse.down();
+        await page.mouse.move(to.x, to.y, { steps: 8 });
+        await page.mouse.up();
+        await assertText(page.locator('#selection'), 'Selection: 1,1 to 2,2');
+
+        await page.getByRole('button', { name: 'Merge', exact: true }).click();
+        const expected = mergeFrame(1, 1, 2, 2);
+        assert.equal(await program.bus.take(expected.length / 2), expected);
+        const block = page.getByRole('gridcell', { name: /^Merged block 1,1 to 2,2, DVI/ });
+        await block.waitFor();
+        assert.equal(await page.locator('[role=gridcell]').count(), rows * columns - 3);
+        assert.equal(await cell(1, 3).getAttribute('class').then((c) => c.includes('merged')), false);
+    });
+
+    test('the selection is made and sent from the keyboard', async () => {
+        await logIn();
+        await page.getByLabel('Input source').selectOption('DVI');
+        await page.getByRole('grid').focus();
+        // From the focus cell at 1,1: one down, one right, then Shift extends two right.
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowRight');
+        await page.keyboard.press('Shift+ArrowRight');
+        await page.keyboard.press('Shift+ArrowRight');
+        await assertText(page.locator('#selection'), 'Selection: 2,2 to 2,4');
+        await page.keyboard.press('Shift+ArrowDown');
+        await assertText(page.locator('#selection'), 'Selection: 2,2 to 3,4');
+        await page.keyboard.press('Escape');
+        await assertText(page.locator('#selection'), 'Selection: 3,4 to 3,4');
+        await page.keyboard.press('Shift+ArrowLeft');
+        await page.keyboard.press('Shift+ArrowUp');
+        await assertText(page.locator('#selection'), 'Selection: 2,3 to 3,4');
+
+        program.bus.received = '';
+        await page.getByRole('button', { name: 'Merge', exact: true }).focus();
+        await page.keyboard.press('Enter');
+        const expected = mergeFrame(2, 3, 3, 4);
+        assert.equal(await program.bus.take(expected.length / 2), expected);
+        await page.getByRole('gridcell', { name: /^Merged block 2,3 to 3,4/ }).waitFor();
+    });
+
+    test('a recalled scene goes out and the grid follows it', async () => {
+        await logIn();
+        program.bus.received = '';
+        await page.getByRole('button', { name: 'Recall scene 2' }).click();
+        assert.notEqual(await program.bus.take(16), '', 'the recall sent nothing');
+        await page.getByRole('gridcell', { name: /^Panel 3,4, VGA/ }).waitFor();
+        await page.getByRole('gridcell', { name: /^Panel 1,1, DVI/ }).waitFor();
+        await assertText(page.locator('#scene-list li.current'), /Lobby/);
+    });
+});
+
+describe('languages', () => {
+    test('the page is in Chinese when chosen, also after a reload', async () => {
+        await page.getByLabel('Language').selectOption('zh');
+        assert.equal(await page.locator('html').getAttribute('lang'), 'zh-CN');
+        await page.reload();
+        await page.getByLabel('用户名').fill(operator.name);
+        await page.getByLabel('密码').fill(operator.password);
+        await page.getByRole('button', { name: '登录' }).click();
+        await page.getByRole('gridcell', { name: /^单元 3,1/ }).waitFor();
+        for (const name of ['拼接', '单元显示', '开机', '关机', '停止', '调用场景 2', '保存场景 2'])
+            assert.equal(await page.getByRole('button', { name, exact: true }).count(), 1, name);
+        await assertText(page.locator('#selection'), /^选择：/);
+
+        await page.getByLabel('语言').selectOption('en');
+        await page.getByRole('gridcell', { name: /^Panel 3,1/ }).waitFor();
+    });
+});
+
+// Waits until the element's text matches (a string is matched whole).
+async function assertText(locator, expected, timeoutMs = 10000)
+{
+    const deadline = Date.now() + timeoutMs;
+    let text = '';
+    while (Date.now() < deadline) {
+        text = (await locator.textContent()) ?? '';
+        if (typeof expected === 'string' ? text === expected : expected.test(text))
+            return;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.fail(`text "${text}" does not match ${expected}`);
+}
