@@ -5,7 +5,7 @@
 
 import { existsSync } from 'node:fs';
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, afterEach, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 
 import { Program, frameHex, sceneStore } from './program.mjs';
 
@@ -44,20 +44,23 @@ after(async () => {
     await browser?.close();
 });
 
-// Each test has a program of its own, so that no test sees another's wall.
-beforeEach(async () => {
+// Each test starts a program of its own, so that no test sees another's wall, and opens the
+// page on a tablet unless it asks for another device.
+async function open({ settings = '', device = { viewport: { width: 1024, height: 768 } } } = {})
+{
     program = await Program.start({
         files: { 'tessara.senses': sceneStore({ 2: lobby, 17: lastState }) },
-        settings: 'scene2=Lobby\r\n',
+        settings: `scene2=Lobby\r\n${settings}`,
         users: [administrator, operator, viewer],
     });
-    page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+    page = await browser.newPage(device);
     await page.goto(program.url);
-});
+}
 
 afterEach(async () => {
     await page?.close();
     await program?.stop();
+    page = program = undefined;
 });
 
 async function logIn(user = operator)
@@ -88,6 +91,7 @@ function mergeFrame(top, left, bottom, right, source = dvi)
 
 describe('logging in', () => {
     test('a wrong password is refused on the page and the right one opens the wall', async () => {
+        await open();
         await page.getByLabel('User name').fill(operator.name);
         await page.getByLabel('Password').fill('not the password');
         await page.getByRole('button', { name: 'Log in' }).click();
@@ -102,6 +106,7 @@ describe('logging in', () => {
     });
 
     test('a viewer sees the wall but cannot send', async () => {
+        await open();
         await logIn(viewer);
         assert.equal(await page.locator('[role=gridcell]').count(), rows * columns);
         for (const name of ['Merge', 'Unmerge', 'Power off', 'Stop', 'Recall scene 2'])
@@ -111,6 +116,7 @@ describe('logging in', () => {
 
 describe('the wall', () => {
     test('a dragged 2 × 2 selection is merged on the wire and drawn as one block', async () => {
+        await open();
         await logIn();
         await page.getByLabel('Input source').selectOption('DVI');
         program.bus.received = '';
@@ -132,6 +138,7 @@ describe('the wall', () => {
     });
 
     test('the selection is made and sent from the keyboard', async () => {
+        await open();
         await logIn();
         await page.getByLabel('Input source').selectOption('DVI');
         await page.getByRole('grid').focus();
@@ -158,6 +165,7 @@ describe('the wall', () => {
     });
 
     test('a recalled scene goes out and the grid follows it', async () => {
+        await open();
         await logIn();
         program.bus.received = '';
         await page.getByRole('button', { name: 'Recall scene 2' }).click();
@@ -168,8 +176,45 @@ describe('the wall', () => {
     });
 });
 
+describe('the queue', () => {
+    test('a long plan shows its progress and Stop ends it', async () => {
+        // The longest pauses: the recall takes seconds, so it is still on the wire when stopped.
+        await open({ settings: 'Matrix_delay_time=22\r\n' });
+        await logIn();
+        program.bus.received = '';
+        await page.getByRole('button', { name: 'Recall scene 2' }).click();
+        await assertText(page.locator('#queue-line'), /^Scene 2 recall: [0-9]+ of [1-9][0-9]* sent/);
+        assert.notEqual(await program.bus.take(16), '');
+        await page.getByRole('button', { name: 'Stop', exact: true }).click();
+        await assertText(page.locator('#messages'), /not sent/);
+        await assertText(page.locator('#queue-line'), 'Nothing is being sent.');
+        assert.equal(await program.bus.take(1, 3000), '', 'bytes went out after Stop');
+    });
+});
+
+describe('phones', () => {
+    test('the page fits a phone and a touch drag selects a block', async () => {
+        await open({ device: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true } });
+        await logIn();
+        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), true,
+            'the page is wider than the phone');
+        const from = await centreOf(2, 2);
+        const to = await centreOf(3, 4);
+        const cdp = await page.context().newCDPSession(page);
+        const touch = (type, point) => cdp.send('Input.dispatchTouchEvent',
+            { type, touchPoints: point ? [{ x: point.x, y: point.y }] : [] });
+        await touch('touchStart', from);
+        for (let step = 1; step <= 6; ++step)
+            await touch('touchMove', { x: from.x + (to.x - from.x) * step / 6, y: from.y + (to.y - from.y) * step / 6 });
+        await touch('touchEnd');
+        await assertText(page.locator('#selection'), 'Selection: 2,2 to 3,4');
+        assert.equal(await page.evaluate(() => scrollY), 0, 'the drag scrolled the page');
+    });
+});
+
 describe('languages', () => {
     test('the page is in Chinese when chosen, also after a reload', async () => {
+        await open();
         await page.getByLabel('Language').selectOption('zh');
         assert.equal(await page.locator('html').getAttribute('lang'), 'zh-CN');
         await page.reload();

@@ -2,7 +2,7 @@
 // program's event stream.
 
 import { Api, ApiError } from './api.js';
-import { applyTexts, currentLanguage, setLanguage, t } from './texts.js';
+import { applyTexts, commandCount, currentLanguage, setLanguage, t } from './texts.js';
 import { WallGrid } from './wallgrid.js';
 
 const api = new Api();
@@ -17,6 +17,7 @@ const state = {
     queue: new Map(), // ticket -> { cause, done, commands }, in the order they were queued
     events: null,
     live: false,
+    expiry: 0, // the timer that ends the login when its token expires
 };
 
 const grid = new WallGrid($('grid'), showSelection);
@@ -32,9 +33,15 @@ function showSelection(s)
     $('selection').textContent = t('selection', s.top, s.left, s.bottom, s.right);
 }
 
+// The latest outcomes, newest first: an answer and the end of its plan may come in any order.
 function say(text)
 {
-    $('message').textContent = text;
+    const item = document.createElement('li');
+    item.textContent = text;
+    const list = $('messages');
+    list.prepend(item);
+    while (list.children.length > 4)
+        list.lastElementChild.remove();
 }
 
 function errorText(error)
@@ -68,7 +75,7 @@ async function send(label, path, body)
         if (path === '/stop')
             say(t('stopped'));
         else if (answer.commands !== undefined)
-            say(t('queued', label, answer.commands));
+            say(t('queued', label, commandCount(answer.commands)));
         else
             say(label);
         // The event stream tells when the commands have gone out; without it, look now.
@@ -226,13 +233,14 @@ function onEvent(event)
         const cause = planOf(event.ticket).cause;
         state.queue.delete(event.ticket);
         showQueue();
-        say(event.notSent > 0 ? t('partlySent', cause, event.notSent, event.sent + event.notSent, event.reason ?? '')
-                              : t('done', cause, event.sent));
+        say(event.notSent > 0
+                ? t('partlySent', cause, event.notSent, commandCount(event.sent + event.notSent), event.reason ?? '')
+                : t('done', cause, commandCount(event.sent)));
         refresh(['status']);
         break;
     }
     case 'leftOut':
-        say(t('partlySent', event.cause, event.commands, event.commands, event.reason ?? ''));
+        say(t('partlySent', event.cause, event.commands, commandCount(event.commands), event.reason ?? ''));
         break;
     case 'sceneSaved':
         say(t('sceneSaved', event.scene));
@@ -278,6 +286,7 @@ function logOut(message = '')
 {
     state.events?.close();
     state.events = null;
+    clearTimeout(state.expiry);
     api.logout();
     state.role = '';
     showControl(false);
@@ -296,6 +305,8 @@ async function logIn(event)
         $('password').value = '';
         state.user = answer.user ?? $('user').value;
         state.role = answer.role ?? 'viewer';
+        if (answer.expiresIn > 0)
+            state.expiry = setTimeout(() => logOut(t('sessionEnded')), Math.min(answer.expiresIn * 1000, 2 ** 31 - 1));
         $('login-error').textContent = '';
         showControl(true);
         showRole();

@@ -28,6 +28,7 @@ const table = {
     selection: ['Selection: %1,%2 to %3,%4', '选择：%1,%2 至 %3,%4'],
     selectAll: ['Whole wall', '整个幕墙'],
     commands: ['Commands', '命令'],
+    messages: ['What happened', '执行结果'],
     source: ['Input source', '输入信源'],
     matrixInput: ['Matrix input (optional)', '矩阵输入通道（可选）'],
     merge: ['Merge', '拼接'],
@@ -49,12 +50,14 @@ const table = {
     progress: ['Progress of what is being sent', '发送进度'],
     stop: ['Stop', '停止'],
     live: ['Live', '实时'],
-    offline: ['Reconnecting…', '正在重新连接…'],
+    offline: ['Connecting…', '正在连接…'],
     portOpen: ['Bus port open', '总线串口已打开'],
     portClosed: ['Bus port closed', '总线串口已关闭'],
-    queued: ['%1: %2 commands queued', '%1：%2 条命令已排队'],
-    done: ['%1: all %2 commands sent', '%1：%2 条命令已全部发送'],
-    partlySent: ['%1: %2 of %3 commands not sent (%4)', '%1：%3 条命令中 %2 条未发送（%4）'],
+    queued: ['%1: %2 queued', '%1：%2已排队'],
+    commandCount: ['%1 commands', '%1 条命令'],
+    oneCommand: ['1 command', '1 条命令'],
+    done: ['%1: %2 sent', '%1：%2已全部发送'],
+    partlySent: ['%1: %2 of %3 not sent (%4)', '%1：%3中 %2 条未发送（%4）'],
     stopped: ['Stopped.', '已停止。'],
     sceneSaved: ['Scene %1 saved', '场景 %1 已保存'],
     scheduleFired: ['Schedule: %1', '定时任务：%1'],
@@ -84,6 +87,12 @@ export function t(key, ...args)
 
 // Applies the texts to every element that names one: data-text (its content), data-label (its
 // accessible name) and data-placeholder.
+// "1 command", "5 commands".
+export function commandCount(count)
+{
+    return count === 1 ? t('oneCommand') : t('commandCount', count);
+}
+
 export function applyTexts(root)
 {
     document.documentElement.lang = language === 'zh' ? 'zh-CN' : 'en';
