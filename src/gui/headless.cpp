@@ -1,16 +1,13 @@
 #include "gui/headless.h"
 
-#include "core/control/controlprotocol.h"
-#include "core/control/controlserver.h"
 #include "core/files/datadir.h"
 #include "core/files/datadirlock.h"
 #include "core/link/logging.h"
 #include "core/matrix/matrixsettings.h"
 #include "core/scenes/scenecommands.h"
 #include "core/scenes/scenestore.h"
-#include "core/schedule/scheduler.h"
+#include "core/service/remoteservices.h"
 #include "core/session/session.h"
-#include "core/users/userstore.h"
 #include "gui/widgets/shutdownsignals.h"
 
 #include <QCoreApplication>
@@ -23,7 +20,6 @@
 
 #include <array>
 #include <cstdio>
-#include <utility>
 
 namespace tessara::gui {
 
@@ -107,28 +103,8 @@ int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& s
     QObject::connect(&session, &session::Session::writeFailed, &app,
         [](const QString& reason) { qCWarning(lcHeadless).noquote() << "A file could not be written:" << reason; });
     openStoredPorts(session);
-    control::ControlProtocol protocol(session);
-    // The requests' audit log and the tokens' database, as the window program keeps them.
-    users::UserStore store(session.dataDir(), session.settings());
-    protocol.setAuditLog(&store.audit());
-    if (!store.audit().isLogging())
-        qCWarning(lcHeadless).noquote() << "the audit log is off:" << store.audit().error();
-    control::ControlServer server(protocol);
-    for (const QString& problem : server.start(session.settings(), store.database().filePath()))
-        qCWarning(lcHeadless).noquote() << problem;
-    schedule::Scheduler scheduler(session, protocol);
-    // What a stop missed goes out once the bus has been opened (or has failed to open).
-    bool scheduleStarted = false;
-    if (session.isOpening(link::PortRole::Bus)) {
-        QObject::connect(
-            &session, &session::Session::portOpened, &scheduler, [&scheduler, &scheduleStarted](link::PortRole role) {
-                if (role != link::PortRole::Bus || std::exchange(scheduleStarted, true))
-                    return;
-                scheduler.start();
-            });
-    } else {
-        scheduler.start();
-    }
+    service::RemoteServices services(session);
+    services.start(); // what goes wrong there is in the log
 
     notifySystemd(&app);
     if (options.reportReady()) {

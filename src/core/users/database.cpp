@@ -46,8 +46,8 @@ const char* const kLayout[] = {
     " not_sent INTEGER NOT NULL,"
     " ticket INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS audit_at ON audit (at_ms)",
-    "CREATE TRIGGER IF NOT EXISTS audit_rows_stay BEFORE UPDATE ON audit"
-    " BEGIN SELECT RAISE(ABORT, 'audit rows are never changed'); END",
+    ("CREATE TRIGGER IF NOT EXISTS audit_rows_stay BEFORE UPDATE ON audit"
+     " BEGIN SELECT RAISE(ABORT, 'audit rows are never changed'); END"),
 };
 
 QString reasonOf(const QSqlError& error)

@@ -31,11 +31,9 @@
 #include "gui/widgets/sendprogress.h"
 #include "gui/widgets/wallgridview.h"
 
-#include "core/control/controlserver.h"
 #include "core/files/sources.h"
-#include "core/schedule/scheduler.h"
+#include "core/service/remoteservices.h"
 #include "core/system/titlelogo.h"
-#include "core/users/userstore.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -384,29 +382,17 @@ void TFormMain::SpeedButtonSense(int v)
 
 void TFormMain::startControl()
 {
-    auto* protocol = new control::ControlProtocol(m_session, this);
-    protocol->setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
-    connect(protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
-    // The requests' audit log; it goes with the protocol that writes to it.
-    auto* store = new users::UserStore(m_session.dataDir(), m_session.settings());
-    connect(protocol, &QObject::destroyed, protocol, [store] { delete store; });
-    protocol->setAuditLog(&store->audit());
-    if (!store->audit().isLogging())
-        qCWarning(lcApp).noquote() << "the audit log is off:" << store->audit().error();
-    auto* server = new control::ControlServer(*protocol, this);
-    if (const QStringList problems = server->start(m_session.settings(), store->database().filePath());
-        !problems.isEmpty()) {
-        const QString message = problems.join(QStringLiteral("; "));
+    auto* services = new service::RemoteServices(m_session, {}, this);
+    control::ControlProtocol& protocol = services->protocol();
+    protocol.setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
+    connect(&protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
+    const auto showProblem = [this](const QString& message) {
         m_ui.status[1]->setText(message);
         m_ui.status[1]->setToolTip(message);
-        qCWarning(lcApp).noquote() << message;
-    }
-    auto* scheduler = new schedule::Scheduler(m_session, *protocol, {}, this);
-    connect(scheduler, &schedule::Scheduler::refused, this, [this](const QString& message) {
-        m_ui.status[1]->setText(message);
-        m_ui.status[1]->setToolTip(message);
-    });
-    scheduler->start();
+    };
+    connect(services, &service::RemoteServices::problem, this, showProblem);
+    if (const QStringList problems = services->start(); !problems.isEmpty())
+        showProblem(problems.join(QStringLiteral("; ")));
 }
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)

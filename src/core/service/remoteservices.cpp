@@ -1,0 +1,52 @@
+#include "core/service/remoteservices.h"
+
+#include <QLoggingCategory>
+
+#include <utility>
+
+namespace tessara::service {
+
+namespace {
+Q_LOGGING_CATEGORY(lcServices, "tessara.services")
+}
+
+RemoteServices::RemoteServices(session::Session& session, schedule::Clock clock, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_users(session.dataDir(), session.settings())
+    , m_protocol(session)
+    , m_controlServer(m_protocol)
+    , m_scheduler(session, m_protocol, std::move(clock))
+{
+    m_protocol.setAuditLog(&m_users.audit());
+    connect(&m_scheduler, &schedule::Scheduler::refused, this, &RemoteServices::problem);
+}
+
+RemoteServices::~RemoteServices() = default;
+
+QStringList RemoteServices::start()
+{
+    if (!m_users.audit().isLogging())
+        qCWarning(lcServices).noquote() << "the audit log is off:" << m_users.audit().error();
+    QStringList problems = m_controlServer.start(m_session.settings(), m_users.database().filePath());
+    for (const QString& problem : std::as_const(problems))
+        qCWarning(lcServices).noquote() << problem;
+    if (m_session.isOpening(link::PortRole::Bus)) {
+        connect(&m_session, &session::Session::portOpened, this, [this](link::PortRole role) {
+            if (role == link::PortRole::Bus)
+                startSchedule();
+        });
+    } else {
+        startSchedule();
+    }
+    return problems;
+}
+
+void RemoteServices::startSchedule()
+{
+    if (std::exchange(m_scheduleStarted, true))
+        return;
+    m_scheduler.start(); // a refusal comes as problem()
+}
+
+} // namespace tessara::service
