@@ -46,12 +46,13 @@ after(async () => {
 
 // Each test starts a program of its own, so that no test sees another's wall, and opens the
 // page on a tablet unless it asks for another device.
-async function open({ settings = '', device = { viewport: { width: 1024, height: 768 } } } = {})
+async function open({ settings = '', device = { viewport: { width: 1024, height: 768 } }, unplugged = false } = {})
 {
     program = await Program.start({
         files: { 'tessara.senses': sceneStore({ 2: lobby, 17: lastState }) },
         settings: `scene2=Lobby\r\n${settings}`,
         users: [administrator, operator, viewer],
+        unplugged,
     });
     page = await browser.newPage(device);
     await page.goto(program.url);
@@ -135,6 +136,17 @@ describe('the wall', () => {
         await block.waitFor();
         assert.equal(await page.locator('[role=gridcell]').count(), rows * columns - 3);
         assert.equal(await cell(1, 3).getAttribute('class').then((c) => c.includes('merged')), false);
+    });
+
+    test('panels whose commands could not go out are marked', async () => {
+        await open({ unplugged: true });
+        await logIn();
+        await assertText(page.locator('#connection'), /Bus port closed/);
+        await page.getByRole('button', { name: 'Whole wall' }).click();
+        await page.getByRole('button', { name: 'Power off', exact: true }).click();
+        await assertText(page.locator('#messages'), /Power off.*port closed/);
+        await page.getByRole('gridcell', { name: /^Panel 3,4, .*not sent: port closed/ }).waitFor();
+        assert.equal(await page.locator('[role=gridcell].not-sent').count(), rows * columns);
     });
 
     test('the selection is made and sent from the keyboard', async () => {

@@ -103,14 +103,16 @@ export class Program {
         return program;
     }
 
-    async run({ settings = '', files = {}, users = [] })
+    // unplugged: the bus names a device that is not there, so nothing can be sent.
+    async run({ settings = '', files = {}, users = [], unplugged = false })
     {
         const program = this;
         program.dir = mkdtempSync(path.join(tmpdir(), 'tessara-web-'));
         program.bus = await Bus.open();
         program.port = await freePort();
+        const device = unplugged ? path.join(program.dir, 'no-such-adapter') : program.bus.device;
         writeFileSync(path.join(program.dir, 'MWS_Cfg.ini'),
-            `[Normal]\r\nSSCOM=1\r\nPort=1\r\n${settings}[Ports]\r\nCOM1=${program.bus.device}\r\n`
+            `[Normal]\r\nSSCOM=1\r\nPort=1\r\n${settings}[Ports]\r\nCOM1=${device}\r\n`
                 + `[Http]\r\nPort=${program.port}\r\n`);
         for (const [name, content] of Object.entries(files))
             writeFileSync(path.join(program.dir, name), content);
