@@ -176,7 +176,7 @@ describe('the wall', () => {
         await page.getByRole('gridcell', { name: /^Merged block 2,3 to 3,4/ }).waitFor();
     });
 
-    test('a recalled scene goes out and the grid follows it', async () => {
+    test('a recalled scene goes out, the grid follows it, and it is saved again', async () => {
         await open();
         await logIn();
         program.bus.received = '';
@@ -185,6 +185,13 @@ describe('the wall', () => {
         await page.getByRole('gridcell', { name: /^Panel 3,4, VGA/ }).waitFor();
         await page.getByRole('gridcell', { name: /^Panel 1,1, DVI/ }).waitFor();
         await assertText(page.locator('#scene-list li.current'), /Lobby/);
+
+        // Saved again as scene 5, the list shows it and lets it be recalled.
+        assert.equal(await page.getByRole('button', { name: 'Recall scene 5' }).isDisabled(), true);
+        await page.getByRole('button', { name: 'Save scene 5' }).click();
+        await assertText(page.locator('#messages'), /Scene 5 saved/);
+        await page.locator('#scene-list button:enabled[aria-label="Recall scene 5"]').waitFor();
+        await assertText(page.locator('#scene-list li.current'), /^5\./);
     });
 });
 
