@@ -1,5 +1,6 @@
 #include "gui/headless.h"
 
+#include "core/app/polling.h"
 #include "core/files/datadir.h"
 #include "core/files/datadirlock.h"
 #include "core/link/logging.h"
@@ -103,7 +104,9 @@ int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& s
     QObject::connect(&session, &session::Session::writeFailed, &app,
         [](const QString& reason) { qCWarning(lcHeadless).noquote() << "A file could not be written:" << reason; });
     openStoredPorts(session);
-    service::RemoteServices services(session);
+    // Polls when a request or the schedule switches it on, with the stored lists and intervals.
+    app::Polling polling(session);
+    service::RemoteServices services(session, polling);
     services.start(); // what goes wrong there is in the log
 
     notifySystemd(&app);
@@ -112,6 +115,7 @@ int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& s
         std::fflush(stderr);
     }
     const int code = QCoreApplication::exec();
+    polling.stop();
     session.runner().stop();
     keepLastState(session);
     return code;

@@ -1,5 +1,6 @@
 #include "core/control/controlprotocol.h"
 
+#include "core/app/polling.h"
 #include "core/app/wallcommands.h"
 #include "core/display/blockcommands.h"
 #include "core/files/sources.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -138,6 +140,7 @@ ControlProtocol::ControlProtocol(session::Session& session, QObject* parent)
         {&session::Session::portsChanged, &session::Session::wallChanged, &session::Session::productTypeChanged})
         connect(&session, changed, this, &ControlProtocol::publishStatus);
     connect(&session, &session::Session::currentSceneChanged, this, &ControlProtocol::publishStatus);
+    connect(&session, &session::Session::pollingChanged, this, &ControlProtocol::publishStatus);
     // After the queue's own slot above, which was connected first.
     connect(&session, &session::Session::submitted, this, &ControlProtocol::publishStatus);
     publishStatus();
@@ -185,7 +188,14 @@ QJsonObject ControlProtocol::status() const
             QJsonObject{{QStringLiteral("rows"), wall.rows}, {QStringLiteral("columns"), wall.columns}}},
         {QStringLiteral("scene"), m_session.currentScene()}, {QStringLiteral("productType"), m_session.productType()},
         {QStringLiteral("sources"), sources}, {QStringLiteral("queued"), queued},
-        {QStringLiteral("blocked"), m_blocked && m_blocked()}};
+        {QStringLiteral("blocked"), m_blocked && m_blocked()},
+        {QStringLiteral("scenePolling"), m_session.scenePollingRunning()},
+        {QStringLiteral("rollPolling"), m_session.rollPollingRunning()}};
+}
+
+void ControlProtocol::setPolling(app::Polling* polling)
+{
+    m_polling = polling;
 }
 
 void ControlProtocol::statusVerb(const QString& verb, QStringList& words, ControlOutcome& outcome)
@@ -207,6 +217,13 @@ void ControlProtocol::scene(const QString&, QStringList& words, ControlOutcome& 
         throw Refused(usage);
     const int n = numberOrRefuse(words[1], 1, scenes::kUserSceneCount, QStringLiteral("the scene"));
     outcome.answer.insert(QStringLiteral("scene"), n);
+    if (words[0] == QLatin1String("recall") && outcome.dryRun) {
+        scenes::RecallPreview preview = scenes::previewLiveRecall(m_session, n - 1, scenes::DelayIndex::Keep);
+        outcome.plan = std::move(preview.plan);
+        outcome.wallAfter = preview.wall;
+        outcome.cause = QStringLiteral("Scene %1 recall").arg(n);
+        return;
+    }
     if (words[0] == QLatin1String("recall")) {
         outcome.plan = scenes::recallLiveScene(m_session, n - 1, scenes::DelayIndex::Keep);
         outcome.cause = QStringLiteral("Scene %1 recall").arg(n);
@@ -216,7 +233,8 @@ void ControlProtocol::scene(const QString&, QStringList& words, ControlOutcome& 
     if (const auto bad = scenes::firstBadId(m_session.matrixSettings()))
         throw Refused(QStringLiteral("the matrix address \"%1\" is not a decimal integer").arg(*bad));
     QString reason;
-    if (scenes::saveLiveScene(m_session, n, scenes::DelayIndex::Carry, &reason) != scenes::SaveResult::Saved)
+    if (!outcome.dryRun
+        && scenes::saveLiveScene(m_session, n, scenes::DelayIndex::Carry, &reason) != scenes::SaveResult::Saved)
         throw Refused(QStringLiteral("scene %1 could not be saved: %2").arg(n).arg(reason));
     link::PlanBuilder plan = m_session.newPlan();
     scenes::sendSceneStore(plan, n - 1, m_session.selectionRegion());
@@ -266,7 +284,7 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
     choice.mixedMatrix = m_session.matrixSettings().mixedOn;
     choice.inputId = static_cast<std::uint8_t>(m_session.inputId());
     link::PlanBuilder plan = m_session.newPlan();
-    m_session.editWall([&](files::SceneSlot& live) {
+    const auto change = [&](files::SceneSlot& live) {
         files::WallScene& wall = live.scene;
         if (unmerge) {
             app::unmergeBlock(wall, block, choice, plan);
@@ -285,7 +303,14 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
             app::mergeBlock(wall, block, choice, plan);
             outcome.cause = QStringLiteral("Merge");
         }
-    });
+    };
+    if (outcome.dryRun) {
+        files::SceneSlot copy = m_session.live();
+        change(copy);
+        outcome.wallAfter = copy.scene;
+    } else {
+        m_session.editWall(change);
+    }
     outcome.plan = plan.take();
 }
 
@@ -302,6 +327,37 @@ void ControlProtocol::send(const QString&, QStringList& words, ControlOutcome& o
     outcome.cause = QStringLiteral("Frame from a script");
 }
 
+// scene-polling and roll-polling: the polling boxes of the scene preset and roll windows. A
+// request starts polling with what the settings file holds, where a window takes its own boxes.
+void ControlProtocol::pollingVerb(const QString& verb, QStringList& words, ControlOutcome& outcome)
+{
+    if (words.size() != 1 || (words[0] != QLatin1String("on") && words[0] != QLatin1String("off")))
+        throw Refused(QStringLiteral("usage: %1 on|off").arg(verb));
+    if (m_polling == nullptr)
+        throw Refused(QStringLiteral("this program does not poll"));
+    if (outcome.dryRun)
+        throw Refused(QStringLiteral("\"%1\" cannot be tried without doing it").arg(verb));
+    const app::PollKind kind = verb == QLatin1String("scene-polling") ? app::PollKind::Scenes : app::PollKind::Roll;
+    const bool scenes = kind == app::PollKind::Scenes;
+    outcome.atOnce = true;
+    if (words[0] == QLatin1String("off")) {
+        scenes ? m_polling->stopScenes() : m_polling->stopRoll();
+    } else if (const app::PollRefusal refusal = scenes ? m_polling->startStoredScenes() : m_polling->startStoredRoll();
+               refusal != app::PollRefusal::None) {
+        throw Refused(app::refusalReason(kind, refusal));
+    }
+    const bool running = scenes ? m_polling->scenesRunning() : m_polling->rollRunning();
+    outcome.answer.insert(scenes ? QStringLiteral("scenePolling") : QStringLiteral("rollPolling"), running);
+    if (!running)
+        return;
+    QJsonArray numbers; // as the windows show them, from 1
+    for (const int polled : scenes ? m_polling->polledScenes() : m_polling->polledGroups())
+        numbers.append(polled + 1);
+    outcome.answer.insert(scenes ? QStringLiteral("scenes") : QStringLiteral("groups"), numbers);
+    const auto interval = std::chrono::duration_cast<std::chrono::seconds>(m_polling->roundInterval(kind));
+    outcome.answer.insert(QStringLiteral("intervalSeconds"), qint64(interval.count()));
+}
+
 const std::vector<ControlProtocol::Verb>& ControlProtocol::verbs()
 {
     using users::RequestKind;
@@ -314,6 +370,8 @@ const std::vector<ControlProtocol::Verb>& ControlProtocol::verbs()
         {"source", RequestKind::Send, &ControlProtocol::layout},
         {"send", RequestKind::Send, &ControlProtocol::send},
         {"stop", RequestKind::Send, &ControlProtocol::stopVerb},
+        {"scene-polling", RequestKind::Send, &ControlProtocol::pollingVerb},
+        {"roll-polling", RequestKind::Send, &ControlProtocol::pollingVerb},
     };
     return table;
 }
@@ -360,10 +418,21 @@ QString ControlProtocol::check(const QString& line) const
 
 ControlOutcome ControlProtocol::plan(QByteArrayView line, users::Role role)
 {
+    return outcomeOf(line, role, false);
+}
+
+ControlOutcome ControlProtocol::preview(QByteArrayView line, users::Role role)
+{
+    return outcomeOf(line, role, true);
+}
+
+ControlOutcome ControlProtocol::outcomeOf(QByteArrayView line, users::Role role, bool dryRun)
+{
     static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
     QStringList words = QString::fromUtf8(line).trimmed().split(kSpaces, Qt::SkipEmptyParts);
     ControlOutcome outcome;
     outcome.answer = {{QStringLiteral("ok"), true}};
+    outcome.dryRun = dryRun;
     try {
         if (words.isEmpty())
             throw Refused(QStringLiteral("empty request; requests are ") + requestNames());
@@ -373,6 +442,8 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line, users::Role role)
         if (const auto added = m_added.find(verb); row == verbs().end() && added != m_added.end()) {
             if (!users::allows(role, users::RequestKind::Send))
                 throw Refused(QStringLiteral("a %1 may not ask \"%2\"").arg(users::roleName(role), verb));
+            if (dryRun)
+                throw Refused(QStringLiteral("\"%1\" cannot be tried without doing it").arg(verb));
             outcome.answer = added->second(words);
             return outcome;
         }
@@ -385,19 +456,23 @@ ControlOutcome ControlProtocol::plan(QByteArrayView line, users::Role role)
             throw Refused(QStringLiteral("the window waits for an answer to a message; try again when it is answered"));
         if (outcome.sends && m_audit != nullptr && m_audit->refusesUnlogged())
             throw Refused(QStringLiteral("the audit log cannot be written and is required: ") + m_audit->error());
-        outcome.wait = outcome.sends && row->handler != &ControlProtocol::stopVerb && !words.isEmpty()
-            && words.last() == kWaitWord;
+        const bool answersAtOnce
+            = row->handler == &ControlProtocol::stopVerb || row->handler == &ControlProtocol::pollingVerb;
+        outcome.wait = outcome.sends && !answersAtOnce && !words.isEmpty() && words.last() == kWaitWord;
         if (outcome.wait)
             words.removeLast();
         (this->*row->handler)(verb, words, outcome);
     } catch (const Refused& refused) {
         ControlOutcome refusal;
         refusal.sends = outcome.sends;
+        refusal.dryRun = dryRun;
         refusal.answer = errorAnswer(QString::fromStdString(refused.what()));
         return refusal;
     }
-    if (outcome.sends && !outcome.stop)
+    if (outcome.sends && !outcome.stop && !outcome.atOnce)
         outcome.answer.insert(QStringLiteral("commands"), outcome.plan.commandCount());
+    if (!outcome.wallAfter)
+        outcome.wallAfter = m_session.wall();
     return outcome;
 }
 
@@ -436,8 +511,9 @@ void ControlProtocol::run(QByteArrayView line, const Caller& caller, Reply reply
         reply(answerLine(outcome.answer));
         return;
     }
-    if (outcome.stop) {
-        m_session.runner().stop();
+    if (outcome.stop || outcome.atOnce) {
+        if (outcome.stop)
+            m_session.runner().stop();
         if (outcome.sends)
             audit(row);
         reply(answerLine(outcome.answer));

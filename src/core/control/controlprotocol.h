@@ -5,7 +5,8 @@
 // does, through the same core operations, and its plan queues on the same runner, so the
 // bytes of a script and of the operator never interleave.
 //
-//     status                          ports, wall size, current scene, source names, what is queued
+//     status                          ports, wall size, current scene, source names, what is
+//                                     queued, polling
 //     scene recall N | scene save N   N = 1 ... 16
 //     power on|off [BLOCK]            the block, or the whole wall
 //     merge BLOCK SOURCE [--input N]  with --input: merge with matrix linkage, matrix input N
@@ -13,12 +14,15 @@
 //     source BLOCK SOURCE
 //     send HEX                        a raw frame for the bus, for service
 //     stop                            drops what is queued and the rest of what is sent
+//     scene-polling on|off            scene roll polling with the stored list and interval
+//     roll-polling on|off             matrix roll polling of the ticked roll groups, stored interval
 //
 // BLOCK is TOP,LEFT,BOTTOM,RIGHT in rows and columns counted from 1; SOURCE is a source name
 // of the current product type (as the source list shows it, any case). Answers are
 // {"ok":true,...} or {"ok":false,"error":"..."}; a refused request changes nothing.
 //
-// status and stop answer at once. The requests that send (scene, power, merge, unmerge, source,
+// status, stop and the polling switches answer at once (a polling refused because the other
+// runs or nothing is ticked says so). The requests that send (scene, power, merge, unmerge, source,
 // send) answer when their plan is queued: {"ok":true,"commands":N,"ticket":T,"queued":true}.
 // Ended by the word --wait, such a request answers when its plan has finished instead, with
 // "sent" and "notSent"; ok is true only when every command went out, else the error says why
@@ -44,6 +48,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+
+namespace tessara::app {
+class Polling;
+}
 
 namespace tessara::control {
 
@@ -56,9 +65,13 @@ struct ControlOutcome {
     link::Plan plan; // to queue (may be empty)
     QString cause;   // names the plan where the sending is followed ("Merge")
     bool stop = false;
+    bool atOnce = false;   // done while planned: nothing to queue, the answer as it stands
     bool wait = false;     // answer when the plan has finished
     bool sends = false;    // a request that can send: audited
     int recalledScene = 0; // 1 ... 16 after a recall
+    bool dryRun = false;   // from preview(): nothing was changed
+    // The live wall as the request leaves it (after a preview: as it would leave it).
+    std::optional<files::WallScene> wallAfter;
 };
 
 // Who asks, and which way.
@@ -80,6 +93,9 @@ public:
     // status are refused, not held.
     void setBlockedCheck(std::function<bool()> blocked) { m_blocked = std::move(blocked); }
 
+    // The polling the polling switches drive; without one they are refused.
+    void setPolling(app::Polling* polling);
+
     // Where the requests that can send are logged; nothing logged without one.
     void setAuditLog(users::AuditLog* audit) { m_audit = audit; }
     // Writes a row to the audit log, when there is one; a failure goes to the log.
@@ -89,6 +105,10 @@ public:
     // wall (announced) and the scene store are changed as the buttons change them; nothing is
     // queued.
     ControlOutcome plan(QByteArrayView line, users::Role role = users::Role::Operator);
+    // What plan() would give, with nothing changed: the live wall, the current scene, the
+    // matrix settings and the scene store stay as they are; wallAfter shows the wall as the
+    // request would leave it. Nothing is audited or queued.
+    ControlOutcome preview(QByteArrayView line, users::Role role = users::Role::Operator);
     // plan(), then the plan queued (or the runner stopped); reply gets the answer line, at once
     // or, for a --wait, when the plan has finished (on this object's thread).
     // A cause given replaces the request's own where the sending is followed ("Schedule: Morning").
@@ -130,6 +150,7 @@ private:
         Reply reply;
     };
 
+    ControlOutcome outcomeOf(QByteArrayView line, users::Role role, bool dryRun);
     [[nodiscard]] QJsonObject status() const;
     void statusVerb(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void stopVerb(const QString& verb, QStringList& words, ControlOutcome& outcome);
@@ -137,12 +158,14 @@ private:
     void power(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void layout(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void send(const QString& verb, QStringList& words, ControlOutcome& outcome);
+    void pollingVerb(const QString& verb, QStringList& words, ControlOutcome& outcome);
     void finished(quint64 ticket, const link::PlanReport& report);
     void publishStatus();
 
     session::Session& m_session;
     std::function<bool()> m_blocked;
     users::AuditLog* m_audit = nullptr;
+    app::Polling* m_polling = nullptr;
     std::map<quint64, QString> m_queued; // ticket -> cause, until the plan has finished
     std::map<QString, Handler> m_added;
     std::map<quint64, Pending> m_pending; // the plans of this protocol's requests

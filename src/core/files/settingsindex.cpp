@@ -28,6 +28,7 @@ constexpr std::string_view kPorts = "Ports";
 constexpr std::string_view kPortNumbers = "PortNumbers";
 constexpr std::string_view kMonitor = "Monitor";
 constexpr std::string_view kMqtt = "Mqtt";
+constexpr std::string_view kHttp = "Http";
 constexpr std::string_view kSchedule = "Schedule";
 constexpr std::string_view kAudit = "Audit";
 
@@ -132,6 +133,12 @@ constexpr std::array kIndex{
     // logged are refused (1) or go ahead while the log says it is off (0).
     SettingEntry{.id = AuditMaxMiB, .section = kAudit, .key = "MaxMiB", .type = Integer, .fallback = "64", .min = 1, .max = 65536},
     SettingEntry{.id = AuditRequired, .section = kAudit, .key = "Required", .type = Flag, .fallback = "0"},
+    // The HTTP and WebSocket interface: off (0) until a port is set. On any address but
+    // loopback it serves HTTPS only, with this certificate and key (PEM files).
+    SettingEntry{.id = HttpPort, .section = kHttp, .key = "Port", .type = Integer, .fallback = "0", .min = 0, .max = 65535},
+    SettingEntry{.id = HttpAddress, .section = kHttp, .key = "Address", .type = Text, .fallback = "127.0.0.1"},
+    SettingEntry{.id = HttpCertificate, .section = kHttp, .key = "Certificate", .type = Text, .fallback = ""},
+    SettingEntry{.id = HttpKey, .section = kHttp, .key = "Key", .type = Text, .fallback = ""},
 };
 // clang-format on
 

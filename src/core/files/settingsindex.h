@@ -117,6 +117,11 @@ enum class Setting : std::uint16_t {
     // section Audit
     AuditMaxMiB,   // the audit log's database is kept below this size
     AuditRequired, // operations that would go unlogged are refused
+    // section Http
+    HttpPort,
+    HttpAddress,
+    HttpCertificate, // PEM files; needed on any address but loopback
+    HttpKey,
     Count
 };
 

@@ -15,6 +15,13 @@ namespace tessara::scenes {
 // for the caller to submit.
 link::Plan recallLiveScene(session::Session& session, int v, DelayIndex delay);
 
+// What recallLiveScene() would send and leave on the live wall, with nothing changed.
+struct RecallPreview {
+    link::Plan plan;
+    files::WallScene wall;
+};
+RecallPreview previewLiveRecall(const session::Session& session, int v, DelayIndex delay);
+
 // Keeps the live wall as scene n in the scene store and makes it the current scene; a failed
 // write is reported through the session and returned with *reason.
 SaveResult saveLiveScene(session::Session& session, int n, DelayIndex delay, QString* reason = nullptr);

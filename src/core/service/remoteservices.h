@@ -1,17 +1,20 @@
 #pragma once
 
 // The ways in from outside of one running program, with or without windows: the control
-// protocol with its audit log and token database, the local control socket and TCP, and the
-// schedule. Both programs build one on their loaded session and start it, so that what other
+// protocol with its audit log and token database, the local control socket and TCP, the
+// schedule, and HTTP with its WebSocket. The program's polling, which its windows share, is what the polling requests
+// switch. Both programs build one on their loaded session and start it, so that what other
 // programs can ask does not depend on whether a window is open.
 //
-//     service::RemoteServices services(session);
+//     service::RemoteServices services(session, polling);
 //     services.protocol().setBlockedCheck(...); // what the program adds before the start
 //     for (const QString& problem : services.start())
 //         report(problem);
 
+#include "core/app/polling.h"
 #include "core/control/controlprotocol.h"
 #include "core/control/controlserver.h"
+#include "core/http/httpservice.h"
 #include "core/schedule/scheduler.h"
 #include "core/session/session.h"
 #include "core/users/userstore.h"
@@ -26,13 +29,15 @@ class RemoteServices : public QObject {
     Q_OBJECT
 public:
     // The clock is the schedule's (tests give their own).
-    explicit RemoteServices(session::Session& session, schedule::Clock clock = {}, QObject* parent = nullptr);
+    RemoteServices(
+        session::Session& session, app::Polling& polling, schedule::Clock clock = {}, QObject* parent = nullptr);
     ~RemoteServices() override;
 
     [[nodiscard]] control::ControlProtocol& protocol() { return m_protocol; }
     [[nodiscard]] users::UserStore& users() { return m_users; }
     [[nodiscard]] control::ControlServer& controlServer() { return m_controlServer; }
     [[nodiscard]] schedule::Scheduler& scheduler() { return m_scheduler; }
+    [[nodiscard]] http::HttpService& http() { return m_http; }
 
     // Listens for requests and starts the schedule. The schedule waits until the bus port has
     // finished opening, so that what a stop missed does not go to a port still opening. What
@@ -53,6 +58,7 @@ private:
     control::ControlProtocol m_protocol;
     control::ControlServer m_controlServer;
     schedule::Scheduler m_scheduler;
+    http::HttpService m_http; // declared last: it stops serving before the rest goes
     bool m_scheduleStarted = false;
 };
 

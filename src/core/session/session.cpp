@@ -1,6 +1,7 @@
 #include "core/session/session.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessara::session {
 
@@ -183,6 +184,18 @@ void Session::setPowerTimer(const PowerTimer& timer)
 {
     m_powerTimer = timer;
     Q_EMIT powerTimerChanged(timer.enabled);
+}
+
+void Session::setRollPollingRunning(bool running)
+{
+    if (std::exchange(m_rollPollingRunning, running) != running)
+        Q_EMIT pollingChanged();
+}
+
+void Session::setScenePollingRunning(bool running)
+{
+    if (std::exchange(m_scenePollingRunning, running) != running)
+        Q_EMIT pollingChanged();
 }
 
 void Session::setSignalType(int entry)

@@ -146,11 +146,14 @@ public:
         m_currentScene = n;
         Q_EMIT currentSceneChanged(n);
     }
+    // A scene save has stored scene n (1 ... 16) (sceneSaved).
+    void announceSceneSaved(int n) { Q_EMIT sceneSaved(n); }
+    // Scene roll polling and matrix roll polling exclude each other; app::Polling runs them and
+    // sets these (pollingChanged).
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
-    void setRollPollingRunning(bool running) { m_rollPollingRunning = running; }
-    // Scene roll polling and matrix roll polling exclude each other.
+    void setRollPollingRunning(bool running);
     [[nodiscard]] bool scenePollingRunning() const { return m_scenePollingRunning; }
-    void setScenePollingRunning(bool running) { m_scenePollingRunning = running; }
+    void setScenePollingRunning(bool running);
 
     [[nodiscard]] bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
@@ -169,7 +172,11 @@ Q_SIGNALS:
     void productTypeChanged();
     // The current scene (1 ... 16) was set.
     void currentSceneChanged(int n);
+    // Scene n was stored in the scene store.
+    void sceneSaved(int n);
     void powerTimerChanged(bool enabled);
+    // Scene roll polling or matrix roll polling started or stopped.
+    void pollingChanged();
     // Cells were marked as not sent, or their marks cleared: grids repaint.
     void notSentChanged();
     // The matrix settings changed; `before` is what they were.

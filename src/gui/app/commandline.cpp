@@ -22,7 +22,8 @@ CommandLine::CommandLine()
           QStringLiteral("DIR"))
     , m_headless(QStringLiteral("headless"),
           QStringLiteral("Run without windows and without a display (as the systemd user service tessara.service "
-                         "does): the ports the settings open at start, the control socket and the schedule; "
+                         "does): the ports the settings open at start, the control socket, the schedule, and "
+                         "scene and matrix roll polling when a request or the schedule switches them on; "
                          "SIGTERM keeps the wall's last state. One program (with or without windows) per data "
                          "directory."))
     , m_reportReady(QStringLiteral("report-ready"), QStringLiteral("Print a line on stderr once the program is up."))

@@ -13,7 +13,6 @@
 #include "gui/link/commandmonitorwindow.h"
 #include "gui/link/portpanel.h"
 #include "gui/matrix/matrixpage.h"
-#include "gui/matrix/matrixroll.h"
 #include "gui/matrix/matrixrolling.h"
 #include "gui/matrix/outputmapping.h"
 #include "gui/matrix/virtualwallwindow.h"
@@ -31,6 +30,7 @@
 #include "gui/widgets/sendprogress.h"
 #include "gui/widgets/wallgridview.h"
 
+#include "core/app/polling.h"
 #include "core/files/sources.h"
 #include "core/service/remoteservices.h"
 #include "core/system/titlelogo.h"
@@ -94,6 +94,7 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
         m_ui.matrixTypeLabel, m_ui.signalType};
     m_matrix = new MatrixPage(m_session, matrixUi, *this);
     m_scenes = new SceneController(m_session, *this);
+    m_polling = new app::Polling(m_session, this); // the roll groups as the settings file holds them
     new WallCommandPanel(m_session, m_ui, *m_matrix, *this);
     m_sending = new SendProgress(m_session.runner(), *statusBar(), [this] { return m_session.language(); });
     m_clock = new QTimer(this);
@@ -122,15 +123,8 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
 // Every other window, once, and the controls that open it.
 void TFormMain::createWindows()
 {
-    m_preset = new TModePreset(m_session, *m_scenes, this);
+    m_preset = new TModePreset(m_session, *m_scenes, *m_polling, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
-    m_roll = new MatrixRoll(m_session, *this); // the roll groups as the settings file holds them
-    connect(m_scenes, &SceneController::pollingChanged, this, &TFormMain::showPolling);
-    connect(m_roll, &MatrixRoll::pollingChanged, this, &TFormMain::showPolling);
-    connect(m_ui.pollingStatus, &QPushButton::clicked, this, [this] {
-        m_scenes->stopPolling();
-        m_roll->stopPolling();
-    });
     auto* admin = new TFormAdmin(m_session, this);
     connect(admin, &QDialog::finished, this, &TFormMain::showRole);
     m_titleSet = new TFormTitlSet(m_session, this);
@@ -145,7 +139,7 @@ void TFormMain::createWindows()
     };
     opensModal(admin, {m_ui.toolAdmin, m_ui.itemAdmin});
     opensModal(new TFormMatrixSet(m_session, this), {m_ui.buttonMatrixOut});
-    opensModal(new TForm_Matrix_Rolling(m_session, *m_roll, this), {m_ui.itemMatrixRolling});
+    opensModal(new TForm_Matrix_Rolling(m_session, *m_polling, this), {m_ui.itemMatrixRolling});
     opensModal(new TColorAdjustForm(m_session, this), {m_ui.itemColorAdjust});
     const auto opens = [this](QDialog* window, std::initializer_list<QObject*> controls) {
         for (QObject* control : controls)
@@ -220,6 +214,8 @@ void TFormMain::buildConnections()
         m_ui.grid->update();
     });
     connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
+    connect(&m_session, &session::Session::pollingChanged, this, &TFormMain::showPolling);
+    connect(m_ui.pollingStatus, &QPushButton::clicked, m_polling, &app::Polling::stop);
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });
     connect(m_ports, &PortPanel::portListRefreshed, m_matrix, &MatrixPage::fillPortChoices);
     connect(m_ports, &PortPanel::portListRefreshed, this, [this] { m_ui.fitRightPanel(); });
@@ -336,8 +332,7 @@ void TFormMain::UpdateUnitMainUI()
     nameControlParts(*this, language);
     applyAccessRules();
     showRole();
-    if (m_roll)
-        showPolling();
+    showPolling();
 }
 
 // ---- Wall grid ----
@@ -382,7 +377,7 @@ void TFormMain::SpeedButtonSense(int v)
 
 void TFormMain::startControl()
 {
-    auto* services = new service::RemoteServices(m_session, {}, this);
+    auto* services = new service::RemoteServices(m_session, *m_polling, {}, this);
     control::ControlProtocol& protocol = services->protocol();
     protocol.setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
     connect(&protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
@@ -422,8 +417,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 {
     m_session.closePort(link::PortRole::Bus);
     // The program ends with this window: polling and the other windows end with it.
-    m_scenes->stopPolling();
-    m_roll->stopPolling();
+    m_polling->stop();
     m_preset->hide();
     m_titleSet->hide();
     event->accept();

@@ -19,10 +19,13 @@
 
 class QTimer;
 
+namespace tessara::app {
+class Polling;
+}
+
 namespace tessara::gui {
 
 class MatrixPage;
-class MatrixRoll;
 class PortPanel;
 class SceneController;
 class SendProgress;
@@ -98,9 +101,9 @@ private:
     PortPanel* m_ports = nullptr;
     MatrixPage* m_matrix = nullptr;
     SceneController* m_scenes = nullptr;
+    app::Polling* m_polling = nullptr; // scene and matrix roll polling, the roll groups
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
-    MatrixRoll* m_roll = nullptr;
     TFormTitlSet* m_titleSet = nullptr;
     QTimer* m_clock = nullptr;
     QSet<QString> m_reportedWrites;

@@ -1,13 +1,13 @@
 #include "gui/matrix/matrixrolling.h"
 
 #include "gui/matrix/dialogparts.h"
-#include "gui/matrix/matrixroll.h"
 #include "gui/matrix/outputtexts.h"
 #include "gui/matrix/rolltexts.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 
+#include "core/app/polling.h"
 #include "core/link/frames.h"
 
 #include <QCheckBox>
@@ -33,10 +33,10 @@ constexpr QSize kGridSize{480, 360};
 // What the roll grid shows of one panel: its input in the group shown and its AV output.
 class RollCellPainter : public CellPainter {
 public:
-    RollCellPainter(
-        const session::Session& session, const MatrixRoll& roll, const int& group, const std::array<int, 100>& outputs)
+    RollCellPainter(const session::Session& session, const app::Polling& polling, const int& group,
+        const std::array<int, 100>& outputs)
         : m_session(session)
-        , m_roll(roll)
+        , m_polling(polling)
         , m_group(group)
         , m_outputs(outputs)
     {
@@ -47,7 +47,7 @@ public:
     }
     [[nodiscard]] std::optional<int> input(int row, int column) const
     {
-        return m_roll.groups()[static_cast<std::size_t>(m_group)].input(panel(row, column));
+        return m_polling.rollGroups()[static_cast<std::size_t>(m_group)].input(panel(row, column));
     }
     [[nodiscard]] int output(int row, int column) const
     {
@@ -84,7 +84,7 @@ public:
 
 private:
     const session::Session& m_session;
-    const MatrixRoll& m_roll;
+    const app::Polling& m_polling;
     const int& m_group;
     const std::array<int, 100>& m_outputs;
 };
@@ -130,23 +130,36 @@ void TForm_Matrix_Roll_Input_Set::FormShow()
     adjustSize();
 }
 
-TForm_Matrix_Rolling::TForm_Matrix_Rolling(session::Session& session, MatrixRoll& roll, QWidget* parent)
+TForm_Matrix_Rolling::TForm_Matrix_Rolling(session::Session& session, app::Polling& polling, QWidget* parent)
     : SessionDialog(session, parent)
-    , m_roll(roll)
+    , m_poller(polling)
 {
     setObjectName(QStringLiteral("Form_Matrix_Rolling"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(true);
     buildControls();
-    m_painter = std::make_unique<RollCellPainter>(m_session, m_roll, m_group, m_avOutputs);
+    m_painter = std::make_unique<RollCellPainter>(m_session, m_poller, m_group, m_avOutputs);
     m_grid->setCellPainter(m_painter.get());
     m_interval->setText(QString::number(matrix::rollSeconds(matrix::storedRollInterval(m_session.settings()))));
     m_input = new TForm_Matrix_Roll_Input_Set(session, this);
-    // Polling stopped elsewhere (the status bar) unticks the box, which makes the window editable.
-    connect(&m_roll, &MatrixRoll::pollingChanged, this, [this](bool running) {
-        if (!running)
-            m_polling->setChecked(false);
-    });
+    connect(&m_poller, &app::Polling::rollPollingChanged, this, &TForm_Matrix_Rolling::followPolling);
+    if (m_poller.rollRunning())
+        followPolling(true);
+}
+
+void TForm_Matrix_Rolling::followPolling(bool running)
+{
+    if (running == m_polling->isChecked())
+        return; // switched here
+    if (!running) {
+        m_polling->setChecked(false); // stopped elsewhere (the status bar): editable again
+        return;
+    }
+    // Started elsewhere (a request, the schedule) with the stored interval.
+    m_interval->setText(QString::number(m_poller.rollSeconds()));
+    const QSignalBlocker quietly(m_polling);
+    m_polling->setChecked(true);
+    setEditable(false);
 }
 
 TForm_Matrix_Rolling::~TForm_Matrix_Rolling()
@@ -262,7 +275,8 @@ void TForm_Matrix_Rolling::FormShow()
         const QSignalBlocker quietly(m_groups); // showing the marks changes no group
         for (int g = 0; g < matrix::kRollGroupCount; ++g) {
             QListWidgetItem* item = m_groups->item(g);
-            item->setCheckState(m_roll.groups()[static_cast<std::size_t>(g)].enabled ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(
+                m_poller.rollGroups()[static_cast<std::size_t>(g)].enabled ? Qt::Checked : Qt::Unchecked);
         }
         m_groups->setCurrentRow(0);
     }
@@ -279,7 +293,7 @@ void TForm_Matrix_Rolling::DrawGrid_Matrix_RollingDblClick(int row, int column)
 {
     if (m_polling->isChecked())
         return;
-    matrix::RollGroup& group = m_roll.groups()[static_cast<std::size_t>(m_group)];
+    matrix::RollGroup& group = m_poller.rollGroups()[static_cast<std::size_t>(m_group)];
     const int panel = link::panelNumber(row, column, m_session.wall().columns);
     const std::optional<int> input = group.input(panel);
     if (!input) {
@@ -303,14 +317,14 @@ void TForm_Matrix_Rolling::Roll_Group_Click(int group)
 void TForm_Matrix_Rolling::Check_Click(QListWidgetItem* item)
 {
     const int group = m_groups->row(item);
-    m_roll.groups()[static_cast<std::size_t>(group)].enabled = item->checkState() == Qt::Checked;
+    m_poller.rollGroups()[static_cast<std::size_t>(group)].enabled = item->checkState() == Qt::Checked;
     m_groups->setCurrentRow(group); // shows it
     Roll_Group_Click(group);
 }
 
 void TForm_Matrix_Rolling::Button4Click()
 {
-    m_roll.groups()[static_cast<std::size_t>(m_group)].clear();
+    m_poller.rollGroups()[static_cast<std::size_t>(m_group)].clear();
     m_grid->update();
 }
 
@@ -319,26 +333,27 @@ void TForm_Matrix_Rolling::CheckBox_RollingClick()
 {
     const int language = m_session.language();
     if (!m_polling->isChecked()) {
-        m_roll.stopPolling();
+        m_poller.stopRoll();
         setEditable(true);
         return;
     }
-    if (m_session.scenePollingRunning()) {
+    switch (m_poller.startRoll(m_interval->text())) {
+    case app::PollRefusal::None:
+        setEditable(false);
+        return;
+    case app::PollRefusal::OtherPollingRuns: {
         MessageBox::information(
             this, outputtexts::kCaptionOfMessages.text(language), rolltexts::kScenePollingRunning.text(language));
         const QSignalBlocker quietly(m_polling); // nothing was switched on, nothing to switch off
         m_polling->setChecked(false);
         return;
     }
-    std::optional<matrix::RollPoll> poll = matrix::RollPoll::ofGroups(m_roll.groups());
-    if (!poll) {
+    case app::PollRefusal::NothingTicked:
         MessageBox::information(
             this, outputtexts::kCaptionOfMessages.text(language), rolltexts::kNoGroupTicked.text(language));
         m_polling->setChecked(false);
         return;
     }
-    setEditable(false);
-    m_roll.startPolling(std::move(*poll), matrix::rollInterval(m_interval->text()));
 }
 
 void TForm_Matrix_Rolling::setEditable(bool editable)
@@ -351,7 +366,7 @@ void TForm_Matrix_Rolling::Button2Click()
 {
     const files::WallScene& wall = m_session.wall();
     if (!m_session.checkWritten(matrix::saveRollSettings(
-            m_session.settings(), m_roll.groups(), m_interval->text(), wall.rows * wall.columns)))
+            m_session.settings(), m_poller.rollGroups(), m_interval->text(), wall.rows * wall.columns)))
         return;
     m_interval->setText(QString::number(matrix::rollSeconds(m_interval->text())));
     const int language = m_session.language();

@@ -2,8 +2,9 @@
 
 // The matrix roll polling window: the 25 roll groups, one shown at a time in a grid of the
 // wall (each panel's input in that group and its AV output), the ticks of the groups to
-// poll, the interval, and the switch that starts and stops polling. Polling itself is the
-// main window's (MatrixRoll) and goes on while this window is closed.
+// poll, the interval, and the switch that starts and stops polling. Polling itself runs in
+// core (app::Polling) and goes on while this window is closed; the switch follows it, also
+// when another program or the schedule starts or stops it.
 
 #include "gui/widgets/sessiondialog.h"
 
@@ -17,10 +18,13 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
+namespace tessara::app {
+class Polling;
+}
+
 namespace tessara::gui {
 
 class CellPainter;
-class MatrixRoll;
 class WallGridView;
 
 // "Matrix Input Set": one input of 0 ... 500.
@@ -43,7 +47,7 @@ private:
 class TForm_Matrix_Rolling : public SessionDialog {
     Q_OBJECT
 public:
-    TForm_Matrix_Rolling(session::Session& session, MatrixRoll& roll, QWidget* parent);
+    TForm_Matrix_Rolling(session::Session& session, app::Polling& polling, QWidget* parent);
     ~TForm_Matrix_Rolling() override;
 
     // The group the grid shows (0 ... 24).
@@ -54,6 +58,8 @@ private:
     void applyLanguage(int language) override;
     void FormShow() override;
     void setEditable(bool editable);
+    // The switch, the locked controls and the interval as the polling runs or not.
+    void followPolling(bool running);
 
     void DrawGrid_Matrix_RollingDblClick(int row, int column);
     void Roll_Group_Click(int group);
@@ -62,7 +68,7 @@ private:
     void CheckBox_RollingClick();
     void Button2Click();
 
-    MatrixRoll& m_roll;
+    app::Polling& m_poller;
     int m_group = 0;
     std::array<int, 100> m_avOutputs{}; // the AV column of the output table, as shown
     std::unique_ptr<CellPainter> m_painter;

@@ -1,5 +1,6 @@
 #include "gui/scenes/modepreset.h"
 
+#include "core/app/polling.h"
 #include "core/scenes/scenestore.h"
 
 #include "gui/scenes/presettexts.h"
@@ -22,6 +23,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessara::gui {
 
 namespace {
@@ -35,20 +38,40 @@ constexpr int kShownNameChars = 11;
 
 } // namespace
 
-TModePreset::TModePreset(session::Session& session, SceneController& scenes, QWidget* parent)
+TModePreset::TModePreset(session::Session& session, SceneController& scenes, app::Polling& polling, QWidget* parent)
     : SessionDialog(session, parent)
     , m_scenes(scenes)
+    , m_poller(polling)
 {
     setObjectName(QStringLiteral("ModePreset"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     buildControls();
     readPresets();
-    // Polling stopped elsewhere (the status bar) unticks the box, which makes the window editable.
-    connect(&m_scenes, &SceneController::pollingChanged, this, [this](bool running) {
-        if (!running)
-            m_polling->setChecked(false);
-    });
+    connect(&m_poller, &app::Polling::scenePollingChanged, this, &TModePreset::followPolling);
+    connect(&m_poller, &app::Polling::sceneRecalled, this, &TModePreset::selectScene);
+    if (m_poller.scenesRunning())
+        followPolling(true);
+}
+
+void TModePreset::followPolling(bool running)
+{
+    if (running == m_polling->isChecked())
+        return; // switched here
+    if (!running) {
+        m_polling->setChecked(false); // stopped elsewhere (the status bar): editable again
+        return;
+    }
+    // Started elsewhere (a request, the schedule) with the stored list and interval.
+    const std::vector<int> polled = m_poller.polledScenes();
+    for (int k = 0; k < scenes::kUserSceneCount; ++k) {
+        const bool ticked = std::find(polled.begin(), polled.end(), k) != polled.end();
+        m_pollList->item(k)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+    m_interval->setText(QString::number(m_poller.sceneSeconds()));
+    const QSignalBlocker quietly(m_polling);
+    m_polling->setChecked(true);
+    setEditable(false);
 }
 
 void TModePreset::buildControls()
@@ -244,24 +267,25 @@ void TModePreset::CheckBox_Sence_RollingClick()
     if (!m_polling->isChecked()) {
         // Switching off always stops polling, whatever else runs.
         setEditable(true);
-        m_scenes.stopPolling();
+        m_poller.stopScenes();
         return;
     }
-    if (m_session.rollPollingRunning()) {
+    switch (m_poller.startScenes(ticks(), m_interval->text())) {
+    case app::PollRefusal::None:
+        setEditable(false);
+        return;
+    case app::PollRefusal::OtherPollingRuns: {
         MessageBox::information(
             this, commontexts::kWarning.text(language), presettexts::kMatrixRollRunning.text(language));
         const QSignalBlocker quietly(m_polling); // nothing was switched on, nothing to switch off
         m_polling->setChecked(false);
         return;
     }
-    std::optional<scenes::ScenePoll> poll = scenes::ScenePoll::ofTicks(ticks());
-    if (!poll) {
+    case app::PollRefusal::NothingTicked:
         MessageBox::information(this, commontexts::kWarning.text(language), presettexts::kNoSceneTicked.text(language));
         m_polling->setChecked(false);
         return;
     }
-    setEditable(false);
-    m_scenes.startPolling(std::move(*poll), scenes::pollInterval(m_interval->text()));
 }
 
 void TModePreset::setEditable(bool editable)

@@ -3,9 +3,10 @@
 // The scene preset window: choose one of the sixteen scenes, load it (on the screen and on the
 // wall), store the present wall as that scene (in the boxes and in the scene store), rename
 // it, and set up scene roll polling. Created once with the main window and shown without
-// blocking it; it stays on top and opens centred on its parent. The polling timer is the
-// scene controller's, so polling goes on while this window is hidden; the operator cannot
-// close the window while polling is switched on.
+// blocking it; it stays on top and opens centred on its parent. Polling itself runs in core
+// (app::Polling), so it goes on while this window is hidden, and the window follows it when
+// another program or the schedule switches it; the operator cannot close the window while
+// polling is switched on.
 
 #include "core/scenes/scenepolling.h"
 #include "gui/widgets/sessiondialog.h"
@@ -18,6 +19,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+namespace tessara::app {
+class Polling;
+}
+
 namespace tessara::gui {
 
 class SceneController;
@@ -26,7 +31,7 @@ class SceneController;
 class TModePreset : public SessionDialog {
     Q_OBJECT
 public:
-    TModePreset(session::Session& session, SceneController& scenes, QWidget* parent);
+    TModePreset(session::Session& session, SceneController& scenes, app::Polling& polling, QWidget* parent);
 
     // A recall from elsewhere (polling) shows its scene here: item v of the scene box.
     void selectScene(int v);
@@ -48,6 +53,8 @@ private:
     void showSceneName(int k);
     [[nodiscard]] scenes::SceneTicks ticks() const;
     void setEditable(bool editable);
+    // The switch, the locked controls, the list and the interval as the polling runs or not.
+    void followPolling(bool running);
     // False, with the message, while polling is switched on.
     bool mayClose();
 
@@ -59,6 +66,7 @@ private:
     void Button1Click();
 
     SceneController& m_scenes;
+    app::Polling& m_poller;
     // The stored names; the controls show them with their numbers.
     std::array<QString, scenes::kUserSceneCount> m_names;
     std::array<bool, scenes::kUserSceneCount> m_unnamed{};

@@ -14,18 +14,11 @@
 
 namespace tessara::gui {
 
-namespace {
-// What the timer holds until polling starts and sets the interval of the preset window.
-constexpr std::chrono::milliseconds kIntervalBeforePolling{10000};
-} // namespace
-
 SceneController::SceneController(session::Session& session, QWidget& window)
     : QObject(&window)
     , m_session(session)
     , m_window(window)
-    , m_polling(new session::PollingTimer(session.runner(), QStringLiteral("TimerSense"), this))
 {
-    m_polling->timer().setInterval(kIntervalBeforePolling);
 }
 
 void SceneController::loadLastState()
@@ -61,10 +54,10 @@ void SceneController::loadScene(int v)
     m_session.store(files::Setting::MatrixDelayTime, m_session.matrixSettings().delayIndex);
 }
 
-quint64 SceneController::recallScene(int v, scenes::DelayIndex delay, const QString& cause)
+quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
 {
     Q_EMIT sceneSelected(v);
-    return m_session.submit(scenes::recallLiveScene(m_session, v, delay), cause.arg(v + 1));
+    return m_session.submit(scenes::recallLiveScene(m_session, v, delay), QStringLiteral("Scene %1 recall").arg(v + 1));
 }
 
 void SceneController::saveScene(int v)
@@ -95,26 +88,6 @@ void SceneController::saveAs(int n, scenes::DelayIndex delay)
 void SceneController::setLiveSceneName(const QString& name)
 {
     m_session.editWall([&name](files::SceneSlot& live) { files::setSceneName(live.scene, name); });
-}
-
-void SceneController::startPolling(scenes::ScenePoll poll, std::chrono::milliseconds interval)
-{
-    m_poll = std::move(poll);
-    m_session.setScenePollingRunning(true);
-    m_polling->start(interval, [this] {
-        return recallScene(m_poll->next(), scenes::DelayIndex::Keep, QStringLiteral("Scene polling: scene %1 recall"));
-    });
-    Q_EMIT pollingChanged(true);
-}
-
-void SceneController::stopPolling()
-{
-    const bool wasRunning = m_poll.has_value();
-    m_polling->stop();
-    m_poll.reset();
-    m_session.setScenePollingRunning(false);
-    if (wasRunning)
-        Q_EMIT pollingChanged(false);
 }
 
 } // namespace tessara::gui

@@ -2,17 +2,13 @@
 
 // The scenes of the main window and the scene preset window: the last state at start and
 // exit, Ctrl+S, recall and store of scenes 1 ... 16 (on the screen, in the matrices, in the
-// boxes and in the scene store), and scene roll polling. Every change goes through the
-// session, which tells the windows to show it.
+// boxes and in the scene store). Every change goes through the session, which tells the
+// windows to show it. Scene roll polling runs in core (app::Polling).
 
-#include "core/scenes/scenepolling.h"
-#include "core/session/pollingtimer.h"
+#include "core/scenes/scenecommands.h"
 #include "core/session/session.h"
 
 #include <QObject>
-
-#include <chrono>
-#include <optional>
 
 class QWidget;
 
@@ -22,7 +18,7 @@ namespace tessara::gui {
 class SceneController : public QObject {
     Q_OBJECT
 public:
-    // window: the parent of the messages and of the polling timer "TimerSense".
+    // window: the parent of the messages.
     SceneController(session::Session& session, QWidget& window);
 
     // At start-up: the wall as it was at the last exit, shown without a word to the wall.
@@ -44,24 +40,16 @@ public:
     // The live state's name (bytes 0 ... 10); the store gets it with the next save.
     void setLiveSceneName(const QString& name);
 
-    void startPolling(scenes::ScenePoll poll, std::chrono::milliseconds interval);
-    void stopPolling();
-
 Q_SIGNALS:
-    // A recall (also one of polling) concerned scene v + 1.
+    // A recall concerned scene v + 1.
     void sceneSelected(int v);
-    // Scene roll polling started or stopped (by whichever window).
-    void pollingChanged(bool running);
 
 private:
-    // cause names the scene with %1.
-    quint64 recallScene(int v, scenes::DelayIndex delay, const QString& cause = QStringLiteral("Scene %1 recall"));
+    quint64 recallScene(int v, scenes::DelayIndex delay);
     void saveAs(int n, scenes::DelayIndex delay);
 
     session::Session& m_session;
     QWidget& m_window;
-    session::PollingTimer* m_polling = nullptr;
-    std::optional<scenes::ScenePoll> m_poll;
 };
 
 } // namespace tessara::gui

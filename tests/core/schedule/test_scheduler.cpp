@@ -1,6 +1,7 @@
 // The schedule fired by the running session: at its minute with an injected clock, caught up
-// after a stop, paused and resumed, and kept when a reload is refused.
+// after a stop, paused and resumed, kept when a reload is refused, and switching polling.
 
+#include "core/app/polling.h"
 #include "core/control/controlprotocol.h"
 #include "core/files/settings.h"
 #include "core/schedule/scheduler.h"
@@ -57,7 +58,9 @@ struct Wall {
         session = std::make_unique<session::Session>(dir.path());
         session->load();
         QVERIFY(test::openPortNow(*session, link::PortRole::Bus, 3, 9600));
+        polling = std::make_unique<app::Polling>(*session);
         protocol = std::make_unique<control::ControlProtocol>(*session);
+        protocol->setPolling(polling.get());
         scheduler = std::make_unique<schedule::Scheduler>(*session, *protocol, [this] { return now; });
         fired = std::make_unique<QSignalSpy>(scheduler.get(), &schedule::Scheduler::fired);
         submitted = std::make_unique<QSignalSpy>(session.get(), &session::Session::submitted);
@@ -76,6 +79,7 @@ struct Wall {
     test::TempDataDir dir;
     QDateTime now;
     std::unique_ptr<session::Session> session;
+    std::unique_ptr<app::Polling> polling;
     std::unique_ptr<control::ControlProtocol> protocol;
     std::unique_ptr<schedule::Scheduler> scheduler;
     std::unique_ptr<QSignalSpy> fired;
@@ -100,6 +104,9 @@ private Q_SLOTS:
     void aFileWithAnUnknownSourceIsRefusedAtStart();
     void contradictingEntriesAreSkipped();
     void aRefusedFiringIsReported();
+    void entriesSwitchPollingAtTheirMinute();
+    void theProgramTakesWhatTheToolAccepts_data();
+    void theProgramTakesWhatTheToolAccepts();
 };
 
 void TestScheduler::firesAtItsMinuteThroughTheQueue()
@@ -244,6 +251,54 @@ void TestScheduler::aRefusedFiringIsReported()
     QCOMPARE(refused.count(), 1);
     QVERIFY2(
         refused.at(0).at(0).toString().contains(u"not inside the wall"_s), qPrintable(refused.at(0).at(0).toString()));
+}
+
+void TestScheduler::entriesSwitchPollingAtTheirMinute()
+{
+    Wall wall(calendar(vevent("20270301T073000Z", "scene-polling on", "Carousel")
+                  + vevent("20270301T080000Z", "scene-polling off", "Quiet")),
+        "[SenceRoll]\r\nSenceList=5\r\n");
+    wall.start(utc("2027-03-01T07:29:59Z"));
+    QVERIFY2(wall.startProblem.isEmpty(), qPrintable(wall.startProblem));
+    QVERIFY(!wall.session->scenePollingRunning());
+
+    wall.now = utc("2027-03-01T07:30:00.020Z");
+    wall.scheduler->wake();
+    QCOMPARE(wall.firedActions(), QStringList{u"scene-polling on"_s});
+    QVERIFY(wall.polling->scenesRunning());
+    QCOMPARE(wall.polling->polledScenes(), (std::vector<int>{0, 2}));
+    QVERIFY(QJsonDocument::fromJson(wall.protocol->statusLine()).object().value(u"scenePolling"_s).toBool());
+
+    wall.now = utc("2027-03-01T08:00:00.020Z");
+    wall.scheduler->wake();
+    QCOMPARE(wall.fired->count(), 2);
+    QVERIFY(!wall.polling->scenesRunning());
+    QVERIFY(!wall.session->scenePollingRunning());
+}
+
+// tessara-ctl schedule check and the running program's own check agree on each request the
+// tool knows without a session (source names aside, which only the program knows).
+void TestScheduler::theProgramTakesWhatTheToolAccepts_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<bool>("accepted");
+    for (const char* good : {"scene-polling on", "scene-polling off", "roll-polling on", "roll-polling off",
+             "scene recall 16", "power off 1,1,2,2", "unmerge 1,1,1,1", "merge 1,1,2,2 VGA --input 3"})
+        QTest::newRow(good) << QByteArray(good) << true;
+    for (const char* bad : {"scene-polling", "roll-polling sometimes", "polling on", "scene recall 17", "stop"})
+        QTest::newRow(bad) << QByteArray(bad) << false;
+}
+
+void TestScheduler::theProgramTakesWhatTheToolAccepts()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(bool, accepted);
+    const QByteArray file = calendar(vevent("20270301T080000Z", action, "Entry"));
+    QCOMPARE(bool(schedule::load(file)), accepted);
+    Wall wall(file);
+    wall.start(utc("2027-03-01T07:00:00Z"));
+    QVERIFY2(wall.startProblem.isEmpty() == accepted, qPrintable(wall.startProblem));
+    QCOMPARE(wall.scheduler->schedule().eventCount(), accepted ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestScheduler)

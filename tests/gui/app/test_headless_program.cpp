@@ -1,6 +1,6 @@
 // tessara --headless as a service runs it: no display at all, the bus on a pseudo-terminal, a
 // schedule entry due within the minute, a second program refused on the same data directory,
-// and SIGTERM keeping the wall's last state.
+// scene roll polling switched by a request, and SIGTERM keeping the wall's last state.
 
 #include "support/program.h"
 #include "support/ptypair.h"
@@ -37,9 +37,13 @@ private Q_SLOTS:
     void aSecondProgramIsRefused();
     void importReloadsTheRunningProgram();
     void firesTheEntryAtItsMinute();
+    void pollsWhileARequestHasSwitchedItOn();
     void sigtermKeepsTheLastState();
 
 private:
+    // tessara-ctl --instance with the request; its output, after checking that it succeeded.
+    QByteArray ask(const QStringList& request);
+
     test::PtyPair m_bus;
     test::TempDataDir m_dir;
     QTemporaryDir m_runtime;
@@ -53,7 +57,8 @@ void TestHeadlessProgram::initTestCase()
 {
     QVERIFY(m_bus.isValid());
     QVERIFY(m_dir.writeSettings(
-        "[Normal]\r\nSSCOM=1\r\nPort=3\r\n[Ports]\r\nCOM3=" + QByteArray::fromStdString(m_bus.devicePath()) + "\r\n"));
+        "[Normal]\r\nSSCOM=1\r\nPort=3\r\n[SenceRoll]\r\nSenceList=2\r\nSenceRollInternal=0\r\n[Ports]\r\nCOM3="
+        + QByteArray::fromStdString(m_bus.devicePath()) + "\r\n"));
     m_due = nextMinute(6);
     m_schedule = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:out@test\r\nDTSTART:"
         + m_due.toString(u"yyyyMMdd'T'hhmmss'Z'"_s).toLatin1()
@@ -119,6 +124,30 @@ void TestHeadlessProgram::firesTheEntryAtItsMinute()
     const QByteArray sent = m_bus.read(1, std::chrono::milliseconds(15000));
     QVERIFY2(!sent.isEmpty(), "the power command did not go out");
     QVERIFY(QDateTime::currentDateTimeUtc() >= m_due);
+}
+
+QByteArray TestHeadlessProgram::ask(const QStringList& request)
+{
+    QProcess ctl;
+    ctl.setProcessEnvironment(m_env);
+    ctl.start(QStringLiteral(TESSARA_CTL), QStringList{u"--instance"_s} + request);
+    if (!ctl.waitForFinished(20000) || ctl.exitCode() != 0)
+        return "failed: " + ctl.readAllStandardError();
+    return ctl.readAllStandardOutput();
+}
+
+// Scene 2 as stored, every 2 seconds (an interval of 0 and the 2 that polling adds).
+void TestHeadlessProgram::pollsWhileARequestHasSwitchedItOn()
+{
+    m_bus.readAll(std::chrono::milliseconds(300)); // the rest of the entry fired before
+    const QByteArray on = ask({u"scene-polling"_s, u"on"_s});
+    QVERIFY2(on.contains(R"("scenePolling":true)"), on.constData());
+    QVERIFY(ask({u"status"_s}).contains(R"("scenePolling":true)"));
+    const QByteArray recall = m_bus.read(16, std::chrono::milliseconds(10000));
+    QCOMPARE(recall.left(6), QByteArray::fromHex("E0 10 07 02 1C 01"));
+
+    QVERIFY(ask({u"scene-polling"_s, u"off"_s}).contains(R"("scenePolling":false)"));
+    QVERIFY(m_bus.readAll(std::chrono::milliseconds(3000)).isEmpty());
 }
 
 void TestHeadlessProgram::sigtermKeepsTheLastState()

@@ -1,7 +1,8 @@
 // The matrix roll polling window as the operator meets it: the groups, the input dialog,
 // Clear All and Save, polling on the main window's timer through the AV switcher's own port
 // (end to end on pseudo-terminals, the window answering during each tick), stopping at once,
-// and scene roll polling and matrix roll polling excluding each other.
+// scene roll polling and matrix roll polling excluding each other, and both windows following
+// polling switched by a request.
 
 #include "matrixwindows.h"
 
@@ -11,6 +12,7 @@
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
 
+#include "core/app/polling.h"
 #include "core/matrix/rollgroups.h"
 
 #include <QAction>
@@ -163,6 +165,7 @@ private Q_SLOTS:
     void saveWritesTheWallsPanels();
     void panelsAbove100AreRefused();
     void sceneAndMatrixRollPollingExcludeEachOther();
+    void requestsSwitchPollingAndTheWindowsFollow();
 };
 
 void TestMatrixRolling::shownWithTheGroupsReadAtStartUp()
@@ -419,6 +422,54 @@ void TestMatrixRolling::sceneAndMatrixRollPollingExcludeEachOther()
     QVERIFY(!main.session.rollPollingRunning());
     QVERIFY(lockedControlsEnabled(window, true));
     sceneBox.setChecked(false);
+}
+
+// A request (or a schedule entry) switches polling with what is stored: the windows
+// show it as if their own box had been ticked, a window built while it runs shows it too, and
+// stopping makes them editable again. No message stands in the way of the request.
+void TestMatrixRolling::requestsSwitchPollingAndTheWindowsFollow()
+{
+    const TempDataDir dir("[MatrixRoll0]\r\nEnable=1\r\n[MatrixRoll]\r\nRoll_Time_Interval=8\r\n"
+                          "[SenceRoll]\r\nSenceList=6\r\nSenceRollInternal=3\r\n");
+    tessara::test::MainWindow main(dir.path());
+    TFormMain& window = main.window;
+    auto* polling = window.findChild<app::Polling*>();
+    QVERIFY(polling != nullptr);
+    auto* status = control<QPushButton>(window, "pollingStatus");
+    MessageBox::takeShown();
+
+    QCOMPARE(polling->startStoredRoll(), app::PollRefusal::None);
+    QVERIFY(pollingBox(window).isChecked());
+    QVERIFY(lockedControlsEnabled(window, false));
+    QCOMPARE(in<QLineEdit>(window, kRolling, "internal")->text(), QStringLiteral("8"));
+    QCOMPARE(rollTimer(window).interval(), 8000);
+    QCOMPARE(status->text(), QStringLiteral("Matrix roll polling running (click to stop)"));
+    {
+        TForm_Matrix_Rolling late(main.session, *polling, nullptr);
+        QVERIFY(control<QCheckBox>(late, "CheckBox_Rolling")->isChecked());
+        QVERIFY(!control<QWidget>(late, "CheckListBox_Roll_Group")->isEnabled());
+    }
+    polling->stopRoll();
+    QVERIFY(!pollingBox(window).isChecked());
+    QVERIFY(lockedControlsEnabled(window, true));
+    QVERIFY(!status->isVisibleTo(&window));
+
+    // The preset window's unsaved ticks give way to the stored list that polls.
+    auto& list = *in<QListWidget>(window, "ModePreset", "CheckListBox_Sence");
+    list.item(0)->setCheckState(Qt::Checked);
+    QCOMPARE(polling->startStoredScenes(), app::PollRefusal::None);
+    QVERIFY(in<QCheckBox>(window, "ModePreset", "CheckBox_Sence_Rolling")->isChecked());
+    for (int entry = 0; entry < 16; ++entry)
+        QCOMPARE(list.item(entry)->checkState() == Qt::Checked, entry == 1 || entry == 2);
+    QVERIFY(!list.isEnabled());
+    QCOMPARE(in<QLineEdit>(window, "ModePreset", "Sence_Rolling_Internal")->text(), QStringLiteral("3"));
+    QCOMPARE(control<QTimer>(window, "TimerSense")->interval(), 5000);
+    QCOMPARE(status->text(), QStringLiteral("Scene roll polling running (click to stop)"));
+    status->click();
+    QVERIFY(!in<QCheckBox>(window, "ModePreset", "CheckBox_Sence_Rolling")->isChecked());
+    QVERIFY(list.isEnabled());
+    QVERIFY(!main.session.scenePollingRunning());
+    QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
 QTEST_MAIN(TestMatrixRolling)
