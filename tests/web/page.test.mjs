@@ -23,6 +23,7 @@ const rows = 3;
 const columns = 4;
 const dvi = 9; // the source code of DVI, the source the tests merge with
 const vga = 6;
+const inputId = 5; // the boxes' input ID, sent with every layout frame
 const administrator = { name: 'chief', password: 'keys to the room', role: 'administrator' };
 const operator = { name: 'duty', password: 'night shift 7', role: 'operator' };
 const viewer = { name: 'lobby', password: 'only looking', role: 'viewer' };
@@ -50,7 +51,7 @@ async function open({ settings = '', device = { viewport: { width: 1024, height:
 {
     program = await Program.start({
         files: { 'tessara.senses': sceneStore({ 2: lobby, 17: lastState }) },
-        settings: `scene2=Lobby\r\n${settings}`,
+        settings: `scene2=Lobby\r\nInputID=${inputId}\r\n${settings}`,
         users: [administrator, operator, viewer],
         unplugged,
     });
@@ -87,7 +88,7 @@ async function centreOf(row, column)
 function mergeFrame(top, left, bottom, right, source = dvi)
 {
     return frameHex(['0x11', '--region', `${top - 1},${left - 1},${bottom - 1},${right - 1},${rows},${columns}`,
-        '--data', `${source},2,0,0,0`]);
+        '--data', `${source},2,0,0,${inputId}`]);
 }
 
 describe('logging in', () => {
@@ -143,8 +144,9 @@ describe('the wall', () => {
         await logIn();
         await assertText(page.locator('#connection'), /Bus port closed/);
         await page.getByRole('button', { name: 'Whole wall' }).click();
-        await page.getByRole('button', { name: 'Power off', exact: true }).click();
-        await assertText(page.locator('#messages'), /Power off.*port closed/);
+        await page.getByLabel('Input source').selectOption('DVI');
+        await page.getByRole('button', { name: 'Merge', exact: true }).click();
+        await assertText(page.locator('#messages'), /Merge failed: .*port closed/);
         await page.getByRole('gridcell', { name: /^Panel 3,4, .*not sent: port closed/ }).waitFor();
         assert.equal(await page.locator('[role=gridcell].not-sent').count(), rows * columns);
     });
@@ -197,17 +199,23 @@ describe('the wall', () => {
 
 describe('the queue', () => {
     test('a long plan shows its progress and Stop ends it', async () => {
-        // The longest pauses: the recall takes seconds, so it is still on the wire when stopped.
-        await open({ settings: 'Matrix_delay_time=22\r\n' });
+        // A merge with matrix linkage switches every panel's input first, each followed by the
+        // longest matrix pause (a second): the plan is still on the wire when stopped.
+        await open({ settings: 'MATRIX_ENABLED=1\r\nMatrix_delay_time=22\r\n' });
         await logIn();
+        await page.getByRole('button', { name: 'Whole wall' }).click();
+        await page.getByLabel('Input source').selectOption('VGA');
+        await page.getByLabel('Matrix input (optional)').fill('3');
         program.bus.received = '';
-        await page.getByRole('button', { name: 'Recall scene 2' }).click();
-        await assertText(page.locator('#queue-line'), /^Scene 2 recall: [0-9]+ of [1-9][0-9]* sent/);
-        assert.notEqual(await program.bus.take(16), '');
+        await page.getByRole('button', { name: 'Merge', exact: true }).click();
+        const total = rows * columns + 1;
+        await assertText(page.locator('#queue-line'), new RegExp(`^Merge with matrix linkage: [0-9]+ of ${total} sent`));
+        assert.notEqual(await program.bus.take(8), '');
         await page.getByRole('button', { name: 'Stop', exact: true }).click();
-        await assertText(page.locator('#messages'), /not sent/);
+        await assertText(page.locator('#messages'), new RegExp(`Merge with matrix linkage: [1-9][0-9]* of ${total} commands not sent \\([0-9]+ stopped\\)`));
         await assertText(page.locator('#queue-line'), 'Nothing is being sent.');
-        assert.equal(await program.bus.take(1, 3000), '', 'bytes went out after Stop');
+        program.bus.received = '';
+        assert.equal(await program.bus.take(1, 2500), '', 'bytes went out after Stop');
     });
 });
 

@@ -135,6 +135,24 @@ export class Program {
         });
         await ready;
         program.url = `http://127.0.0.1:${program.port}/`;
+        await program.pageServed();
+    }
+
+    // The HTTP server listens on a thread of its own: ready may come just before it does.
+    async pageServed(timeoutMs = 20000)
+    {
+        const deadline = Date.now() + timeoutMs;
+        for (;;) {
+            try {
+                if ((await fetch(this.url)).ok)
+                    return;
+            } catch {
+                // not listening yet
+            }
+            if (Date.now() > deadline || this.child.exitCode !== null)
+                throw new Error(`the program serves no page at ${this.url}:\n${this.log}`);
+            await new Promise((resolve) => setTimeout(resolve, 100));
+        }
     }
 
     // Ends the program by its own handle and removes what it left.
