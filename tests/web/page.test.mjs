@@ -250,11 +250,13 @@ describe('languages', () => {
         await page.getByRole('button', { name: '登录' }).click();
         await page.getByRole('gridcell', { name: /^单元 3,1/ }).waitFor();
         for (const name of ['拼接', '单元显示', '开机', '关机', '停止', '调用场景 2', '保存场景 2'])
-            assert.equal(await page.getByRole('button', { name, exact: true }).count(), 1, name);
+            assert.equal(await page.getByRole('button', { name, exact: true }).isEnabled(), true, name);
+        assert.equal(await page.getByRole('button', { name: '调用场景 3' }).isDisabled(), true, 'an empty scene');
         await assertText(page.locator('#selection'), /^选择：/);
 
         await page.getByLabel('语言').selectOption('en');
         await page.getByRole('gridcell', { name: /^Panel 3,1/ }).waitFor();
+        assert.equal(await page.getByRole('button', { name: 'Recall scene 3' }).isDisabled(), true, 'an empty scene');
     });
 });
 

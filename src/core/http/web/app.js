@@ -137,7 +137,6 @@ function sceneButton(action, label, number)
 {
     const button = document.createElement('button');
     button.type = 'button';
-    button.className = 'sends';
     button.textContent = t(action);
     button.setAttribute('aria-label', t(label, number));
     button.disabled = !canSend();
@@ -189,10 +188,12 @@ function canSend()
     return state.role !== '' && state.role !== 'viewer';
 }
 
+// The buttons that send follow the role; the scene list is drawn with it.
 function showRole()
 {
     for (const button of document.querySelectorAll('.sends'))
         button.disabled = !canSend();
+    showScenes();
     const roleKey = { viewer: 'roleViewer', operator: 'roleOperator', administrator: 'roleAdministrator' }[state.role];
     $('who').textContent = t('loggedInAs', state.user, roleKey ? t(roleKey) : state.role);
 }
