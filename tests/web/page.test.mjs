@@ -137,6 +137,15 @@ describe('the wall', () => {
         await block.waitFor();
         assert.equal(await page.locator('[role=gridcell]').count(), rows * columns - 3);
         assert.equal(await cell(1, 3).getAttribute('class').then((c) => c.includes('merged')), false);
+
+        // A drag that reaches into the block takes the whole block.
+        const next = await centreOf(1, 3);
+        const box = await block.boundingBox();
+        await page.mouse.move(next.x, next.y);
+        await page.mouse.down();
+        await page.mouse.move(box.x + box.width * 0.75, box.y + box.height * 0.25, { steps: 4 });
+        await page.mouse.up();
+        await assertText(page.locator('#selection'), 'Selection: 1,1 to 2,3');
     });
 
     test('panels whose commands could not go out are marked', async () => {

@@ -49,14 +49,16 @@ function errorText(error)
     return error instanceof ApiError && error.status !== 0 ? error.message : t('unreachable');
 }
 
-// The commands: each button's path and body, read from the page when it is pressed.
+// The commands: each button, its text, its route and its body, read from the page when pressed.
 const commands = [
-    { id: 'merge', path: '/merge', body: () => withInput({ region: region(), source: $('source').value }) },
-    { id: 'unmerge', path: '/unmerge', body: () => ({ region: region() }) },
-    { id: 'set-source', path: '/source', body: () => ({ region: region(), source: $('source').value }) },
-    { id: 'power-on', path: '/power', body: () => ({ on: true, region: region() }) },
-    { id: 'power-off', path: '/power', body: () => ({ on: false, region: region() }) },
-    { id: 'stop', path: '/stop', body: () => ({}) },
+    { id: 'merge', text: 'merge', path: '/merge',
+        body: () => withInput({ region: region(), source: $('source').value }) },
+    { id: 'unmerge', text: 'unmerge', path: '/unmerge', body: () => ({ region: region() }) },
+    { id: 'set-source', text: 'setSource', path: '/source',
+        body: () => ({ region: region(), source: $('source').value }) },
+    { id: 'power-on', text: 'screenOn', path: '/power', body: () => ({ on: true, region: region() }) },
+    { id: 'power-off', text: 'screenOff', path: '/power', body: () => ({ on: false, region: region() }) },
+    { id: 'stop', text: 'stop', path: '/stop', body: () => ({}) },
 ];
 
 function withInput(body)
@@ -64,9 +66,6 @@ function withInput(body)
     const input = $('matrix-input').valueAsNumber;
     return Number.isInteger(input) ? { ...body, input } : body;
 }
-
-const buttonTexts = { merge: 'merge', unmerge: 'unmerge', 'set-source': 'setSource', 'power-on': 'screenOn',
-    'power-off': 'screenOff', stop: 'stop' };
 
 async function send(label, path, body)
 {
@@ -81,10 +80,8 @@ async function send(label, path, body)
         // The event stream tells when the commands have gone out; without it, look now.
         if (!state.live)
             refresh(['status', 'wall', 'scenes']);
-        return answer;
     } catch (error) {
         say(t('failed', label, errorText(error)));
-        return null;
     }
 }
 
@@ -206,8 +203,7 @@ async function refresh(what)
         if (what.includes('wall'))
             showWall(wallOf(await api.get('/wall')));
         if (what.includes('scenes')) {
-            const answer = await api.get('/scenes');
-            state.scenes = Array.isArray(answer) ? answer : answer.scenes ?? [];
+            state.scenes = (await api.get('/scenes')).scenes ?? [];
             showScenes();
         }
     } catch (error) {
@@ -344,7 +340,7 @@ function start()
     $('logout').addEventListener('click', () => logOut());
     $('select-all').addEventListener('click', () => grid.selectAll());
     for (const command of commands)
-        $(command.id).addEventListener('click', () => send(t(buttonTexts[command.id]), command.path, command.body()));
+        $(command.id).addEventListener('click', () => send(t(command.text), command.path, command.body()));
     api.onUnauthorized = () => logOut(t('sessionEnded'));
     showControl(false);
 }

@@ -5,7 +5,7 @@
 import { t } from './texts.js';
 
 // A rectangle of panels, 1-based and inclusive, as the API takes a region.
-export function rect(a, b)
+function rect(a, b)
 {
     return {
         top: Math.min(a.row, b.row),
@@ -25,8 +25,14 @@ function contains(area, row, column)
     return row >= area.top && row <= area.bottom && column >= area.left && column <= area.right;
 }
 
+function covers(outer, inner)
+{
+    return outer.top <= inner.top && outer.left <= inner.left && outer.bottom >= inner.bottom
+        && outer.right >= inner.right;
+}
+
 // One drawn piece per merged block and per single panel, in reading order.
-export function piecesOf(wall)
+function piecesOf(wall)
 {
     const pieces = [];
     const blocks = new Map();
@@ -48,20 +54,17 @@ export function piecesOf(wall)
 }
 
 // Grows a selection until no merged block lies partly inside it: a block is picked as a whole.
-export function coverBlocks(selection, pieces)
+function coverBlocks(selection, pieces)
 {
-    const grown = { ...selection };
+    let grown = selection;
     for (let changed = true; changed;) {
         changed = false;
         for (const piece of pieces) {
-            if (!piece.merged || !overlaps(grown, piece))
+            if (!piece.merged || !overlaps(grown, piece) || covers(grown, piece))
                 continue;
-            const before = JSON.stringify(grown);
-            grown.top = Math.min(grown.top, piece.top);
-            grown.left = Math.min(grown.left, piece.left);
-            grown.bottom = Math.max(grown.bottom, piece.bottom);
-            grown.right = Math.max(grown.right, piece.right);
-            changed ||= JSON.stringify(grown) !== before;
+            grown = { top: Math.min(grown.top, piece.top), left: Math.min(grown.left, piece.left),
+                bottom: Math.max(grown.bottom, piece.bottom), right: Math.max(grown.right, piece.right) };
+            changed = true;
         }
     }
     return grown;
