@@ -106,6 +106,14 @@ QByteArray EventSource::wallJson() const
     return m_wallJson;
 }
 
+void EventSource::flush()
+{
+    if (m_wallTimer.isActive()) {
+        m_wallTimer.stop();
+        publishWall();
+    }
+}
+
 void EventSource::publishWall()
 {
     const QJsonObject wall = wallObject(m_session.wall(), session::wallReport(m_session));

@@ -45,6 +45,9 @@ public:
 
     // The wall report as last published (compact JSON); safe from any thread.
     [[nodiscard]] QByteArray wallJson() const;
+    // Publishes a change of the wall now rather than with the rest of its operation's changes,
+    // so that an answer given after it is never ahead of GET /api/v1/wall.
+    void flush();
 
 Q_SIGNALS:
     // One event, compact JSON without a line end.

@@ -164,15 +164,15 @@ QJsonObject dryRunAnswer(const control::ControlOutcome& outcome, const session::
     const files::WallScene wall = outcome.wallAfter.value_or(session.wall());
     answer.insert(QStringLiteral("plan"), planJson(outcome.plan.steps));
     answer.insert(QStringLiteral("notSent"), qint64(outcome.plan.closedCommands.size()));
-    if (!outcome.plan.closedCommands.empty()) {
+    if (!outcome.plan.closedCommands.empty()) { // as the request itself would answer: no success
+        answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("leftOut"), planJson(outcome.plan.closedCommands));
         answer.insert(QStringLiteral("error"),
             QStringLiteral("%1 commands would not be sent: port closed").arg(outcome.plan.closedCommands.size()));
     }
-    answer.insert(QStringLiteral("wall"),
-        wallObject(wall, session::wallReport(wall, after, session.productType(), [&session](int row, int column) {
-            return session.notSent(row, column);
-        })));
+    const auto marks = [&session](int row, int column) { return session.notSent(row, column); };
+    answer.insert(
+        QStringLiteral("wall"), wallObject(wall, session::wallReport(wall, after, session.productType(), marks)));
     return answer;
 }
 
@@ -186,12 +186,19 @@ QByteArray contentTypeOf(const QString& path)
     return found != types.end() ? found->second : QByteArray("application/octet-stream");
 }
 
-QString bearerOf(const HttpRequest& request)
+QString bearerOf(const QByteArray& authorization)
 {
-    const QByteArray header = request.header("authorization").trimmed();
+    const QByteArray header = authorization.trimmed();
     if (header.size() > 7 && header.left(7).compare("bearer ", Qt::CaseInsensitive) == 0)
         return QString::fromLatin1(header.mid(7).trimmed());
     return {};
+}
+
+// The events socket's token: the Authorization header's, else the ?token= parameter's.
+QString eventsTokenOf(const QByteArray& authorization, const QUrlQuery& query)
+{
+    const QString token = bearerOf(authorization);
+    return token.isEmpty() ? query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded) : token;
 }
 
 // "{n}" segments are numbers; the numbers found, in order, or nothing when the path differs.
@@ -372,8 +379,11 @@ void HttpApi::serve(const HttpRequest& request, const Responder& responder)
         (this->*row.handler)(call);
         return;
     }
-    if (request.path == kApi + QStringLiteral("/events"))
-        pathKnown = true;
+    if (request.path == kApi + QStringLiteral("/events")) {
+        responder.answer(
+            errorReply(400, QStringLiteral("%1 is a WebSocket: open it with an upgrade").arg(request.path)));
+        return;
+    }
     responder.answer(pathKnown ? errorReply(405,
                          QStringLiteral("%1 does not take %2").arg(request.path, QString::fromLatin1(request.method)))
                                : errorReply(404, QStringLiteral("no such route: %1").arg(request.path)));
@@ -381,7 +391,7 @@ void HttpApi::serve(const HttpRequest& request, const Responder& responder)
 
 std::optional<users::Identity> HttpApi::identify(const HttpRequest& request, const Responder& responder)
 {
-    const QString token = bearerOf(request);
+    const QString token = bearerOf(request.header("authorization"));
     if (token.isEmpty()) {
         HttpAnswer answer = errorReply(401,
             QStringLiteral("this route needs \"Authorization: Bearer TOKEN\"; "
@@ -394,6 +404,7 @@ std::optional<users::Identity> HttpApi::identify(const HttpRequest& request, con
     std::chrono::milliseconds wait{0};
     const auto who = checkToken(token, request.peer, &refusal, &wait);
     if (!who) {
+        audit(request.peer, QStringLiteral("token"), false, refusal); // the token itself is never written
         HttpAnswer answer = errorReply(401, refusal);
         answer.headers.append(std::pair<QByteArray, QByteArray>{"WWW-Authenticate", "Bearer error=\"invalid_token\""});
         if (wait.count() > 0)
@@ -532,8 +543,9 @@ void HttpApi::act(Call& call)
     const control::Caller caller{users::Channel::Http, call.who.name, call.who.role};
     session::Session* session = m_context.session;
     control::ControlProtocol* protocol = m_context.protocol;
+    EventSource* events = m_context.events;
     handOver(call.responder,
-        [session, protocol, caller, body, dryRun, wait, action = call.action, numbers = call.numbers](
+        [session, protocol, events, caller, body, dryRun, wait, action = call.action, numbers = call.numbers](
             const Give& give) {
             Line line = lineOf(action, numbers, body, *session);
             if (!line.error.isEmpty()) {
@@ -543,12 +555,13 @@ void HttpApi::act(Call& call)
             if (dryRun) {
                 const control::ControlOutcome outcome = protocol->preview(line.text, caller.role);
                 const QJsonObject answer = dryRunAnswer(outcome, *session);
-                give(jsonAnswer(statusOf(outcome.answer), answer));
+                give(jsonAnswer(statusOf(answer), answer));
                 return;
             }
             if (wait && action != QLatin1String("stop"))
                 line.text += " --wait";
-            protocol->run(line.text, caller, [give](const QByteArray& answerLine) {
+            protocol->run(line.text, caller, [give, events](const QByteArray& answerLine) {
+                events->flush();
                 const QJsonObject answer = QJsonDocument::fromJson(answerLine).object();
                 give({.status = statusOf(answer),
                     .body = answerLine,
@@ -613,9 +626,7 @@ bool HttpApi::allowUpgrade(const HttpRequest& request, const Responder& responde
         responder.answer(errorReply(503, QStringLiteral("too many event clients (at most %1)").arg(kMaxEventClients)));
         return false;
     }
-    QString token = bearerOf(request);
-    if (token.isEmpty())
-        token = request.query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    const QString token = eventsTokenOf(request.header("authorization"), request.query);
     if (token.isEmpty())
         return true; // the first message must bring it
     QString refusal;
@@ -629,53 +640,57 @@ bool HttpApi::allowUpgrade(const HttpRequest& request, const Responder& responde
 
 void HttpApi::takeWebSocket(std::unique_ptr<QWebSocket> socket)
 {
-    auto client = std::make_unique<EventClient>();
-    client->peer = socket->peerAddress().toString();
-    QString token = QString::fromLatin1(socket->request().rawHeader("Authorization"));
-    token = token.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive)
-        ? token.mid(7).trimmed()
-        : QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    auto fresh = std::make_unique<EventClient>();
+    fresh->peer = socket->peerAddress().toString();
+    const QString token = eventsTokenOf(socket->request().rawHeader("Authorization"), QUrlQuery(socket->requestUrl()));
     QWebSocket* raw = socket.get();
-    client->socket = std::move(socket);
-    EventClient* added = m_eventClients.emplace_back(std::move(client)).get();
-    const auto drop = [this, raw] {
+    fresh->socket = std::move(socket);
+    m_eventClients.push_back(std::move(fresh));
+    // Each handler finds its client anew: a dropped one is gone before its socket is.
+    const auto clientOf = [this](QWebSocket* webSocket) -> EventClient* {
+        const auto found
+            = std::ranges::find_if(m_eventClients, [webSocket](const auto& c) { return c->socket.get() == webSocket; });
+        return found != m_eventClients.end() ? found->get() : nullptr;
+    };
+    connect(raw, &QWebSocket::disconnected, this, [this, raw] {
         const auto found
             = std::ranges::find_if(m_eventClients, [raw](const auto& c) { return c->socket.get() == raw; });
         if (found != m_eventClients.end()) {
+            raw->disconnect(this);
             (*found)->socket.release()->deleteLater();
             m_eventClients.erase(found);
         }
-    };
-    connect(raw, &QWebSocket::disconnected, this, drop);
-    connect(raw, &QWebSocket::textMessageReceived, this, [this, added, raw](const QString& message) {
-        if (added->who)
+    });
+    connect(raw, &QWebSocket::textMessageReceived, this, [this, raw, clientOf](const QString& message) {
+        EventClient* client = clientOf(raw);
+        if (client == nullptr || client->who)
             return; // the events socket takes nothing but its token
         const QString given = message.size() <= 1024
             ? QJsonDocument::fromJson(message.toUtf8()).object().value(u"token").toString()
             : QString();
         QString refusal = QStringLiteral("the first message must be {\"token\": TOKEN}");
         std::chrono::milliseconds wait{0};
-        const auto who = given.isEmpty() ? std::nullopt : checkToken(given, added->peer, &refusal, &wait);
+        const auto who = given.isEmpty() ? std::nullopt : checkToken(given, client->peer, &refusal, &wait);
         if (!who) {
             raw->sendTextMessage(QString::fromUtf8(
                 QJsonDocument(QJsonObject{{QStringLiteral("error"), refusal}}).toJson(QJsonDocument::Compact)));
             raw->close(QWebSocketProtocol::CloseCodePolicyViolated, refusal.left(100));
             return;
         }
-        authorise(*added, *who);
+        authorise(*client, *who);
     });
     raw->setMaxAllowedIncomingMessageSize(4096);
     raw->setMaxAllowedIncomingFrameSize(4096);
     if (!token.isEmpty()) {
         QString refusal;
         std::chrono::milliseconds wait{0};
-        if (const auto who = checkToken(token, added->peer, &refusal, &wait)) {
-            authorise(*added, *who);
+        if (const auto who = checkToken(token, m_eventClients.back()->peer, &refusal, &wait)) {
+            authorise(*m_eventClients.back(), *who);
             return;
         }
     }
-    QTimer::singleShot(kAuthTimeout, raw, [added, raw] {
-        if (!added->who)
+    QTimer::singleShot(kAuthTimeout, raw, [raw, clientOf] {
+        if (const EventClient* client = clientOf(raw); client != nullptr && !client->who)
             raw->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no token"));
     });
 }

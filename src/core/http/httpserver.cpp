@@ -155,6 +155,12 @@ public:
     // A whole request came: the next one starts afresh. Its answer's place in the order.
     quint64 requested()
     {
+        if (m_answers.size() >= HttpServer::kMaxWaiting) {
+            refuse(503,
+                QStringLiteral("at most %1 requests of one connection wait for their answers")
+                    .arg(HttpServer::kMaxWaiting));
+            return 0;
+        }
         m_head.clear();
         m_headEnd = -1;
         m_received = 0;
@@ -175,6 +181,10 @@ public:
             socket->write(*m_answers.front());
             m_answers.pop_front();
             ++m_firstSequence;
+        }
+        if (socket->bytesToWrite() > HttpServer::kMaxUnread) {
+            socket->abort(); // it asks and never reads: its answers would pile up here
+            return;
         }
         if (m_answers.empty() && m_closeAfter)
             socket->disconnectFromHost();
@@ -416,6 +426,8 @@ bool HttpServer::serve(HttpRequest request, QTcpSocket* socket, bool upgrade)
     const std::shared_ptr<Connection> connection = found->second;
     connection->setClose(request.header("connection").compare("close", Qt::CaseInsensitive) == 0);
     const Responder responder(connection, connection->requested());
+    if (connection->closing()) // refused: too many wait already
+        return !upgrade;
     if (upgrade) {
         // Qt 6.4 upgrades when the request counts as handled and nothing was written back.
         if (request.path == m_webSocketPath && m_upgradeCheck && m_upgradeCheck(request, responder)) {

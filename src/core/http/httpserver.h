@@ -9,7 +9,9 @@
 // most kMaxHeadBytes and its body kMaxBodyBytes (413, closed); a request must arrive whole
 // within kRequestTimeout and a connection that asks nothing for kIdleTimeout is closed (408
 // when a request was under way); at most kMaxConnections at once and kMaxPerAddress from one
-// address (503, closed); answers go out in the order the requests came.
+// address (503, closed); at most kMaxWaiting requests of one connection wait for their answers,
+// and one that leaves kMaxUnread bytes of answers unread is closed; answers go out in the order
+// the requests came.
 //
 // Lives on one thread (the HTTP service's): handlers run there, and responders are used there.
 
@@ -83,6 +85,8 @@ public:
     static constexpr std::chrono::milliseconds kIdleTimeout{60000};
     static constexpr int kMaxConnections = 256;
     static constexpr int kMaxPerAddress = 64;
+    static constexpr std::size_t kMaxWaiting = 32; // requests of one connection not yet answered
+    static constexpr qint64 kMaxUnread = 4 << 20;  // answers a client has not read yet
 
     using Handler = std::function<void(const HttpRequest& request, const Responder& responder)>;
     // For a WebSocket upgrade at the WebSocket path: true lets it upgrade (the responder left

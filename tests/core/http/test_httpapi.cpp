@@ -194,7 +194,10 @@ private Q_SLOTS:
     void aLoginTokenExpires();
     void aDryRunSendsNothingAndNamesTheBytesSentLater();
     void aSourceNameCannotAddWordsToTheRequest();
+    void commandsThatCannotGoOutAreNoSuccess();
     void aSlowClientIsTimedOut();
+    void connectionsFromOneAddressAreBounded();
+    void theEventsSocketRefusesAWrongToken();
     void theEventsSocketSeesAMerge_data();
     void theEventsSocketSeesAMerge();
     void onlyLoopbackGoesWithoutACertificate_data();
@@ -360,7 +363,7 @@ void TestHttpApi::aDryRunSendsNothingAndNamesTheBytesSentLater()
     QCOMPARE(sent.status, 200);
     QCOMPARE(sent.json().value(u"notSent").toInt(), 0);
     QCOMPARE(api.bus.read(int(planBytes(preview).size())), planBytes(preview));
-    QTRY_COMPARE(api.ask("GET", u"/api/v1/wall"_s, {}, token).json()[u"panels"][0][u"merged"].toArray(),
+    QCOMPARE(api.ask("GET", u"/api/v1/wall"_s, {}, token).json()[u"panels"][0][u"merged"].toArray(),
         (QJsonArray{1, 1, 2, 2}));
     const users::AuditRow row = api.store.audit().rows().back();
     QCOMPARE(row.channel, users::Channel::Http);
@@ -380,6 +383,24 @@ void TestHttpApi::aSourceNameCannotAddWordsToTheRequest()
     QVERIFY(api.bus.readAll(200ms).isEmpty());
 }
 
+void TestHttpApi::commandsThatCannotGoOutAreNoSuccess()
+{
+    Api api;
+    const QString token = api.login("admin", kAdminPassword);
+    api.session.closePort(link::PortRole::Bus);
+    const Api::Reply dry = api.ask("POST", u"/api/v1/merge?dryRun=1"_s, json(mergeBody()), token);
+    QCOMPARE(dry.status, 409);
+    QVERIFY(dry.json().value(u"notSent").toInt() > 0);
+    QVERIFY(!dry.json().value(u"leftOut").toArray().isEmpty());
+    const Api::Reply sent = api.ask("POST", u"/api/v1/merge"_s, json(mergeBody()), token);
+    QCOMPARE(sent.status, 409);
+    QVERIFY(!sent.json().value(u"ok").toBool());
+    QVERIFY(sent.json().value(u"notSent").toInt() > 0);
+    const QJsonObject panel = api.ask("GET", u"/api/v1/wall"_s, {}, token).json()[u"panels"][0].toObject();
+    QCOMPARE(panel.value(u"notSent").toString(), u"port closed"_s);
+    QCOMPARE(panel.value(u"source").toString(), u"DVI"_s); // what the program chose, not what the panel shows
+}
+
 void TestHttpApi::aSlowClientIsTimedOut()
 {
     Api api(300ms);
@@ -390,6 +411,45 @@ void TestHttpApi::aSlowClientIsTimedOut()
     QTRY_VERIFY_WITH_TIMEOUT(slow.state() == QAbstractSocket::UnconnectedState || slow.bytesAvailable() > 0, 5000);
     QVERIFY(slow.readAll().startsWith("HTTP/1.1 408"));
     QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QAbstractSocket::UnconnectedState, 5000);
+}
+
+void TestHttpApi::connectionsFromOneAddressAreBounded()
+{
+    Api api;
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < http::HttpServer::kMaxPerAddress; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QHostAddress::LocalHost, api.http.port());
+        QVERIFY(held.back()->waitForConnected(3000));
+    }
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, api.http.port());
+    QVERIFY(refused.waitForConnected(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(refused.bytesAvailable() > 0, 5000);
+    QVERIFY(refused.readAll().startsWith("HTTP/1.1 503"));
+    held.pop_back(); // one goes: the next is taken
+    QTRY_COMPARE_WITH_TIMEOUT(api.ask("GET", u"/api/v1/openapi.json"_s).status, 200, 5000);
+}
+
+void TestHttpApi::theEventsSocketRefusesAWrongToken()
+{
+    Api api;
+    for (const QString& query : {u"token=tsw_wrong"_s, QString()}) {
+        QWebSocket events;
+        QStringList received;
+        connect(
+            &events, &QWebSocket::textMessageReceived, this, [&received](const QString& line) { received << line; });
+        QSignalSpy closed(&events, &QWebSocket::disconnected);
+        QUrl url(u"ws://127.0.0.1:%1/api/v1/events"_s.arg(api.http.port()));
+        url.setQuery(query);
+        events.open(url);
+        if (query.isEmpty()) { // no token: the first message must bring one
+            QTRY_COMPARE_WITH_TIMEOUT(events.state(), QAbstractSocket::ConnectedState, 5000);
+            events.sendTextMessage(u"{\"token\":\"tsw_wrong\"}"_s);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(events.state() == QAbstractSocket::UnconnectedState, 8000);
+        QVERIFY(std::ranges::none_of(received, [](const QString& line) { return line.contains(u"hello"); }));
+    }
 }
 
 void TestHttpApi::theEventsSocketSeesAMerge_data()
