@@ -121,6 +121,8 @@ describe('the wall', () => {
         await open();
         await logIn();
         await page.getByLabel('Input source').selectOption('DVI');
+        // Live: what the page shows next comes from the event stream alone.
+        await assertText(page.locator('#connection'), /^Live/);
         program.bus.received = '';
         const from = await centreOf(1, 1);
         const to = await centreOf(2, 2);
@@ -196,6 +198,11 @@ describe('the wall', () => {
         await page.getByRole('gridcell', { name: /^Panel 3,4, VGA/ }).waitFor();
         await page.getByRole('gridcell', { name: /^Panel 1,1, DVI/ }).waitFor();
         await assertText(page.locator('#scene-list li.current'), /Lobby/);
+
+        // A change made by a script shows too, without the page asking.
+        program.ask('source 3,1,3,2 DP --wait');
+        await page.getByRole('gridcell', { name: /^Panel 3,2, DP/ }).waitFor();
+        await page.getByRole('gridcell', { name: /^Panel 3,3, VGA/ }).waitFor();
 
         // Saved again as scene 5, the list shows it and lets it be recalled.
         assert.equal(await page.getByRole('button', { name: 'Recall scene 5' }).isDisabled(), true);

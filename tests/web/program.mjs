@@ -13,9 +13,13 @@ import readline from 'node:readline';
 const gui = process.env.TESSARA_GUI;
 const ctl = process.env.TESSARA_CTL;
 const relay = process.env.TESSARA_PTY_RELAY;
-for (const [name, value] of Object.entries({ TESSARA_GUI: gui, TESSARA_CTL: ctl, TESSARA_PTY_RELAY: relay })) {
-    if (!value)
-        throw new Error(`${name} is not set: it names the built program (ctest sets it)`);
+
+function checkPrograms()
+{
+    for (const [name, value] of Object.entries({ TESSARA_GUI: gui, TESSARA_CTL: ctl, TESSARA_PTY_RELAY: relay })) {
+        if (!value)
+            throw new Error(`${name} is not set: it names the built program (ctest sets it)`);
+    }
 }
 
 async function freePort()
@@ -74,9 +78,9 @@ export class Bus {
     }
 }
 
-export function runCtl(args, input = '')
+export function runCtl(args, input = '', env = process.env)
 {
-    const run = spawnSync(ctl, args, { input, encoding: 'utf8', timeout: 30000 });
+    const run = spawnSync(ctl, args, { input, env, encoding: 'utf8', timeout: 30000 });
     if (run.status !== 0)
         throw new Error(`tessara-ctl ${args.join(' ')}: ${run.stderr}`);
     return run.stdout;
@@ -93,6 +97,7 @@ export class Program {
     // of the data directory ({ name: Buffer }); users: [{ name, password, role }].
     static async start(options = {})
     {
+        checkPrograms();
         const program = new Program();
         try {
             await program.run(options);
@@ -153,6 +158,12 @@ export class Program {
                 throw new Error(`the program serves no page at ${this.url}:\n${this.log}`);
             await new Promise((resolve) => setTimeout(resolve, 100));
         }
+    }
+
+    // A request on the program's control socket, as a script sends it.
+    ask(request)
+    {
+        return runCtl(['--instance', ...request.split(' ')], '', { ...process.env, XDG_RUNTIME_DIR: this.dir });
     }
 
     // Ends the program by its own handle and removes what it left.
