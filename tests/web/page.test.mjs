@@ -162,6 +162,18 @@ describe('the wall', () => {
         assert.equal(await page.locator('[role=gridcell].not-sent').count(), rows * columns);
     });
 
+    test('panels switched off or frozen are shown so', async () => {
+        await open();
+        await logIn();
+        program.ask(`send ${frameHex(['0x23', '--region', `0,2,0,2,${rows},${columns}`])} --wait`); // freeze
+        program.ask('power off 3,4,3,4 --wait');
+        await page.getByRole('gridcell', { name: /^Panel 1,3, DVI, on, frozen$/ }).waitFor();
+        await page.getByRole('gridcell', { name: /^Panel 3,4, DVI, off$/ }).waitFor();
+        assert.match(await cell(3, 4).getAttribute('class'), /\boff\b/);
+        assert.match(await cell(1, 3).textContent(), /frozen/);
+        assert.doesNotMatch(await cell(1, 2).getAttribute('aria-label'), /frozen|off/);
+    });
+
     test('the selection is made and sent from the keyboard', async () => {
         await open();
         await logIn();
