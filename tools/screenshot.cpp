@@ -2,8 +2,12 @@
 // with --window NAME one of its windows (found by objectName) instead, shown as its button
 // would show it, and with --tab N the tab N of that window's first tab widget.
 // With --feed HEX the bus is opened on the virtual wall and the bytes sent there first, as the
-// action --cause TEXT names; --feed may come several times.
-// Usage: tessara-screenshot OUTPUT.png [--chinese] [--window NAME [--tab N]] [--feed HEX [--cause TEXT]]...
+// action --cause TEXT names; --feed may come several times. The window's audit log is kept as
+// the program keeps it, so each fed action leaves its row; --administrator logs in first. With
+// --schedule FILE that file is the data directory's schedule.ics, and the ways in from outside
+// run (the schedule among them).
+// Usage: tessara-screenshot OUTPUT.png [--chinese] [--administrator] [--window NAME [--tab N]]
+//        [--feed HEX [--cause TEXT]]... [--schedule FILE]
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -12,8 +16,11 @@
 #include "gui/app/unitmain.h"
 
 #include "core/files/datadir.h"
+#include "core/users/userstore.h"
+#include "core/users/windowaudit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -39,20 +46,34 @@ int main(int argc, char* argv[])
     settings.write(args.contains(QStringLiteral("--chinese")) ? "0" : "1");
     settings.write("\r\n");
     settings.close();
+    const qsizetype schedule = args.indexOf(QStringLiteral("--schedule"));
+    if (schedule > 0
+        && (schedule + 1 >= args.size()
+            || !QFile::copy(args.at(schedule + 1), dataDir.filePath(QStringLiteral("schedule.ics"))))) {
+        QTextStream(stderr) << "tessara-screenshot: cannot take the schedule\n";
+        return 1;
+    }
 
     tessara::session::Session session(dataDir.path());
     session.load();
+    tessara::users::UserStore store(tessara::files::DataDir(dataDir.path()), session.settings());
+    tessara::users::WindowAudit audit(session, store.audit());
+    session.setAdministrator(args.contains(QStringLiteral("--administrator")));
     tessara::gui::TFormMain window(session);
     window.resize(tessara::gui::kDesignedWindowSize); // as on a screen with room, whatever this one is
     window.show();
+    if (schedule > 0)
+        window.startControl();
     // Each --feed HEX is one action (named by the --cause TEXT after it), a command per frame.
     for (qsizetype at = args.indexOf(QStringLiteral("--feed")); at > 0 && at + 1 < args.size();
          at = args.indexOf(QStringLiteral("--feed"), at + 2)) {
         const auto& bus = session.port(tessara::link::PortRole::Bus);
         for (const auto& entry : session.portTable().entries()) {
-            if (entry.device == tessara::link::kVirtualDevice)
+            if (entry.device == tessara::link::kVirtualDevice && !bus.isVirtual())
                 session.openPort(tessara::link::PortRole::Bus, entry.comNumber, 9600);
         }
+        while (session.isOpening(tessara::link::PortRole::Bus)) // a port opens on a thread of its own
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const auto bytes = tessara::link::parseHex(args.at(at + 1).toStdString());
         if (!bus.isVirtual() || !bytes) {
             QTextStream(stderr) << "tessara-screenshot: cannot feed the virtual wall\n";
@@ -64,6 +85,12 @@ int main(int argc, char* argv[])
         const bool named = at + 3 < args.size() && args.at(at + 2) == QStringLiteral("--cause");
         session.submit(std::move(plan), named ? args.at(at + 3) : QString());
     }
+    // What was fed has gone out and been told (the monitor's lines, the audit rows) before the
+    // window opens.
+    QElapsedTimer waited;
+    waited.start();
+    while ((session.runner().isBusy() || waited.elapsed() < 200) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QWidget* shot = &window;
     if (const qsizetype at = args.indexOf(QStringLiteral("--window")); at > 0 && at + 1 < args.size()) {
         shot = window.findChild<QWidget*>(args.at(at + 1));

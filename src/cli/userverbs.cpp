@@ -1,6 +1,7 @@
-// tessara-ctl user, token and audit: the people and programs that may use the program, and
-// the log of what each did. Every change and every look writes its row to the audit log, on
-// the channel "command line" under the desktop user's name.
+// tessara-ctl user, token and audit: the people and programs that may use the program (a
+// user's role can change, but one administrator always stays), and the log of what each did.
+// Every change and every look writes its row to the audit log, on the channel "command line"
+// under the desktop user's name.
 
 #include "cli/clicommon.h"
 #include "cli/secretinput.h"
@@ -123,7 +124,8 @@ int runUser(const QStringList& arguments)
     const QString verb = QStringLiteral("user");
     QCommandLineParser parser;
     addDataDirOption(parser);
-    parser.addOption({kRoleOption, QStringLiteral("viewer, operator or administrator (add)."), QStringLiteral("R")});
+    parser.addOption(
+        {kRoleOption, QStringLiteral("viewer, operator or administrator (add, role)."), QStringLiteral("R")});
     parseOrThrow(parser, verb, arguments);
     const QStringList words = parser.positionalArguments();
     const QString action = words.value(0);
@@ -144,19 +146,26 @@ int runUser(const QStringList& arguments)
         }
         return ExitOk;
     }
-    if (action != QLatin1String("add") && action != QLatin1String("remove") && action != QLatin1String("passwd"))
-        throw UsageError(QStringLiteral("expected add, remove, list or passwd"));
+    if (!QStringList{QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("passwd"), QStringLiteral("role")}
+             .contains(action))
+        throw UsageError(QStringLiteral("expected add, remove, list, passwd or role"));
     const QString name = positionals(parser, 2, QStringLiteral("user %1 NAME").arg(action)).at(1);
     if (const QString problem = users::Accounts::nameProblem(name); !problem.isEmpty())
         throw UsageError(problem);
     const bool adding = action == QLatin1String("add");
-    const users::Role role = adding ? roleOrThrow(parser) : users::Role::Viewer;
-    if (!adding && parser.isSet(kRoleOption))
-        throw UsageError(QStringLiteral("--role goes with user add only"));
+    const bool withRole = adding || action == QLatin1String("role");
+    const users::Role role = withRole ? roleOrThrow(parser) : users::Role::Viewer;
+    if (!withRole && parser.isSet(kRoleOption))
+        throw UsageError(QStringLiteral("--role goes with user add and user role only"));
     const std::unique_ptr<Store> store = openStore(verb, parser);
     if (!store)
         return ExitPortError;
     QString problem;
+    if (action == QLatin1String("role")) {
+        const bool done = store->accounts.setRole(name, role, &problem);
+        return finish(*store, verb, QStringLiteral("user role %1 --role %2").arg(name, users::roleName(role)), done,
+            problem, QStringLiteral("user %1 is now %2").arg(name, users::roleName(role)));
+    }
     if (action == QLatin1String("remove")) {
         const bool done = store->accounts.removeUser(name, &problem);
         return finish(*store, verb, QStringLiteral("user remove %1").arg(name), done, problem,
@@ -289,7 +298,7 @@ int runAudit(const QStringList& arguments)
 std::vector<Verb> userVerbs()
 {
     return {
-        {QStringLiteral("user"), QStringLiteral("user add|remove|list|passwd [NAME] [--role R] [--data-dir DIR]"),
+        {QStringLiteral("user"), QStringLiteral("user add|remove|list|passwd|role [NAME] [--role R] [--data-dir DIR]"),
             runUser},
         {QStringLiteral("token"), QStringLiteral("token add|list|revoke [NAME] [--role R] [--data-dir DIR]"), runToken},
         {QStringLiteral("audit"), QStringLiteral("audit [--since DATE] [--user NAME] [--json|--csv] [--data-dir DIR]"),

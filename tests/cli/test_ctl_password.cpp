@@ -5,6 +5,7 @@
 
 #include "core/files/settings.h"
 #include "core/system/adminpassword.h"
+#include "core/users/userstore.h"
 
 #include <QFile>
 #include <QProcess>
@@ -141,6 +142,16 @@ void TestCtlPassword::setsThePassword()
     QVERIFY(system::CheckAdminPassword(password, stored));
     if (!before.isEmpty())
         QCOMPARE(settings.text(files::Setting::Title), QStringLiteral("Lobby"));
+
+    // The change has its audit row, which names the key and holds neither password nor hash.
+    users::UserStore store(files::DataDir(dir.path()), settings);
+    const std::vector<users::AuditRow> rows = store.audit().rows();
+    QCOMPARE(rows.size(), std::size_t{1});
+    QCOMPARE(rows.front().request, QStringLiteral("change settings [Normal] Password"));
+    QCOMPARE(rows.front().channel, users::Channel::CommandLine);
+    QCOMPARE(rows.front().result, users::Result::Done);
+    const QByteArray csv = users::auditCsv(rows);
+    QVERIFY(!csv.contains(password.toUtf8()) && !csv.contains("$y$"));
 }
 
 void TestCtlPassword::refusesWithoutChangingTheFile_data()

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <array>
+
 using namespace tessara;
 
 namespace {
@@ -67,6 +69,7 @@ class TestCtlUsers : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void usersAreAddedChangedListedAndRemoved();
+    void aRoleChangeKeepsAnAdministrator();
     void aTokenIsPrintedOnceAndListedWithoutIt();
     void theAuditLogPrintsAsJsonAndCsv();
     void badUsageChangesNothing_data();
@@ -120,6 +123,41 @@ void TestCtlUsers::usersAreAddedChangedListedAndRemoved()
         QCOMPARE(rows.at(i).user, users::desktopUser());
         QCOMPARE(rows.at(i).result, i == 4 ? users::Result::Refused : users::Result::Done);
     }
+}
+
+void TestCtlUsers::aRoleChangeKeepsAnAdministrator()
+{
+    const test::TempDataDir dir;
+    QCOMPARE(ctl(dir, words("user add anna --role administrator"), "first password\n").exitCode, 0);
+    QCOMPARE(ctl(dir, words("user add bo --role operator"), "bo's password\n").exitCode, 0);
+    Run run = ctl(dir, words("user role anna --role operator"));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(
+        run.err.startsWith(QLatin1String("tessara-ctl user: anna is the last administrator")), qPrintable(run.err));
+    run = ctl(dir, words("user role bo --role administrator"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QStringLiteral("user bo is now administrator\n"));
+    QCOMPARE(ctl(dir, words("user role anna --role viewer")).exitCode, 0);
+    QCOMPARE(ctl(dir, words("user role nobody --role viewer")).exitCode, 2);
+
+    Opened opened(dir);
+    const std::vector<users::UserInfo> all = opened.accounts.users();
+    QCOMPARE(all.size(), std::size_t{2});
+    QCOMPARE(all.at(0).role, users::Role::Viewer);
+    QCOMPARE(all.at(1).role, users::Role::Administrator);
+    const std::vector<users::AuditRow> rows = opened.audit.rows();
+    QCOMPARE(rows.size(), std::size_t{6});
+    const std::array<std::pair<const char*, users::Result>, 4> changes{{
+        {"user role anna --role operator", users::Result::Refused},
+        {"user role bo --role administrator", users::Result::Done},
+        {"user role anna --role viewer", users::Result::Done},
+        {"user role nobody --role viewer", users::Result::Refused},
+    }};
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        QCOMPARE(rows.at(i + 2).request, QString::fromLatin1(changes.at(i).first));
+        QCOMPARE(rows.at(i + 2).result, changes.at(i).second);
+    }
+    QVERIFY(rows.at(2).reason.contains(QLatin1String("last administrator")));
 }
 
 void TestCtlUsers::aTokenIsPrintedOnceAndListedWithoutIt()
@@ -192,7 +230,10 @@ void TestCtlUsers::badUsageChangesNothing_data()
     QTest::newRow("no such role") << "user add anna --role boss" << QByteArray("long password\n") << "none of";
     QTest::newRow("a short password") << "user add anna --role administrator" << QByteArray("short\n") << "8 to 128";
     QTest::newRow("no password") << "user add anna --role administrator" << QByteArray() << "no password";
-    QTest::newRow("an unknown action") << "user rename anna" << QByteArray() << "expected add, remove, list or passwd";
+    QTest::newRow("an unknown action") << "user rename anna" << QByteArray()
+                                       << "expected add, remove, list, passwd or role";
+    QTest::newRow("a role change without a role") << "user role anna" << QByteArray() << "--role";
+    QTest::newRow("a role with remove") << "user remove anna --role viewer" << QByteArray() << "--role goes with";
     QTest::newRow("the settings token's name") << "token add control --role viewer" << QByteArray() << "set-token";
     QTest::newRow("json and csv") << "audit --json --csv" << QByteArray() << "not both";
     QTest::newRow("a date that is none") << "audit --since yesterday" << QByteArray() << "is no date";

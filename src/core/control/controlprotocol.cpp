@@ -160,9 +160,9 @@ void ControlProtocol::publishStatus()
 
 QByteArray ControlProtocol::statusLine() const
 {
-    const bool blocked = m_blocked && m_blocked();
+    const bool waiting = blocked();
     const std::lock_guard lock(m_statusMutex);
-    return m_statusLines[blocked ? 1 : 0];
+    return m_statusLines[waiting ? 1 : 0];
 }
 
 QJsonObject ControlProtocol::status() const
@@ -188,7 +188,7 @@ QJsonObject ControlProtocol::status() const
             QJsonObject{{QStringLiteral("rows"), wall.rows}, {QStringLiteral("columns"), wall.columns}}},
         {QStringLiteral("scene"), m_session.currentScene()}, {QStringLiteral("productType"), m_session.productType()},
         {QStringLiteral("sources"), sources}, {QStringLiteral("queued"), queued},
-        {QStringLiteral("blocked"), m_blocked && m_blocked()},
+        {QStringLiteral("blocked"), blocked()},
         {QStringLiteral("scenePolling"), m_session.scenePollingRunning()},
         {QStringLiteral("rollPolling"), m_session.rollPollingRunning()}};
 }
@@ -452,7 +452,7 @@ ControlOutcome ControlProtocol::outcomeOf(QByteArrayView line, users::Role role,
         outcome.sends = row->kind == users::RequestKind::Send;
         if (!users::allows(role, row->kind))
             throw Refused(QStringLiteral("a %1 may not ask \"%2\"").arg(users::roleName(role), verb));
-        if (outcome.sends && m_blocked && m_blocked())
+        if (outcome.sends && blocked())
             throw Refused(QStringLiteral("the window waits for an answer to a message; try again when it is answered"));
         if (outcome.sends && m_audit != nullptr && m_audit->refusesUnlogged())
             throw Refused(QStringLiteral("the audit log cannot be written and is required: ") + m_audit->error());
@@ -496,6 +496,8 @@ void ControlProtocol::audit(const users::AuditRow& row)
 
 void ControlProtocol::run(QByteArrayView line, const Caller& caller, Reply reply, const QString& cause)
 {
+    // This request's row is written here; the window's log leaves its plan and settings alone.
+    const session::Session::RemoteRequest remote(m_session);
     ControlOutcome outcome = plan(line, caller.role);
     if (!cause.isEmpty())
         outcome.cause = cause;

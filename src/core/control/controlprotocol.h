@@ -92,6 +92,7 @@ public:
     // While this says so (a message of the window waits for its answer), requests other than
     // status are refused, not held.
     void setBlockedCheck(std::function<bool()> blocked) { m_blocked = std::move(blocked); }
+    [[nodiscard]] bool blocked() const { return m_blocked && m_blocked(); }
 
     // The polling the polling switches drive; without one they are refused.
     void setPolling(app::Polling* polling);

@@ -201,6 +201,24 @@ Settings::Batch& Settings::Batch::set(SettingKey key, const QString& text)
     return *this;
 }
 
+namespace {
+
+QString nameText(const KeyName& name)
+{
+    return QStringLiteral("[%1] %2").arg(fromGbk(name.section), fromGbk(name.key));
+}
+
+} // namespace
+
+// The observer hears of a write whichever way it ends, when it would change a value.
+bool Settings::told(QStringList keys, bool written) const
+{
+    keys.removeDuplicates();
+    if (m_observer && !keys.isEmpty())
+        m_observer({keys, written, written ? QString() : m_error});
+    return written;
+}
+
 bool Settings::Batch::commit()
 {
     const auto changes = std::exchange(m_changes, {});
@@ -208,24 +226,30 @@ bool Settings::Batch::commit()
         return false; // a programming error, not the file's: the last error stays
     if (changes.empty())
         return true;
+    QStringList every;
+    for (const Change& change : changes)
+        every << nameText(change.name);
     // Edit the file as it is now, so that keys changed outside the program since start-up
     // are not put back.
     ReadResult current = readFile(m_settings.m_path);
     if (!current) {
         m_settings.m_error = current.error;
-        return false;
+        return m_settings.told(every, false);
     }
     const IniDocument file(std::move(current.bytes));
     if (!file.encodingProblem().isEmpty()) {
         m_settings.m_error
             = QDir::toNativeSeparators(m_settings.m_path) + QStringLiteral(": not written, ") + file.encodingProblem();
         qCDebug(lcFiles).noquote() << "cannot write" << m_settings.m_error; // the caller reports it
-        return false;
+        return m_settings.told(every, false);
     }
     std::vector<IniChange> edits;
+    QStringList changed;
     for (const Change& change : changes) {
         const QByteArray value = file.encoding() == TextEncoding::Gbk ? toGbk(change.value) : change.value.toUtf8();
         edits.push_back({change.name.section, change.name.key, value});
+        if (file.value(change.name.section, change.name.key) != std::optional(value))
+            changed << nameText(change.name);
     }
     QByteArray bytes = file.withValues(edits);
     const bool secret = std::any_of(
@@ -234,7 +258,7 @@ bool Settings::Batch::commit()
     if (!written) {
         m_settings.m_error = written.error;
         qCDebug(lcFiles).noquote() << "cannot write" << written.error; // the caller reports it
-        return false;
+        return m_settings.told(changed, false);
     }
     if (written.madePrivate)
         qCWarning(lcFiles).noquote() << m_settings.m_path << "now holds a secret: made readable by its owner only";
@@ -244,7 +268,7 @@ bool Settings::Batch::commit()
     m_settings.take(IniDocument(std::move(bytes)));
     for (const Change& change : changes)
         m_settings.m_heldAtDefault[indexOf(change.key.setting)] = 0;
-    return true;
+    return m_settings.told(changed, true);
 }
 
 } // namespace tessara::files

@@ -16,11 +16,21 @@
 #include "core/link/porttable.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace tessara::files {
+
+// One write of the settings file as its observer hears of it: the names of the keys whose
+// values it changed ("[Section] Key"), never the values, for a secret may be among them.
+struct SettingsWrite {
+    QStringList keys;
+    bool written = false;
+    QString error; // why not, when not written
+};
 
 class Settings {
 public:
@@ -79,6 +89,10 @@ public:
         bool m_valid = true;
     };
     [[nodiscard]] Batch edit() { return Batch(*this); }
+    // Told of every commit that would change a value, written or not (the audit log's rows of
+    // settings changes); one observer at a time, none to stop.
+    using WriteObserver = std::function<void(const SettingsWrite&)>;
+    void setWriteObserver(WriteObserver observer) { m_observer = std::move(observer); }
     // Writes the numbers adapters were given when they differ from the remembered ones; false
     // when that write failed.
     bool rememberPorts(const link::PortTable::Remembered& numbers);
@@ -88,6 +102,7 @@ private:
     [[nodiscard]] std::optional<QByteArray> stored(SettingKey key) const;
     [[nodiscard]] std::optional<int> storedInteger(SettingKey key) const;
     void take(IniDocument file);
+    bool told(QStringList keys, bool written) const;
 
     QString m_path;
     IniDocument m_file;
@@ -95,6 +110,7 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> m_held;
     QString m_error;
     std::vector<char> m_heldAtDefault; // per setting: the start-up reading ignores the file
+    WriteObserver m_observer;
 };
 
 } // namespace tessara::files

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tessara::schedule {
 
 namespace {
@@ -135,6 +137,79 @@ bool contradicts(const ActionShape& a, const ActionShape& b)
     const std::array<int, 4>& p = *a.block;
     const std::array<int, 4>& q = *b.block;
     return p[0] <= q[2] && q[0] <= p[2] && p[1] <= q[3] && q[1] <= p[3];
+}
+
+namespace {
+
+struct OperationWords {
+    Operation operation;
+    const char* words;
+};
+
+constexpr std::array<OperationWords, kOperationCount> kOperationWords{{
+    {Operation::SceneRecall, "scene recall"},
+    {Operation::PowerOn, "power on"},
+    {Operation::PowerOff, "power off"},
+    {Operation::Merge, "merge"},
+    {Operation::Unmerge, "unmerge"},
+    {Operation::Source, "source"},
+    {Operation::ScenePollingOn, "scene-polling on"},
+    {Operation::ScenePollingOff, "scene-polling off"},
+    {Operation::RollPollingOn, "roll-polling on"},
+    {Operation::RollPollingOff, "roll-polling off"},
+}};
+
+bool takesBlock(Operation operation)
+{
+    return operation == Operation::PowerOn || operation == Operation::PowerOff || operation == Operation::Merge
+        || operation == Operation::Unmerge || operation == Operation::Source;
+}
+
+} // namespace
+
+QString actionLine(const ActionParts& parts)
+{
+    const auto row = std::find_if(kOperationWords.begin(), kOperationWords.end(),
+        [&parts](const OperationWords& w) { return w.operation == parts.operation; });
+    QStringList words{QString::fromLatin1(row->words)};
+    if (parts.operation == Operation::SceneRecall)
+        words << QString::number(parts.scene);
+    if (takesBlock(parts.operation) && !parts.block.trimmed().isEmpty())
+        words << QString(parts.block).remove(u' ');
+    if (parts.operation == Operation::Merge || parts.operation == Operation::Source)
+        words << parts.source.simplified();
+    if (parts.operation == Operation::Merge && parts.input > 0)
+        words << QStringLiteral("--input") << QString::number(parts.input);
+    return words.join(u' ').simplified();
+}
+
+std::optional<ActionParts> actionParts(const QString& action)
+{
+    QStringList words = action.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty() || !checkActionWords(action).isEmpty())
+        return std::nullopt;
+    ActionParts parts;
+    for (const OperationWords& row : kOperationWords) {
+        const QStringList verb = QString::fromLatin1(row.words).split(u' ');
+        if (words.mid(0, verb.size()) == verb) {
+            parts.operation = row.operation;
+            words = words.mid(verb.size());
+            break;
+        }
+    }
+    if (parts.operation == Operation::SceneRecall) {
+        parts.scene = words.value(0).toInt();
+        return parts;
+    }
+    if (parts.operation == Operation::Merge && words.size() >= 3
+        && words[words.size() - 2] == QLatin1String("--input")) {
+        parts.input = words.last().toInt();
+        words.resize(words.size() - 2);
+    }
+    if (takesBlock(parts.operation) && !words.isEmpty())
+        parts.block = words.takeFirst();
+    parts.source = words.join(u' ');
+    return parts;
 }
 
 } // namespace tessara::schedule

@@ -43,4 +43,34 @@ ActionShape actionShape(const QString& action);
 // outcome: power on and off on blocks that share a panel, or the recalls of different scenes.
 bool contradicts(const ActionShape& a, const ActionShape& b);
 
+// The operations an entry can be given in the schedule window, in the order it offers them.
+enum class Operation {
+    SceneRecall,
+    PowerOn,
+    PowerOff,
+    Merge,
+    Unmerge,
+    Source,
+    ScenePollingOn,
+    ScenePollingOff,
+    RollPollingOn,
+    RollPollingOff,
+};
+inline constexpr int kOperationCount = 10;
+
+// A request taken apart into what the window's controls hold: the block text as typed, the
+// source name, the matrix input of a merge (0: none).
+struct ActionParts {
+    Operation operation = Operation::SceneRecall;
+    int scene = 1;
+    QString block;
+    QString source;
+    int input = 0;
+};
+
+// The request line of the parts; the parts an operation does not use are left out.
+QString actionLine(const ActionParts& parts);
+// The parts of a request line of the shapes above; nullopt for any other line.
+std::optional<ActionParts> actionParts(const QString& action);
+
 } // namespace tessara::schedule

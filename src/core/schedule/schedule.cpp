@@ -627,7 +627,8 @@ std::vector<Firing> Schedule::firings(const QDateTime& from, const QDateTime& to
         if (utc < from || utc >= to)
             continue;
         const QDateTime local = utc.toOffsetFromUtc(utc.toLocalTime().offsetFromUtc());
-        result.push_back({utc, local, d.event->action, d.event->summary, d.conflict});
+        const int event = static_cast<int>(d.event - m_data->events.data());
+        result.push_back({utc, local, d.event->action, d.event->summary, event, d.conflict});
     }
     return result;
 }

@@ -37,6 +37,7 @@ struct Firing {
     QDateTime local; // the same instant in the machine's local time, with its offset from UTC
     QString action;  // one request line
     QString summary;
+    int event = -1; // which VEVENT of the file, counted from 0 in the file's order
     // Another firing of the same minute contradicts this one (see contradicts()): neither is
     // applied, both are shown so.
     bool conflict = false;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace tessara::schedule {
 
@@ -25,6 +26,8 @@ constexpr qint64 kLookAheadMs = 24LL * 3600 * 1000;
 // A wake later than this after the firing it waited for (a suspended machine, a clock set
 // forward) is treated as a stop: the latest of each kind is applied, not every one missed.
 constexpr qint64 kLateMs = 120 * 1000;
+// How often a held firing looks whether the window's message has been answered.
+constexpr int kHeldRetryMs = 1000;
 
 QDateTime systemNow()
 {
@@ -83,6 +86,8 @@ Scheduler::Scheduler(session::Session& session, control::ControlProtocol& protoc
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Scheduler::wake);
+    m_heldTimer.setInterval(kHeldRetryMs);
+    connect(&m_heldTimer, &QTimer::timeout, this, &Scheduler::fireHeld);
     m_protocol.addRequest(QStringLiteral("schedule"), [this](const QStringList& words) { return request(words); });
 }
 
@@ -136,6 +141,7 @@ QString Scheduler::reload()
     }
     if (m_lastRun.isValid())
         rearm();
+    Q_EMIT reloaded();
     return {};
 }
 
@@ -147,7 +153,12 @@ bool Scheduler::paused() const
 void Scheduler::setPaused(bool paused)
 {
     m_session.store(files::Setting::SchedulePaused, paused ? 1 : 0);
+    if (paused) {
+        m_held.clear();
+        m_heldTimer.stop();
+    }
     rearm();
+    Q_EMIT pausedChanged(paused);
 }
 
 void Scheduler::wake()
@@ -187,6 +198,15 @@ void Scheduler::fire(const Firing& firing)
         Q_EMIT refused(message);
         return;
     }
+    if (m_protocol.blocked()) {
+        const QString message = QStringLiteral("Schedule: \"%1\" (%2) waits until the window's message is answered")
+                                    .arg(firing.summary, firing.action);
+        qCWarning(lcSchedule).noquote() << message;
+        Q_EMIT refused(message);
+        m_held.push_back(firing);
+        m_heldTimer.start();
+        return;
+    }
     QByteArray answer;
     const control::Caller caller{
         .channel = users::Channel::Schedule, .name = QStringLiteral("schedule"), .role = users::Role::Operator};
@@ -203,6 +223,15 @@ void Scheduler::fire(const Firing& firing)
         qCWarning(lcSchedule).noquote() << message;
         Q_EMIT refused(message);
     }
+}
+
+void Scheduler::fireHeld()
+{
+    if (m_protocol.blocked())
+        return;
+    m_heldTimer.stop();
+    for (const Firing& firing : std::exchange(m_held, {}))
+        fire(firing);
 }
 
 QJsonObject Scheduler::request(const QStringList& words)

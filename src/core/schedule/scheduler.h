@@ -8,7 +8,8 @@
 //
 // The time of the last wake is kept in schedule.lastrun in the data directory, so that a start
 // applies what a stop missed (Schedule::catchUp within [Schedule] CatchUpHours). While
-// [Schedule] Paused is 1 nothing fires and nothing is caught up on.
+// [Schedule] Paused is 1 nothing fires and nothing is caught up on. A firing that falls due
+// while the window waits for the answer to a message is held and goes out once it is answered.
 //
 //     schedule::Scheduler scheduler(session, protocol);
 //     scheduler.start(); // loads the file, catches up, arms the timer; adds "schedule ..." requests
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tessara::schedule {
 
@@ -48,6 +50,9 @@ public:
     [[nodiscard]] bool paused() const;
 
     [[nodiscard]] const Schedule& schedule() const { return m_schedule; }
+    // Why the request cannot be an entry's action (the schedule's own shapes, then the control
+    // grammar's check with the product's sources), or empty when it can.
+    [[nodiscard]] QString checkAction(const QString& action) const;
     // The firing the timer waits for; invalid when none is due within the look-ahead.
     [[nodiscard]] QDateTime nextFiring() const { return m_next; }
     // Fires what is due by the clock's now and arms the timer again (the timer calls it).
@@ -58,12 +63,16 @@ public:
 Q_SIGNALS:
     // A firing was sent as a request; answer is its answer line.
     void fired(const QString& action, const QString& summary, const QByteArray& answer);
-    // A file was refused, or a firing was; message says which and why.
+    // A file was refused, or a firing was or is held; message says which and why.
     void refused(const QString& message);
+    // The file was read again and taken.
+    void reloaded();
+    // [Schedule] Paused was stored.
+    void pausedChanged(bool paused);
 
 private:
-    [[nodiscard]] QString checkAction(const QString& action) const;
     void fire(const Firing& firing);
+    void fireHeld();
     [[nodiscard]] QJsonObject request(const QStringList& words);
     void keepLastRun(const QDateTime& when);
     [[nodiscard]] QString lastRunFile() const;
@@ -73,6 +82,9 @@ private:
     Clock m_clock;
     Schedule m_schedule;
     QTimer m_timer;
+    // Firings held while the window waits for an answer, and the timer that looks again.
+    std::vector<Firing> m_held;
+    QTimer m_heldTimer;
     QDateTime m_lastRun; // firings at or before it are done
     QDateTime m_next;
     class ClockWatch;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tessara::session {
 
 namespace {
@@ -146,15 +148,16 @@ void CommandMonitor::decodeLoop()
 void CommandMonitor::commandDone(quint64 ticket, const link::CommandDone& done)
 {
     const auto cause = m_causes.find(ticket);
-    decodeThenAdd(
-        {done.atMs, done.port, done.bytes, {}, cause == m_causes.end() ? QString() : cause->second, done.notSent});
+    decodeThenAdd({done.atMs, done.port, done.bytes, {}, cause == m_causes.end() ? QString() : cause->second,
+        done.notSent, ticket});
 }
 
-void CommandMonitor::closedWhenPlanned(const std::vector<link::PlanStep>& commands, const QString& cause)
+void CommandMonitor::closedWhenPlanned(
+    const std::vector<link::PlanStep>& commands, const QString& cause, quint64 ticket)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const link::PlanStep& step : commands)
-        decodeThenAdd({now, step.port, step.bytes, {}, cause, link::NotSent::PortClosed});
+        decodeThenAdd({now, step.port, step.bytes, {}, cause, link::NotSent::PortClosed, ticket});
 }
 
 void CommandMonitor::add(MonitorEntry entry)
@@ -184,6 +187,12 @@ std::vector<MonitorEntry> CommandMonitor::shown(std::optional<link::PortRole> po
             out.push_back(entry);
     }
     return out;
+}
+
+bool CommandMonitor::keeps(quint64 ticket) const
+{
+    return ticket != 0
+        && std::ranges::any_of(m_entries, [ticket](const MonitorEntry& entry) { return entry.ticket == ticket; });
 }
 
 void CommandMonitor::clear()

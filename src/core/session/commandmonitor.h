@@ -35,6 +35,7 @@ struct MonitorEntry {
     QString meaning;
     QString cause;
     std::optional<link::NotSent> notSent;
+    quint64 ticket = 0; // the plan's (as the audit log names it); 0 when nothing of it was queued
 };
 
 // "Bus", "AV matrix", "VGA matrix", "HDMI matrix".
@@ -66,6 +67,8 @@ public:
     [[nodiscard]] quint64 addedCount() const { return m_added; }
     // The entries of one port, or all of them.
     [[nodiscard]] std::vector<MonitorEntry> shown(std::optional<link::PortRole> port) const;
+    // Whether any entry of the plan's is still kept.
+    [[nodiscard]] bool keeps(quint64 ticket) const;
     void clear();
 
     // The log file (monitor.log in the data directory) and whether the lines go to it too.
@@ -86,7 +89,7 @@ private:
     void decodeThenAdd(MonitorEntry entry);
     void decodeLoop();
     void commandDone(quint64 ticket, const link::CommandDone& done);
-    void closedWhenPlanned(const std::vector<link::PlanStep>& commands, const QString& cause);
+    void closedWhenPlanned(const std::vector<link::PlanStep>& commands, const QString& cause, quint64 ticket);
     void flush();
     void writeLog(const QString& lines);
     void logFailed(const QString& reason);

@@ -221,10 +221,16 @@ quint64 Session::submit(link::Plan plan, const QString& cause)
         mark(cells, link::NotSent::PortClosed);
     if (!plan.closedWhenPlanned.empty())
         Q_EMIT notSentChanged();
-    if (!plan.closedCommands.empty())
-        Q_EMIT closedWhenPlanned(plan.closedCommands, cause);
-    if (plan.empty())
+    const std::vector<link::PlanStep> closed = std::move(plan.closedCommands);
+    const bool windowsOwn = !servesRemoteRequest();
+    if (plan.empty()) {
+        if (!closed.empty()) {
+            Q_EMIT closedWhenPlanned(closed, cause, 0);
+            if (windowsOwn)
+                Q_EMIT windowPlanSubmitted(0, int(closed.size()), cause);
+        }
         return 0;
+    }
     MarksOfPlan marks{{}, plan.closedWhenPlanned};
     for (const link::PlanStep& step : plan.steps) {
         if (!step.shows.empty())
@@ -237,7 +243,11 @@ quint64 Session::submit(link::Plan plan, const QString& cause)
     const quint64 ticket = m_runner.submit(std::move(plan));
     if (!marks.shown.empty() || !marks.closedWhenPlanned.empty())
         m_marksOfPlan[ticket] = std::move(marks);
+    if (!closed.empty())
+        Q_EMIT closedWhenPlanned(closed, cause, ticket);
     Q_EMIT submitted(ticket, commands, pauseMs, cause);
+    if (windowsOwn)
+        Q_EMIT windowPlanSubmitted(ticket, int(closed.size()), cause);
     return ticket;
 }
 

@@ -81,6 +81,25 @@ public:
     // whoever follows the sending ("Merge", "Scene 3 recall"). An empty plan is not queued: 0.
     quint64 submit(link::Plan plan, const QString& cause);
 
+    // Marks the span in which a way in from outside serves one request: the plans it submits
+    // and the settings it writes meanwhile are its own to put in the audit log, so that they
+    // are not taken for the window's.
+    class RemoteRequest {
+    public:
+        explicit RemoteRequest(Session& session)
+            : m_session(session)
+        {
+            ++m_session.m_remoteRequests;
+        }
+        ~RemoteRequest() { --m_session.m_remoteRequests; }
+        RemoteRequest(const RemoteRequest&) = delete;
+        RemoteRequest& operator=(const RemoteRequest&) = delete;
+
+    private:
+        Session& m_session;
+    };
+    [[nodiscard]] bool servesRemoteRequest() const { return m_remoteRequests > 0; }
+
     // The wall as the program believes it to be, with the matrix part of the last scene.
     [[nodiscard]] const files::SceneSlot& live() const { return m_live; }
     [[nodiscard]] const files::WallScene& wall() const { return m_live.scene; }
@@ -157,6 +176,10 @@ public:
 
     [[nodiscard]] bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
+    // The user logged in at the window by name and password; empty while nobody is (the desktop
+    // user then answers for what the window does).
+    [[nodiscard]] const QString& windowUser() const { return m_windowUser; }
+    void setWindowUser(const QString& name) { m_windowUser = name; }
     [[nodiscard]] int language() const { return m_language; }
     // Stores the language and announces it (languageChanged); any value but Chinese is English.
     void setLanguage(int language);
@@ -185,8 +208,12 @@ Q_SIGNALS:
     void writeFailed(const QString& reason);
     // A plan was queued: its ticket, its commands (steps with bytes), its pauses in ms.
     void submitted(quint64 ticket, int commandCount, qint64 pauseMs, const QString& cause);
-    // Commands of a plan being submitted that were left out: their port was closed.
-    void closedWhenPlanned(const std::vector<tessara::link::PlanStep>& commands, const QString& cause);
+    // Commands of a plan being submitted that were left out: their port was closed. ticket is
+    // the plan's, or 0 when nothing of it was queued.
+    void closedWhenPlanned(const std::vector<tessara::link::PlanStep>& commands, const QString& cause, quint64 ticket);
+    // A plan of the window's own (submitted outside a remote request): queued (ticket), or not
+    // queued because all its commands were left out (ticket 0); closed counts those left out.
+    void windowPlanSubmitted(quint64 ticket, int closed, const QString& cause);
 
 private:
     // What one queued plan does to the not-sent marks when it has finished.
@@ -228,6 +255,8 @@ private:
     bool m_rollPollingRunning = false;
     bool m_scenePollingRunning = false;
     bool m_administrator = false;
+    QString m_windowUser;
+    int m_remoteRequests = 0;
     int m_language = English;
 };
 

@@ -177,6 +177,30 @@ bool Accounts::setPassword(const QString& name, const QString& password, QString
     return change.commit() || refuse(problem, m_database.error());
 }
 
+bool Accounts::setRole(const QString& name, Role role, QString* problem)
+{
+    if (databaseMissing(problem))
+        return false;
+    Transaction change(m_database);
+    if (!change.isActive())
+        return refuse(problem, m_database.error());
+    const std::vector<UserInfo> all = users();
+    const auto target = std::find_if(
+        all.begin(), all.end(), [&](const UserInfo& u) { return u.name.compare(name, Qt::CaseInsensitive) == 0; });
+    if (target == all.end())
+        return refuse(problem, QStringLiteral("there is no user %1").arg(name));
+    const auto administrators
+        = std::count_if(all.begin(), all.end(), [](const UserInfo& u) { return u.role == Role::Administrator; });
+    if (target->role == Role::Administrator && role != Role::Administrator && administrators == 1)
+        return refuse(problem,
+            QStringLiteral("%1 is the last administrator; make another user an administrator first").arg(target->name));
+    QSqlQuery q = m_database.query();
+    if (!execute(q, QStringLiteral("UPDATE users SET role = ? WHERE name = ?"), {roleName(role), name})
+        || !change.commit())
+        return refuse(problem, m_database.error());
+    return true;
+}
+
 std::optional<QString> Accounts::hashOf(const QString& secret, const QString& earlierProblem, QString* problem) const
 {
     *problem = earlierProblem.isEmpty() ? passwordProblem(secret) : earlierProblem;

@@ -79,6 +79,8 @@ public:
     bool addUser(const QString& name, Role role, const QString& password, QString* problem);
     bool removeUser(const QString& name, QString* problem);
     bool setPassword(const QString& name, const QString& password, QString* problem);
+    // Refused when it would leave no administrator.
+    bool setRole(const QString& name, Role role, QString* problem);
 
     // A login: the user's role, or, while no user exists, the administrator's for the settings
     // file's administrator password (any name).

@@ -127,6 +127,15 @@ AuditRow withReport(AuditRow row, const link::PlanReport& report)
     return row;
 }
 
+AuditRow settingsRow(const files::SettingsWrite& write)
+{
+    AuditRow row;
+    row.request = QStringLiteral("change settings %1").arg(write.keys.join(QStringLiteral(", ")));
+    row.result = write.written ? Result::Done : Result::Failed;
+    row.reason = write.error;
+    return row;
+}
+
 AuditLimits auditLimits(const files::Settings& settings)
 {
     return {qint64{settings.integer(files::Setting::AuditMaxMiB)} << 20, settings.flag(files::Setting::AuditRequired)};

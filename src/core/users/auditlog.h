@@ -63,6 +63,10 @@ struct AuditRow {
 // closed").
 [[nodiscard]] AuditRow withReport(AuditRow row, const link::PlanReport& report);
 
+// The row of a write of the settings file: the keys it changed (never a value), done or failed
+// with the reason.
+[[nodiscard]] AuditRow settingsRow(const files::SettingsWrite& write);
+
 struct AuditFilter {
     std::optional<qint64> sinceMs = {}; // at or after
     std::optional<qint64> untilMs = {}; // before

@@ -35,22 +35,41 @@ WindowLogin::Answer WindowLogin::login(const QString& name, const QString& passw
     const QString user = byName ? auditedName(name) : desktopUser();
     const QString request = byName ? QStringLiteral("login") : QStringLiteral("login as administrator");
     if (!m_stored.load())
-        return answered({Outcome::Refused, m_stored.error(), {}}, user, request);
+        return answered({Outcome::Refused, m_stored.error(), {}, {}}, user, request);
     if (!byName && m_stored.text(files::Setting::Password).isEmpty())
         return answered(
-            {Outcome::NoPasswordSet, QStringLiteral("no administrator password is set"), {}}, user, request);
+            {Outcome::NoPasswordSet, QStringLiteral("no administrator password is set"), {}, {}}, user, request);
     const Check check = m_accounts->authenticate(name, password, QString::fromLatin1(kSource));
     if (!check.accepted())
-        return answered({Outcome::Refused, check.refusal, check.wait}, user, request);
+        return answered({Outcome::Refused, check.refusal, check.wait, {}}, user, request);
+    const QString loggedIn = byName ? check.identity->name : QString();
     switch (check.identity->role) {
     case Role::Administrator:
-        return answered({Outcome::Administrator, {}, {}}, user, request);
+        return answered({Outcome::Administrator, {}, {}, loggedIn}, user, request);
     case Role::Operator:
-        return answered({Outcome::Operator, {}, {}}, user, request);
+        return answered({Outcome::Operator, {}, {}, loggedIn}, user, request);
     case Role::Viewer:
         break;
     }
-    return answered({Outcome::ViewerOnly, QStringLiteral("a viewer may only look"), {}}, user, request);
+    return answered({Outcome::ViewerOnly, QStringLiteral("a viewer may only look"), {}, {}}, user, request);
+}
+
+WindowLogin::Answer WindowLogin::changePassword(
+    const QString& name, const QString& oldPassword, const QString& newPassword)
+{
+    open();
+    const QString user = auditedName(name);
+    const QString request = QStringLiteral("user passwd %1").arg(user);
+    if (const QString problem = Accounts::passwordProblem(newPassword); !problem.isEmpty())
+        return answered({Outcome::Refused, problem, {}, {}}, user, request);
+    const Check check = m_accounts->authenticate(name, oldPassword, QString::fromLatin1(kSource));
+    if (!check.accepted())
+        return answered({Outcome::Refused, check.refusal, check.wait, {}}, user, request);
+    QString problem;
+    if (!m_accounts->setPassword(check.identity->name, newPassword, &problem))
+        return answered({Outcome::Refused, problem, {}, {}}, user, request);
+    const Outcome role = check.identity->role == Role::Administrator ? Outcome::Administrator : Outcome::Operator;
+    return answered({role, {}, {}, check.identity->name}, user, request);
 }
 
 // A name that is no user's is not written down: it may be a password typed into the name box.

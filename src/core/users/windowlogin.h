@@ -37,6 +37,7 @@ public:
         Outcome outcome = Outcome::Refused;
         QString reason;                    // for a refusal, in words
         std::chrono::milliseconds wait{0}; // before the window takes the next try
+        QString user;                      // who logged in by name, as stored; empty otherwise
     };
 
     explicit WindowLogin(const files::DataDir& dataDir);
@@ -47,6 +48,9 @@ public:
     // Whether logins go by name; asks the database each time, so a user added from outside counts.
     [[nodiscard]] bool hasUsers();
     Answer login(const QString& name, const QString& password);
+    // Changes the password of a user logged in by name, once the old one is checked as a login
+    // checks it (wrong tries slow the next ones). The row names the user, never a password.
+    Answer changePassword(const QString& name, const QString& oldPassword, const QString& newPassword);
     // The settings file's administrator password (its stored form) as the file holds it now.
     [[nodiscard]] QString storedPassword();
     // Why no audit row could be written ("PATH: reason"), the first time; empty after that.

@@ -62,6 +62,8 @@ inline constexpr ControlText kControls[] = {
     {"ItemMatrixRolling", {"矩阵轮询(&R)", "&Roll Polling"}},
     {"ItemVirtualWall", {"虚拟拼接墙(&V)", "&Virtual Wall"}},
     {"ItemCommandMonitor", {"命令监视器(&M)", "Command &Monitor"}},
+    {"ItemAudit", {"审计日志(&U)", "A&udit Log"}},
+    {"ItemSchedule", {"定时计划(&S)", "&Schedule"}},
     {"SoftConfig", {"功能设置(&F)", "&Functiog Set"}},
     {"ToolButton2", {"功能设置", "Functiog Set"}},
     {"ItemSetPicture", {"功能设置", "Functiog Set"}},

@@ -211,6 +211,8 @@ QMenu* MainWindowUi::systemMenu(QMainWindow* window)
     itemColorAdjust = addItem(menuSystem, "Color_Adjust");
     itemVirtualWall = addItem(menuSystem, "ItemVirtualWall");
     itemCommandMonitor = addItem(menuSystem, "ItemCommandMonitor");
+    itemAudit = addItem(menuSystem, "ItemAudit");
+    itemSchedule = addItem(menuSystem, "ItemSchedule");
     itemExit = addItem(menuSystem, "ItemExit1");
     itemExit->setShortcut(QKeySequence::Quit);
     return menuSystem;

@@ -60,6 +60,8 @@ struct MainWindowUi {
     QAction* itemMatrixRolling = nullptr;
     QAction* itemVirtualWall = nullptr;
     QAction* itemCommandMonitor = nullptr;
+    QAction* itemAudit = nullptr; // for administrators only
+    QAction* itemSchedule = nullptr;
     QAction* itemColorAdjust = nullptr;
     QAction* itemExit = nullptr;
     QMenu* menuLanguage = nullptr;

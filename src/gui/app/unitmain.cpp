@@ -18,12 +18,14 @@
 #include "gui/matrix/virtualwallwindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
+#include "gui/schedule/schedulewindow.h"
 #include "gui/system/aboutbox.h"
 #include "gui/system/adminlogin.h"
 #include "gui/system/productselect.h"
 #include "gui/system/remotecontrol.h"
 #include "gui/system/softconfig.h"
 #include "gui/system/titleset.h"
+#include "gui/users/auditwindow.h"
 #include "gui/widgets/accessibility.h"
 #include "gui/widgets/commontexts.h"
 #include "gui/widgets/messagebox.h"
@@ -34,6 +36,7 @@
 #include "core/files/sources.h"
 #include "core/service/remoteservices.h"
 #include "core/system/titlelogo.h"
+#include "core/users/windowaudit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -154,7 +157,13 @@ void TFormMain::createWindows()
     opens(new TForm_Product_Select(m_session, this), {m_ui.itemProductSelect});
     opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
     opens(new VirtualWallWindow(m_session, this), {m_ui.itemVirtualWall});
-    opens(new CommandMonitorWindow(m_session, this), {m_ui.itemCommandMonitor});
+    auto* monitor = new CommandMonitorWindow(m_session, this);
+    opens(monitor, {m_ui.itemCommandMonitor});
+    auto* audit = new AuditWindow(m_session, this);
+    audit->setCommandLines([monitor](quint64 ticket) { return monitor->showTicket(ticket); });
+    opens(audit, {m_ui.itemAudit});
+    m_schedule = new ScheduleWindow(m_session, this);
+    opens(m_schedule, {m_ui.itemSchedule});
 }
 
 // A menu item or a button that opens a window.
@@ -260,6 +269,7 @@ void TFormMain::applyAccessRules()
     const bool admin = m_session.isAdministrator();
     m_ui.buttonUserReset->setEnabled(m_session.port(link::PortRole::Bus).IsOpened() && admin);
     m_ui.buttonVgaAdjust->setEnabled(admin);
+    m_ui.itemAudit->setEnabled(admin);
     m_matrix->applyAccessRules();
 }
 
@@ -381,11 +391,14 @@ void TFormMain::startControl()
     control::ControlProtocol& protocol = services->protocol();
     protocol.setBlockedCheck(&MessageBox::isOpen); // a request is not held while a message waits
     connect(&protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
+    // The window's own operations and settings changes go to the same log.
+    m_windowAudit = std::make_unique<users::WindowAudit>(m_session, services->users().audit());
     const auto showProblem = [this](const QString& message) {
         m_ui.status[1]->setText(message);
         m_ui.status[1]->setToolTip(message);
     };
     connect(services, &service::RemoteServices::problem, this, showProblem);
+    m_schedule->setScheduler(&services->scheduler());
     if (const QStringList problems = services->start(); !problems.isEmpty())
         showProblem(problems.join(QStringLiteral("; ")));
 }

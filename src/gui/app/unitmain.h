@@ -19,6 +19,10 @@
 
 class QTimer;
 
+namespace tessara::users {
+class WindowAudit;
+}
+
 namespace tessara::app {
 class Polling;
 }
@@ -28,6 +32,7 @@ namespace tessara::gui {
 class MatrixPage;
 class PortPanel;
 class SceneController;
+class ScheduleWindow;
 class SendProgress;
 class TFormTitlSet;
 class TModePreset;
@@ -105,9 +110,12 @@ private:
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
     TFormTitlSet* m_titleSet = nullptr;
+    ScheduleWindow* m_schedule = nullptr;
     QTimer* m_clock = nullptr;
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
+    // A member, not a child: it goes before the remote services whose log it writes to.
+    std::unique_ptr<users::WindowAudit> m_windowAudit;
 };
 
 } // namespace tessara::gui

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -83,6 +84,17 @@ public:
         for (const Row& row : m_rows)
             entries.push_back(row.entry);
         return entries;
+    }
+
+    // The rows of the plan's commands.
+    [[nodiscard]] std::vector<int> rowsOf(quint64 ticket) const
+    {
+        std::vector<int> found;
+        for (std::size_t row = 0; row < m_rows.size(); ++row) {
+            if (m_rows[row].entry.ticket == ticket)
+                found.push_back(int(row));
+        }
+        return found;
     }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override
@@ -279,6 +291,32 @@ void CommandMonitorWindow::showFollowed()
     m_shownCount = m_monitor.addedCount();
     m_table->scrollToBottom();
     m_status->setText(kShown.text(m_session.language()).arg(m_model->rowCount()).arg(m_monitor.entries().size()));
+}
+
+bool CommandMonitorWindow::showTicket(quint64 ticket)
+{
+    if (!m_monitor.keeps(ticket))
+        return false;
+    {
+        const QSignalBlocker filter(m_filter); // one refresh below, not one per control
+        const QSignalBlocker pause(m_pause);
+        m_filter->setCurrentIndex(0);
+        m_pause->setChecked(false);
+    }
+    show();
+    raise();
+    activateWindow();
+    refresh();
+    const std::vector<int> rows = m_model->rowsOf(ticket);
+    QItemSelection chosen;
+    for (const int row : rows)
+        chosen.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+    m_table->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!rows.empty()) {
+        m_table->selectionModel()->setCurrentIndex(m_model->index(rows.front(), 0), QItemSelectionModel::NoUpdate);
+        m_table->scrollTo(m_model->index(rows.front(), 0), QAbstractItemView::PositionAtTop);
+    }
+    return true;
 }
 
 QString CommandMonitorWindow::chooseFile()

@@ -3,7 +3,8 @@
 // The command monitor window: every command the program sent, newest last, with its time,
 // port, bytes, meaning, the action that caused it and whether it went out. A filter by port,
 // a pause of the view (the list goes on filling), "Save..." for the shown lines and the choice
-// to log them to a file. Created once with the main window; it follows the sending in
+// to log them to a file; the lines of one plan can be picked out by its ticket (the audit log
+// names it). Created once with the main window; it follows the sending in
 // batches, so a long plan never slows the runner or the main window.
 
 #include "core/session/commandmonitor.h"
@@ -30,6 +31,9 @@ public:
     CommandMonitorWindow(session::Session& session, QWidget* parent);
 
     [[nodiscard]] session::CommandMonitor& monitor() { return m_monitor; }
+    // Shows the window with every port's lines, the plan's selected and the first in view;
+    // false (and nothing changed) when none of them is kept any more.
+    bool showTicket(quint64 ticket);
 
     // Asks where to save; the file dialog unless a test puts its own answer here.
     using FileChooser = std::function<QString(QWidget* parent)>;

@@ -136,7 +136,7 @@ void TFormAdmin::showLoginButtons()
 {
     const bool admin = m_session.isAdministrator();
     m_loginButton->setEnabled(!admin && !m_loginWait->isActive());
-    m_logoutButton->setEnabled(admin);
+    m_logoutButton->setEnabled(admin || !m_session.windowUser().isEmpty());
 }
 
 void TFormAdmin::clearEdits()
@@ -159,6 +159,7 @@ void TFormAdmin::ButtonLoginClick()
     if (m_loginWait->isActive())
         return;
     const users::WindowLogin::Answer answer = m_users.login(m_user->text(), m_login->text());
+    m_session.setWindowUser(answer.user);
     m_session.setAdministrator(answer.outcome == Outcome::Administrator);
     if (const QString why = m_users.auditOffNotice(); !why.isEmpty()) {
         const int language = m_session.language();
@@ -192,6 +193,7 @@ void TFormAdmin::refuseLogin(const TextPair& text, std::chrono::milliseconds wai
 
 void TFormAdmin::ButtonUnloginClick()
 {
+    m_session.setWindowUser({});
     m_session.setAdministrator(false);
     accept();
 }
@@ -204,6 +206,8 @@ void TFormAdmin::ButtonPwdClick()
 
 void TFormAdmin::ButtonChangePwdClick()
 {
+    if (m_users.hasUsers())
+        return changeUserPassword();
     using system::PasswordChange;
     files::Settings& settings = m_session.settings();
     switch (system::checkPasswordChange(m_old->text(), m_new->text(), m_confirm->text(), m_users.storedPassword())) {
@@ -223,6 +227,27 @@ void TFormAdmin::ButtonChangePwdClick()
     }
     message(admintexts::kInfoCaption, admintexts::kChanged);
     accept();
+}
+
+// Checked as a login is: wrong old passwords are slowed, and each try leaves its audit row.
+void TFormAdmin::changeUserPassword()
+{
+    const int language = m_session.language();
+    if (m_session.windowUser().isEmpty())
+        return message(admintexts::kErrorCaption, admintexts::kLogInFirst);
+    if (m_new->text() != m_confirm->text())
+        return message(admintexts::kErrorCaption, admintexts::kConfirmationDiffers);
+    const users::WindowLogin::Answer answer
+        = m_users.changePassword(m_session.windowUser(), m_old->text(), m_new->text());
+    clearEdits();
+    if (!answer.user.isEmpty()) {
+        MessageBox::plain(this, admintexts::kInfoCaption.text(language),
+            admintexts::kUserPasswordChanged.text(language).arg(answer.user));
+        accept();
+        return;
+    }
+    MessageBox::plain(this, admintexts::kErrorCaption.text(language),
+        admintexts::kUserPasswordRefused.text(language) + answer.reason);
 }
 
 } // namespace tessara::gui

@@ -1,7 +1,8 @@
 #pragma once
 
 // The administrator window: log in with the administrator password, or by user name and
-// password once users exist, log out to the operator role, and change the password. Modal,
+// password once users exist, log out to the operator role, and change the password (the
+// logged-in user's while users exist, else the settings file's administrator password). Modal,
 // stays on top, centred on its parent. The role is the session's; the main window shows it
 // when this window closes. After three wrong passwords in a row the login button waits a few
 // seconds before it takes the next try.
@@ -38,6 +39,7 @@ private:
     void ButtonUnloginClick();
     void ButtonPwdClick();
     void ButtonChangePwdClick();
+    void changeUserPassword();
     void message(const TextPair& caption, const TextPair& text);
 
     void refuseLogin(const TextPair& text, std::chrono::milliseconds wait);

@@ -37,5 +37,10 @@ inline constexpr TextPair kConfirmationDiffers{
     "Confirm password be differ from New password.", "Confirm password be differ from New password."};
 inline constexpr TextPair kChangeFailed{"Change password failed.", "Change password failed."};
 inline constexpr TextPair kChanged{"Change Password OK!.", "Change Password OK!."};
+// While users exist, the password changed is the logged-in user's.
+inline constexpr TextPair kLogInFirst{"请先用用户名和密码登录，再修改自己的密码。",
+    "Log in with your user name and password first, then change your password."};
+inline constexpr TextPair kUserPasswordChanged{"用户 %1 的密码已修改。", "The password of %1 is changed."};
+inline constexpr TextPair kUserPasswordRefused{"密码未修改：", "The password is not changed: "};
 
 } // namespace tessara::gui::admintexts

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void aFileWithAnUnknownSourceIsRefusedAtStart();
     void contradictingEntriesAreSkipped();
     void aRefusedFiringIsReported();
+    void aFiringWaitsWhileTheWindowAsks();
     void entriesSwitchPollingAtTheirMinute();
     void theProgramTakesWhatTheToolAccepts_data();
     void theProgramTakesWhatTheToolAccepts();
@@ -251,6 +252,39 @@ void TestScheduler::aRefusedFiringIsReported()
     QCOMPARE(refused.count(), 1);
     QVERIFY2(
         refused.at(0).at(0).toString().contains(u"not inside the wall"_s), qPrintable(refused.at(0).at(0).toString()));
+}
+
+void TestScheduler::aFiringWaitsWhileTheWindowAsks()
+{
+    Wall wall(kDaily);
+    wall.start(utc("2027-03-01T07:29:00Z"));
+    bool asking = true;
+    wall.protocol->setBlockedCheck([&asking] { return asking; });
+    QSignalSpy refused(wall.scheduler.get(), &schedule::Scheduler::refused);
+    wall.now = utc("2027-03-01T07:30:00Z");
+    wall.scheduler->wake();
+    QCOMPARE(refused.count(), 1);
+    QVERIFY2(refused.at(0).at(0).toString().contains(u"waits"_s), qPrintable(refused.at(0).at(0).toString()));
+    QTest::qWait(1500); // the held firing looks again while the question stands
+    QCOMPARE(wall.submitted->count(), 0);
+    QVERIFY(wall.bus.readAll(std::chrono::milliseconds(50)).isEmpty());
+
+    asking = false;
+    QTRY_COMPARE_WITH_TIMEOUT(wall.submitted->count(), 1, 3000);
+    QCOMPARE(wall.submitted->at(0).at(3).toString(), u"Schedule: Morning"_s);
+    QCOMPARE(wall.firedActions(), QStringList{u"power on"_s});
+    QVERIFY(!wall.bus.read(1).isEmpty());
+    QTest::qWait(1200);
+    QCOMPARE(wall.submitted->count(), 1); // once, not again at the next look
+
+    // Paused while held: it is dropped.
+    asking = true;
+    wall.now = utc("2027-03-01T12:00:00Z");
+    wall.scheduler->wake();
+    wall.scheduler->setPaused(true);
+    asking = false;
+    QTest::qWait(1200);
+    QCOMPARE(wall.submitted->count(), 1);
 }
 
 void TestScheduler::entriesSwitchPollingAtTheirMinute()

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void theSettingsPasswordIsTheAdministratorsUntilUsersExist();
     void usersKeepAnAdministrator_data();
     void usersKeepAnAdministrator();
+    void roleChangesKeepAnAdministrator_data();
+    void roleChangesKeepAnAdministrator();
     void theControlTokenIsAnOperatorToken();
     void aTokenIsShownOnceAndStoredAsAHashOnly();
     void wrongTriesAreSlowedPerSource_data();
@@ -189,6 +191,44 @@ void TestAccounts::usersKeepAnAdministrator()
     }
     QVERIFY2(said.contains(problem), qPrintable(said));
     QCOMPARE(said.isEmpty(), done);
+}
+
+void TestAccounts::roleChangesKeepAnAdministrator_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Role>("role");
+    QTest::addColumn<QString>("problem"); // empty: done
+    QTest::addColumn<Role>("chiefAfter");
+    QTest::newRow("the last administrator becomes an operator")
+        << "chief" << Role::Operator << "is the last administrator" << Role::Administrator;
+    QTest::newRow("the last administrator becomes a viewer")
+        << "Chief" << Role::Viewer << "is the last administrator" << Role::Administrator;
+    QTest::newRow("an operator becomes an administrator") << "op" << Role::Administrator << "" << Role::Administrator;
+    QTest::newRow("an operator becomes a viewer") << "OP" << Role::Viewer << "" << Role::Administrator;
+    QTest::newRow("no such user") << "nobody" << Role::Operator << "there is no user nobody" << Role::Administrator;
+}
+
+void TestAccounts::roleChangesKeepAnAdministrator()
+{
+    QFETCH(QString, name);
+    QFETCH(Role, role);
+    QFETCH(QString, problem);
+    QFETCH(Role, chiefAfter);
+    Fixture f;
+    QString said;
+    const QString password = QStringLiteral("long enough");
+    QVERIFY(f.accounts.addUser(QStringLiteral("chief"), Role::Administrator, password, &said));
+    QVERIFY(f.accounts.addUser(QStringLiteral("op"), Role::Operator, password, &said));
+    QCOMPARE(f.accounts.setRole(name, role, &said), problem.isEmpty());
+    QVERIFY2(problem.isEmpty() ? said.isEmpty() : said.contains(problem), qPrintable(said));
+    const std::vector<users::UserInfo> all = f.accounts.users();
+    QCOMPARE(all.size(), std::size_t{2});
+    QCOMPARE(all.at(0).role, chiefAfter);
+    if (problem.isEmpty())
+        QCOMPARE(all.at(1).role, role);
+    // Once another administrator exists, the first may step down.
+    if (role == Role::Administrator && problem.isEmpty())
+        QVERIFY2(f.accounts.setRole(QStringLiteral("chief"), Role::Viewer, &said), qPrintable(said));
 }
 
 void TestAccounts::theControlTokenIsAnOperatorToken()

@@ -69,6 +69,8 @@ constexpr WindowText kWindows[] = {
     {"VirtualWallWindow", "virtualWallStatus", "虚拟拼接墙", "Virtual Wall",
         "尚未收到命令：用“虚拟”端口打开串口。", "Nothing received yet: open the port marked \"virtual wall\"."},
     {"CommandMonitorWindow", "monitorPause", "命令监视器", "Command Monitor", "暂停显示", "Pause view"},
+    {"AuditWindow", "auditExport", "审计日志", "Audit Log", "导出 CSV(&E)…", "&Export CSV…"},
+    {"ScheduleWindow", "schedulePaused", "定时计划", "Schedule", "暂停全部定时（旁路）", "Bypass: pause every entry"},
 };
 // clang-format on
 
@@ -159,7 +161,7 @@ const std::set<QString> kLatinInChinese = {QStringLiteral("ms"), QStringLiteral(
     QStringLiteral("Sence"), QStringLiteral("SwapPort"), QStringLiteral("SwapCh"), QStringLiteral("SwapPol"),
     QStringLiteral("TiMode"), QStringLiteral("TiBitMode")};
 // File names and the program's name are names in every language.
-const QRegularExpression kFileName(QStringLiteral("\\b[\\w-]+\\.(log|txt|ini|senses)\\b|Tessara Control System"));
+const QRegularExpression kFileName(QStringLiteral("\\b[\\w-]+\\.(log|txt|ini|senses|ics)\\b|Tessara Control System"));
 
 // The words of the other script in a text: Chinese in English mode; in Chinese mode Latin words
 // other than names and units.
@@ -348,7 +350,9 @@ void TestWindowLanguages::textsFitTheirControls()
             const QStyle& style = *widget->style();
             if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->wordWrap()) {
                 int needed = 0;
-                for (const QString& line : label->text().split(QLatin1Char('\n')))
+                // A buddy's mnemonic mark is not drawn, as on a button.
+                const QString drawn = label->buddy() ? QString(label->text()).remove(QLatin1Char('&')) : label->text();
+                for (const QString& line : drawn.split(QLatin1Char('\n')))
                     needed = std::max(needed, metrics.horizontalAdvance(line));
                 if (!label->text().isEmpty() && !Qt::mightBeRichText(label->text()))
                     check(*label, label->text(), needed, label->contentsRect().width());

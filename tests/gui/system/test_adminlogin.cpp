@@ -101,6 +101,8 @@ private Q_SLOTS:
     void loginByName_data();
     void loginByName();
     void withoutTheDatabaseTheOldPasswordStillLogsIn();
+    void aUserChangesTheirOwnPassword_data();
+    void aUserChangesTheirOwnPassword();
 };
 
 void TestAdminLogin::login_data()
@@ -423,6 +425,73 @@ void TestAdminLogin::withoutTheDatabaseTheOldPasswordStillLogsIn()
                 qPrintable(shown.first()));
         openAdmin(main.window);
         inAdmin<QPushButton>(main.window, "ButtonUnlogin")->click();
+    }
+}
+
+void TestAdminLogin::aUserChangesTheirOwnPassword_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("oldPassword");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("message");
+    const QString fresh = QStringLiteral("bob-pass2");
+    QTest::newRow("changed") << true << "bob-pass1" << fresh << fresh << "The password of bob is changed.";
+    QTest::newRow("old wrong") << true << "alice-pass1" << fresh << fresh
+                               << "The password is not changed: wrong name or password";
+    QTest::newRow("too short") << true << "bob-pass1"
+                               << "short"
+                               << "short"
+                               << "The password is not changed: a password is 8 to 128 characters";
+    QTest::newRow("confirmation differs") << true << "bob-pass1" << fresh << "bob-pass3"
+                                          << "Confirm password be differ from New password.";
+    QTest::newRow("nobody logged in") << false << "bob-pass1" << fresh << fresh
+                                      << "Log in with your user name and password first, then change your password.";
+}
+
+// While users exist, the change is the logged-in user's: the settings file stays as it was.
+void TestAdminLogin::aUserChangesTheirOwnPassword()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QString, oldPassword);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, message);
+    TempDataDir dir(settingsWithPassword(QStringLiteral("123abc")));
+    addUsers(
+        dir, {{QStringLiteral("alice"), users::Role::Administrator}, {QStringLiteral("bob"), users::Role::Operator}});
+    MainWindow main(dir.path());
+    if (loggedIn) {
+        openAdmin(main.window);
+        typeInto(inAdmin<QLineEdit>(main.window, "EditUserLogin"), QStringLiteral("bob"));
+        typeInto(inAdmin<QLineEdit>(main.window, "EditPwdLogin"), QStringLiteral("bob-pass1"));
+        QTest::keyClick(inAdmin<QLineEdit>(main.window, "EditPwdLogin"), Qt::Key_Return);
+        QCOMPARE(main.session.windowUser(), QStringLiteral("bob"));
+    }
+    openAdmin(main.window);
+    inAdmin<QPushButton>(main.window, "ButtonPwd")->click();
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdOld"), oldPassword);
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdNew"), newPassword);
+    typeInto(inAdmin<QLineEdit>(main.window, "EditPwdNew2"), confirmation);
+    inAdmin<QPushButton>(main.window, "ButtonChangePwd")->click();
+
+    QCOMPARE(MessageBox::takeShown(), QStringList{message});
+    QCOMPARE(dir.settingsText(), settingsWithPassword(QStringLiteral("123abc")));
+    const bool changed = message.startsWith(QLatin1String("The password of"));
+    QCOMPARE(adminWindow(main.window).isVisible(), !changed);
+    files::Settings settings(dir.file(QStringLiteral("MWS_Cfg.ini")));
+    settings.load();
+    users::Database database(users::Database::pathIn(files::DataDir(dir.path())));
+    users::Accounts accounts(database, settings);
+    QCOMPARE(accounts.authenticate(QStringLiteral("bob"), newPassword, QStringLiteral("test")).accepted(), changed);
+    const std::vector<users::AuditRow> rows = auditRows(dir);
+    const bool tried = loggedIn && newPassword == confirmation;
+    QCOMPARE(rows.size(), std::size_t(loggedIn ? 1 : 0) + std::size_t(tried ? 1 : 0));
+    if (tried) {
+        QCOMPARE(rows.back().request, QStringLiteral("user passwd bob"));
+        QCOMPARE(rows.back().result, changed ? users::Result::Done : users::Result::Refused);
+        for (const QString& text : {rows.back().request, rows.back().reason})
+            QVERIFY(!text.contains(oldPassword) && !text.contains(newPassword));
     }
 }
 
