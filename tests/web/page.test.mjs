@@ -150,6 +150,28 @@ describe('the wall', () => {
         await assertText(page.locator('#selection'), 'Selection: 1,1 to 2,3');
     });
 
+    test('a block is unmerged and a panel given a source', async () => {
+        await open();
+        await logIn();
+        program.ask('merge 1,1,2,2 DVI --wait');
+        const block = page.getByRole('gridcell', { name: /^Merged block 1,1 to 2,2/ });
+        await block.click();
+        await assertText(page.locator('#selection'), 'Selection: 1,1 to 2,2');
+        program.bus.received = '';
+        await page.getByRole('button', { name: 'Unmerge', exact: true }).click();
+        // The layout frame for the block in separate mode, with the signal type the program keeps.
+        assert.match(await program.bus.take(16), new RegExp(`^E010070211000001010${rows}0${columns}[0-9A-F]{2}0100000${inputId}$`));
+        await page.getByRole('gridcell', { name: /^Panel 2,2,/ }).waitFor();
+
+        await cell(2, 2).click();
+        await page.getByLabel('Input source').selectOption('DP');
+        program.bus.received = '';
+        await page.getByRole('button', { name: 'Set source', exact: true }).click();
+        assert.notEqual(await program.bus.take(16), '');
+        await page.getByRole('gridcell', { name: /^Panel 2,2, DP,/ }).waitFor();
+        await page.getByRole('gridcell', { name: /^Panel 2,1, (?!DP,)/ }).waitFor();
+    });
+
     test('panels whose commands could not go out are marked', async () => {
         await open({ unplugged: true });
         await logIn();
