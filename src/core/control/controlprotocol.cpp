@@ -188,8 +188,7 @@ QJsonObject ControlProtocol::status() const
             QJsonObject{{QStringLiteral("rows"), wall.rows}, {QStringLiteral("columns"), wall.columns}}},
         {QStringLiteral("scene"), m_session.currentScene()}, {QStringLiteral("productType"), m_session.productType()},
         {QStringLiteral("sources"), sources}, {QStringLiteral("queued"), queued},
-        {QStringLiteral("blocked"), blocked()},
-        {QStringLiteral("scenePolling"), m_session.scenePollingRunning()},
+        {QStringLiteral("blocked"), blocked()}, {QStringLiteral("scenePolling"), m_session.scenePollingRunning()},
         {QStringLiteral("rollPolling"), m_session.rollPollingRunning()}};
 }
 
