@@ -493,6 +493,9 @@ void TestHttpApi::theEventsSocketSeesAMerge()
     QTRY_VERIFY_WITH_TIMEOUT(
         seen(u"finished"_s, [](const QJsonObject& e) { return e[u"notSent"].toInt() == 0 && e[u"sent"].toInt() > 0; }),
         5000);
+    QCOMPARE(api.ask("POST", u"/api/v1/scenes/3/save"_s, {}, operatorToken).status, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        seen(u"sceneSaved"_s, [](const QJsonObject& e) { return e[u"scene"].toInt() == 3; }), 5000);
 }
 
 void TestHttpApi::onlyLoopbackGoesWithoutACertificate_data()
