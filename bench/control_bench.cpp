@@ -1,6 +1,8 @@
 // The control socket's figures: `status` requests a second against a bare echo over the same
-// kind of socket, and the latency from a `send` request to its first byte on the wire against
-// the same frame submitted the way a button submits it.
+// kind of socket, served on a thread of its own as the control server is, and the latency from
+// a `send` request to its first byte on the wire against the same frame submitted the way a
+// button submits it. The servers take turns, and each figure is the best of a few rounds, so
+// that the machine's other work weighs on all of them alike.
 
 #include "core/control/controlserver.h"
 #include "core/link/decoder.h"
@@ -10,8 +12,11 @@
 #include "support/tempdatadir.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +32,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kStatusRequests = 2000;
+constexpr int kRounds = 9;
+constexpr int kBusyClients = 8;
+constexpr auto kBusyWork = std::chrono::milliseconds(20);
+constexpr auto kIdleBetweenWork = std::chrono::milliseconds(5);
 constexpr int kLatencySamples = 15;
 // Longer than the frame's region pause, so each frame finds the runner idle.
 constexpr auto kBetweenFrames = std::chrono::milliseconds(150);
@@ -48,13 +57,12 @@ bool roundTrip(QLocalSocket& socket, const QByteArray& line)
 // Runs work on a thread of its own while this thread's event loop serves the sockets.
 void whileServing(const std::function<void()>& work)
 {
-    std::atomic<bool> done = false;
+    QEventLoop loop;
     std::thread worker([&] {
         work();
-        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    loop.exec();
     worker.join();
 }
 
@@ -142,23 +150,58 @@ int main(int argc, char* argv[])
         return 1;
     }
     // The bare echo, and status built afresh by the protocol for every request as it once was.
-    QLocalServer echo;
-    serveLines(echo, dir.file(QStringLiteral("echo")), [](const QByteArray& line) { return line; });
+    QThread echoThread;
+    echoThread.start();
+    auto* echo = new QLocalServer;
+    echo->moveToThread(&echoThread);
+    QMetaObject::invokeMethod(
+        echo,
+        [echo, &dir] {
+            serveLines(*echo, dir.file(QStringLiteral("echo")), [](const QByteArray& line) { return line; });
+        },
+        Qt::BlockingQueuedConnection);
     QLocalServer fresh;
     serveLines(fresh, dir.file(QStringLiteral("fresh")),
         [&protocol](const QByteArray& line) { return protocol.run(line.trimmed()) + '\n'; });
-    for (const int clients : {1, 8, 64}) {
-        const double bare = requestsPerSecond(echo.fullServerName(), "status\n", clients);
-        const double before = requestsPerSecond(fresh.fullServerName(), "status\n", clients);
-        const double status = requestsPerSecond(path, "status\n", clients);
-        if (bare <= 0 || before <= 0 || status <= 0) {
-            std::printf("control: the status round trips failed\n");
-            return 1;
+    bool failed = false;
+    // The best of the rounds, every server taking its turn in each.
+    const auto best = [&failed](const std::vector<QString>& servers, int clients) {
+        std::vector<double> figures(servers.size(), 0.0);
+        for (int round = 0; round < kRounds; ++round) {
+            for (std::size_t i = 0; i < servers.size(); ++i) {
+                const double measured = requestsPerSecond(servers[i], "status\n", clients);
+                failed = failed || measured <= 0;
+                figures[i] = std::max(figures[i], measured);
+            }
         }
-        std::printf("control status, %d clients: %.0f requests a second, %.2f x a bare echo (%.0f a second); "
-                    "built afresh each time %.2f x\n",
-            clients, status, status / bare, bare, before / bare);
+        return figures;
+    };
+    for (const int clients : {1, 8, 64}) {
+        const std::vector<double> figures = best({echo->fullServerName(), fresh.fullServerName(), path}, clients);
+        std::printf("control status, %d clients: %.0f requests a second, %.2f x a bare echo (%.0f a second; "
+                    "goal >= 0.8 x); built afresh each time %.2f x\n",
+            clients, figures[2], figures[2] / figures[0], figures[0], figures[1] / figures[0]);
     }
+    // The session's thread at work most of the time, as while the window builds a plan and repaints.
+    QTimer busy;
+    busy.setInterval(kIdleBetweenWork);
+    QObject::connect(&busy, &QTimer::timeout, &busy, [] {
+        const auto end = Clock::now() + kBusyWork;
+        while (Clock::now() < end) { }
+    });
+    busy.start();
+    const std::vector<double> figures = best({echo->fullServerName(), path}, kBusyClients);
+    busy.stop();
+    std::printf("control status, %d clients, the session's thread busy %lld ms in every %lld: %.2f x a bare echo\n",
+        kBusyClients, static_cast<long long>(kBusyWork.count()),
+        static_cast<long long>((kBusyWork + kIdleBetweenWork).count()), figures[1] / figures[0]);
+    if (failed) {
+        std::printf("control: the status round trips failed\n");
+        return 1;
+    }
+    echo->deleteLater();
+    echoThread.quit();
+    echoThread.wait();
 
     const link::Bytes frame = *link::parseHex(kFrame);
     double direct = -1;

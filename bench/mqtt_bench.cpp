@@ -1,34 +1,42 @@
-// The MQTT bridge on a real Mosquitto broker on loopback: how long a command published by
-// another client takes to reach the program's request handler (beside a bare hop from one
-// client to another through the same broker), and how many state messages a second go out
-// while the wall changes as fast as the program can change it.
+// The program's MQTT bridge on a real Mosquitto broker on loopback, with the bus on a
+// pseudo-terminal: how long a command published by another client takes to reach the wire
+// (beside the same frame submitted the way a button submits it), and how many state messages a
+// second go out while the program merges a 16 x 16 wall again and again.
 
-#include "core/mqtt/mqttbridge.h"
+#include "core/control/controlprotocol.h"
+#include "core/link/decoder.h"
+#include "core/mqtt/mqttconfig.h"
 #include "core/mqtt/mqttconnection.h"
+#include "core/mqtt/mqttservice.h"
+#include "core/session/session.h"
 #include "support/mosquittobroker.h"
+#include "support/mqttlistener.h"
+#include "support/openport.h"
+#include "support/ptypair.h"
+#include "support/tempdatadir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <vector>
 
-using namespace tessara::mqtt;
+using namespace tessara;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRounds = 200;
-constexpr qint64 kBurstMs = 2000;
+constexpr int kLatencySamples = 25;
+constexpr qint64 kMergeMs = 4000;
 constexpr qint64 kTimeoutMs = 5000;
-
-BrokerAddress loopback(int port)
-{
-    BrokerAddress broker;
-    broker.host = QStringLiteral("127.0.0.1");
-    broker.port = port;
-    return broker;
-}
+// Longer than the frame's region pause, so each frame finds the runner idle.
+constexpr auto kBetweenFrames = std::chrono::milliseconds(150);
+constexpr char kFrame[] = "E0 10 07 02 20 00 00 01 01 02 02 00 00 00 00 00";
 
 // Runs events until done() or the time runs out.
 bool waitFor(const std::function<bool()>& done, qint64 timeoutMs = kTimeoutMs)
@@ -40,26 +48,35 @@ bool waitFor(const std::function<bool()>& done, qint64 timeoutMs = kTimeoutMs)
     return done();
 }
 
-double median(std::vector<double> values)
+// Runs work on a thread of its own while this thread's event loop serves the broker and the bus.
+void whileServing(const std::function<void()>& work)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
 }
 
-// Milliseconds from publish() to arrived() turning true, the median of kRounds.
-double hopMs(MqttConnection& sender, const QString& topic, int& arrivals)
+// Milliseconds from trigger() (run on the main thread) to the frame's first byte at the far
+// end, the median of the samples; -1 when a frame did not arrive.
+double firstByteMs(test::PtyPair& bus, QObject& context, const std::function<void()>& trigger)
 {
-    std::vector<double> times;
-    for (int round = 0; round < kRounds; ++round) {
-        const int before = arrivals;
-        QElapsedTimer clock;
-        clock.start();
-        const QByteArray payload = QStringLiteral(R"({"id": "b%1", "request": "scene recall 3"})").arg(round).toUtf8();
-        if (!sender.publish(topic, payload, false) || !waitFor([&] { return arrivals > before; }))
+    std::vector<double> samples;
+    for (int i = 0; i < kLatencySamples; ++i) {
+        const auto start = Clock::now();
+        QMetaObject::invokeMethod(&context, trigger);
+        const std::vector<test::PtyPair::Chunk> chunks = bus.readTimed(16, std::chrono::milliseconds(3000));
+        if (chunks.empty())
             return -1;
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        samples.push_back(std::chrono::duration<double, std::milli>(chunks.front().at - start).count());
+        std::this_thread::sleep_for(kBetweenFrames);
     }
-    return median(times);
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
 }
 
 } // namespace
@@ -67,67 +84,92 @@ double hopMs(MqttConnection& sender, const QString& topic, int& arrivals)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    tessara::test::MosquittoBroker broker;
+    test::MosquittoBroker broker;
     if (!broker.isListening()) {
         std::printf("mqtt: %s\n", qPrintable(broker.error()));
         return 1;
     }
-    MqttConfig config;
-    config.broker = loopback(broker.port());
-    config.site = QStringLiteral("bench");
-    config.allowCommands = true;
-    MqttBridge bridge(config);
-    int handled = 0;
-    bridge.setRequestHandler([&handled](const QString&, const MqttBridge::Reply& reply) {
-        ++handled;
-        reply(QStringLiteral("ok"));
-    });
-    MqttConnection sender(loopback(broker.port()), {});
-    MqttConnection listener(loopback(broker.port()), {});
-    int heard = 0;
+    test::PtyPair bus;
+    const test::TempDataDir dir("[Normal]\r\nProduct_Type=0\r\n[Ports]\r\nCOM3="
+        + QByteArray::fromStdString(bus.devicePath()) + "\r\n[Mqtt]\r\nHost=127.0.0.1\r\nPort="
+        + QByteArray::number(broker.port()) + "\r\nSite=bench\r\nAllowCommands=1\r\n");
+    session::Session session(dir.path());
+    session.load();
+    if (!bus.isValid() || !test::openPortNow(session, link::PortRole::Bus, 3, 9600)) {
+        std::printf("mqtt: no pseudo-terminal for the bus\n");
+        return 1;
+    }
+    control::ControlProtocol protocol(session);
+    const mqtt::MqttConfig config = mqtt::mqttConfigOf(session.settings());
+    mqtt::MqttService service(session, protocol, config);
+    mqtt::MqttConnection client(test::loopback(broker.port()), {});
     int states = 0;
-    QObject::connect(&listener, &MqttConnection::messageReceived, &listener,
-        [&](const QString& topic) { (topic == config.topicRoot() + QStringLiteral("/state") ? states : heard) += 1; });
-    listener.subscribe(QStringLiteral("bench/hop"));
-    listener.subscribe(config.topicRoot() + QStringLiteral("/state"));
-    if (!bridge.start() || !sender.start() || !listener.start()
-        || !waitFor([&] { return bridge.isConnected() && sender.isConnected() && listener.isConnected(); })) {
-        std::printf("mqtt: cannot connect to the broker: %s\n", qPrintable(bridge.statusText()));
+    QObject::connect(&client, &mqtt::MqttConnection::messageReceived, &client, [&states] { ++states; });
+    client.subscribe(config.topicRoot() + QStringLiteral("/state"));
+    if (!service.start() || !client.start()
+        || !waitFor([&] { return service.isConnected() && client.isConnected(); })) {
+        std::printf("mqtt: cannot connect to the broker: %s\n", qPrintable(service.statusText()));
         return 1;
     }
-    waitFor([] { return false; }, 200); // the subscriptions settle
+    waitFor([] { return false; }, 300); // the subscriptions settle
 
-    const double command = hopMs(sender, config.topicRoot() + QStringLiteral("/cmd"), handled);
-    const double bare = hopMs(sender, QStringLiteral("bench/hop"), heard);
-    if (command < 0 || bare < 0) {
-        std::printf("mqtt: the commands did not all arrive\n");
+    const link::Bytes frame = *link::parseHex(kFrame);
+    double direct = -1;
+    double viaBroker = -1;
+    whileServing([&] {
+        direct = firstByteMs(bus, session, [&session, &frame] {
+            link::PlanBuilder plan = session.newPlan();
+            plan.sendBytes(link::PortRole::Bus, frame);
+            plan.regionPause();
+            session.submit(plan.take(), QStringLiteral("Bench"));
+        });
+        viaBroker = firstByteMs(bus, client, [&client, &config] {
+            client.publish(config.topicRoot() + QStringLiteral("/cmd"), QByteArray("send ") + kFrame, false);
+        });
+    });
+    if (direct < 0 || viaBroker < 0) {
+        std::printf("mqtt: the frames did not all arrive\n");
         return 1;
     }
-    std::printf("mqtt command: %.2f ms from publish to the request handler, %.2f x a bare hop through the broker "
-                "(%.2f ms)\n",
-        command, command / bare, bare);
+    std::printf("mqtt command: first byte on the wire %.2f ms after the publish, %.2f ms after a button's submit "
+                "(%.2f x)\n",
+        viaBroker, direct, viaBroker / direct);
 
-    // Every panel of a 16 x 16 wall changes its source, again and again.
-    WallStatus status;
-    status.rows = status.columns = 16;
-    status.panels.resize(256);
+    // The whole 16 x 16 wall merged again and again, each merge queued when the last has gone out.
+    session.editWall([](files::SceneSlot& live) { live.scene.rows = live.scene.columns = 16; });
+    const test::PtyDrain drain(bus);
     waitFor([] { return false; }, 500);
     states = 0;
-    long changes = 0;
+    int merges = 0;
+    int changes = 0;
+    bool failed = false;
+    QObject::connect(&session, &session::Session::wallChanged, &session, [&changes] { ++changes; });
+    QObject::connect(&session, &session::Session::submitted, &session, [&changes] { ++changes; });
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < kBurstMs) {
-        for (int i = 0; i < 256; ++i)
-            status.panels[i] = {i / 16 + 1, i % 16 + 1, QStringLiteral("HDMI %1").arg(changes % 7)};
-        status.queueLength = int(changes % 50);
-        bridge.setState(status);
-        ++changes;
-        QCoreApplication::processEvents();
-    }
+    std::function<void()> next = [&] {
+        if (clock.elapsed() >= kMergeMs)
+            return;
+        ++merges;
+        const QByteArray source = merges % 2 ? "VGA" : "DVI";
+        protocol.run("merge 1,1,16,16 " + source + " --wait", {users::Channel::Mqtt, QStringLiteral("bench")},
+            [&next, &failed](const QByteArray& answer) {
+                failed = failed || !answer.contains("\"ok\":true");
+                next();
+            });
+    };
+    next();
+    waitFor([&] { return clock.elapsed() >= kMergeMs; }, kMergeMs + kTimeoutMs);
     const double seconds = double(clock.elapsed()) / 1000.0;
     waitFor([] { return false; }, 500); // the last coalesced state arrives
-    std::printf("mqtt state: %.1f state messages a second while the wall changed %.0f times a second (%.4f of the "
-                "changes published)\n",
-        states / seconds, changes / seconds, states / double(changes));
+    if (failed) {
+        std::printf("mqtt: a merge was refused or not sent\n");
+        return 1;
+    }
+    const double limit = 1000.0 / mqtt::MqttBridge::kPublishIntervalMs;
+    std::printf("mqtt state: %.1f state messages a second during %d merges of 16 x 16, %.2f x the limit of %.0f a "
+                "second (%.0f changes a second, one message for %.0f changes)\n",
+        states / seconds, merges, states / seconds / limit, limit, changes / seconds,
+        double(changes) / std::max(states, 1));
     return 0;
 }

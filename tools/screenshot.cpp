@@ -5,9 +5,11 @@
 // action --cause TEXT names; --feed may come several times. The window's audit log is kept as
 // the program keeps it, so each fed action leaves its row; --administrator logs in first. With
 // --schedule FILE that file is the data directory's schedule.ics, and the ways in from outside
-// run (the schedule among them).
+// run (the schedule among them). With --mqtt PORT the settings name the MQTT broker on that
+// port of this machine (for the walls window), and the picture waits until the window has
+// heard the broker.
 // Usage: tessara-screenshot OUTPUT.png [--chinese] [--administrator] [--window NAME [--tab N]]
-//        [--feed HEX [--cause TEXT]]... [--schedule FILE]
+//        [--feed HEX [--cause TEXT]]... [--schedule FILE] [--mqtt PORT]
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -45,6 +47,9 @@ int main(int argc, char* argv[])
     settings.write("[Normal]\r\nLanguage_Select=");
     settings.write(args.contains(QStringLiteral("--chinese")) ? "0" : "1");
     settings.write("\r\n");
+    const qsizetype mqtt = args.indexOf(QStringLiteral("--mqtt"));
+    if (mqtt > 0 && mqtt + 1 < args.size())
+        settings.write("[Mqtt]\r\nHost=127.0.0.1\r\nPort=" + args.at(mqtt + 1).toLatin1() + "\r\n");
     settings.close();
     const qsizetype schedule = args.indexOf(QStringLiteral("--schedule"));
     if (schedule > 0
@@ -64,6 +69,9 @@ int main(int argc, char* argv[])
     window.show();
     if (schedule > 0)
         window.startControl();
+    const qsizetype windowAt = args.indexOf(QStringLiteral("--window"));
+    if (windowAt > 0)
+        window.openEveryWindow(); // they are built on their first opening, and so see the feed
     // Each --feed HEX is one action (named by the --cause TEXT after it), a command per frame.
     for (qsizetype at = args.indexOf(QStringLiteral("--feed")); at > 0 && at + 1 < args.size();
          at = args.indexOf(QStringLiteral("--feed"), at + 2)) {
@@ -92,10 +100,10 @@ int main(int argc, char* argv[])
     while ((session.runner().isBusy() || waited.elapsed() < 200) && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QWidget* shot = &window;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--window")); at > 0 && at + 1 < args.size()) {
-        shot = window.findChild<QWidget*>(args.at(at + 1));
+    if (windowAt > 0 && windowAt + 1 < args.size()) {
+        shot = window.findChild<QWidget*>(args.at(windowAt + 1));
         if (!shot) {
-            QTextStream(stderr) << "tessara-screenshot: no window " << args.at(at + 1) << "\n";
+            QTextStream(stderr) << "tessara-screenshot: no window " << args.at(windowAt + 1) << "\n";
             return 1;
         }
         shot->show();
@@ -104,7 +112,7 @@ int main(int argc, char* argv[])
                 tabs->setCurrentIndex(args.at(tab + 1).toInt());
         }
     }
-    QTimer::singleShot(300, &app, [&] {
+    QTimer::singleShot(mqtt > 0 ? 2000 : 300, &app, [&] {
         const bool saved = shot->grab().save(args.at(1));
         app.exit(saved ? 0 : 1);
     });

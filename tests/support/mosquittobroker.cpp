@@ -40,9 +40,53 @@ QString MosquittoBroker::bridgeLines(int remotePort)
         .arg(remotePort);
 }
 
+// Made once for the broker's life, so that a restart keeps its CA.
+bool MosquittoBroker::makeCertificates()
+{
+    if (QFile::exists(m_dir.filePath(QStringLiteral("server.pem"))))
+        return true;
+    const auto file = [this](const char* name) { return m_dir.filePath(QLatin1String(name)); };
+    const QList<QStringList> steps{
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+            QStringLiteral("/CN=Test broker CA"), QStringLiteral("-keyout"), file("ca.key"), QStringLiteral("-out"),
+            file("ca.pem")},
+        {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+            QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), file("server.key"),
+            QStringLiteral("-out"), file("server.csr")},
+        {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), file("server.csr"),
+            QStringLiteral("-CA"), file("ca.pem"), QStringLiteral("-CAkey"), file("ca.key"),
+            QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+            file("san.ext"), QStringLiteral("-out"), file("server.pem")},
+    };
+    QFile san(file("san.ext"));
+    if (!san.open(QIODevice::WriteOnly) || san.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n") < 0) {
+        m_error = QStringLiteral("cannot write ") + san.fileName();
+        return false;
+    }
+    san.close();
+    for (const QStringList& step : steps) {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), step);
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            m_error = QStringLiteral("openssl %1 failed: %2")
+                          .arg(step.first(), QString::fromLocal8Bit(openssl.readAllStandardError()));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool MosquittoBroker::writeConfig()
 {
     QString config = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(m_port);
+    if (m_options.tls) {
+        if (!makeCertificates())
+            return false;
+        config += QStringLiteral("cafile %1\ncertfile %2\nkeyfile %3\n")
+                      .arg(caFile(), m_dir.filePath(QStringLiteral("server.pem")),
+                          m_dir.filePath(QStringLiteral("server.key")));
+    }
     // Run as root, it would become the "mosquitto" user, who cannot read the test's folder.
     if (::geteuid() == 0)
         config += QStringLiteral("user root\n");

@@ -11,9 +11,11 @@
 namespace tessara::test {
 
 struct BrokerOptions {
-    QString user; // a password file with this user when set
-    QString password;
+    QString user = {}; // a password file with this user when set
+    QString password = {};
     int bridgeToPort = 0; // forwards tessara/# both ways to the broker on this port
+    // TLS only, with a certificate for 127.0.0.1 signed by a CA made for the broker (caFile()).
+    bool tls = false;
 };
 
 class MosquittoBroker {
@@ -31,12 +33,16 @@ public:
     [[nodiscard]] const QString& error() const { return m_error; }
     [[nodiscard]] int port() const { return m_port; }
     [[nodiscard]] const QString& configFile() const { return m_configFile; }
+    // The CA that signed a TLS broker's certificate.
+    [[nodiscard]] QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
 
     // What a broker's configuration needs to bridge tessara/# to the one on remotePort.
     static QString bridgeLines(int remotePort);
 
 private:
     bool writeConfig();
+    // The CA and the broker's key and certificate, made with openssl.
+    bool makeCertificates();
 
     BrokerOptions m_options;
     QTemporaryDir m_dir;

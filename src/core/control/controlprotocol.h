@@ -90,7 +90,7 @@ public:
     explicit ControlProtocol(session::Session& session, QObject* parent = nullptr);
 
     // While this says so (a message of the window waits for its answer), requests other than
-    // status are refused, not held.
+    // status are refused, not held. It is asked from other threads too.
     void setBlockedCheck(std::function<bool()> blocked) { m_blocked = std::move(blocked); }
     [[nodiscard]] bool blocked() const { return m_blocked && m_blocked(); }
 

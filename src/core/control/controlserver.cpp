@@ -24,7 +24,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace tessara::control {
@@ -95,12 +98,10 @@ private:
     std::unique_ptr<users::Accounts> m_accounts;
 };
 
-} // namespace
-
 // One connection. Answers go out on a descriptor of its own (a duplicate of the socket's), so
 // that they still reach a client that has shut down its sending side, which Qt's socket takes
 // for the end of the connection.
-struct ControlServer::Client {
+struct Client {
     ~Client()
     {
         if (QIODevice* device = socket.data(); device != nullptr)
@@ -144,6 +145,8 @@ struct ControlServer::Client {
     bool closing = false;
 };
 
+} // namespace
+
 QString controlSocketPath()
 {
     // $XDG_RUNTIME_DIR, or the private folder Qt falls back to (and says so) without it.
@@ -153,24 +156,160 @@ QString controlSocketPath()
     return QDir(runtime).filePath(QStringLiteral("tessara/control"));
 }
 
+// Everything that touches the sockets; it lives on the serving thread.
+class ControlServer::Serving : public QObject {
+public:
+    explicit Serving(ControlProtocol& protocol)
+        : m_protocol(protocol)
+        , m_relay(std::make_shared<Relay>(this))
+    {
+    }
+
+    Listen listenLocal(const QString& path, QString* problem);
+    bool listenTcp(const QHostAddress& address, quint16 port, const QString& settingsPath, const QString& databasePath,
+        QString* problem);
+    [[nodiscard]] quint16 tcpPort() const { return m_tcp ? m_tcp->serverPort() : 0; }
+    // Closes the servers and every connection; answers still to come are dropped.
+    void shutDown();
+
+    std::chrono::milliseconds idleTimeout = kIdleTimeout;
+    std::chrono::milliseconds authTimeout = kAuthTimeout;
+
+private:
+    // Carries work from other threads back to this object for as long as it is there to take it.
+    class Relay {
+    public:
+        explicit Relay(Serving* serving)
+            : m_serving(serving)
+        {
+        }
+        void post(std::function<void(Serving&)> work)
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_serving != nullptr)
+                QMetaObject::invokeMethod(
+                    m_serving, [serving = m_serving, work = std::move(work)] { work(*serving); }, Qt::QueuedConnection);
+        }
+        void end()
+        {
+            const std::lock_guard lock(m_mutex);
+            m_serving = nullptr;
+        }
+
+    private:
+        std::mutex m_mutex;
+        Serving* m_serving;
+    };
+
+    void serve(QIODevice* socket, const QString& address);
+    void next(const std::shared_ptr<Client>& client);
+    // Hands the line to the protocol's thread; the answer comes back to answered().
+    void dispatch(const std::shared_ptr<Client>& client, const QByteArray& line);
+    void answered(quint64 request, const QByteArray& answer);
+    void checkToken(const std::shared_ptr<Client>& client, const QByteArray& token);
+    void tokenChecked(quint64 request, const users::Check& check);
+    void refused(quint64 request, const QString& refusal);
+    // The client waits for the request's answer under the number returned; take() ends that.
+    quint64 wait(const std::shared_ptr<Client>& client);
+    std::shared_ptr<Client> take(quint64 request);
+    // Why a new TCP connection from address is not taken; empty when it is.
+    [[nodiscard]] QString tcpRefusal(const QString& address, int descriptor) const;
+
+    ControlProtocol& m_protocol;
+    std::shared_ptr<Relay> m_relay;
+    QLocalServer* m_local = nullptr;
+    QTcpServer* m_tcp = nullptr;
+    QThread* m_tokenThread = nullptr;
+    TokenChecker* m_tokenChecker = nullptr; // lives on m_tokenThread
+    std::map<QString, int> m_tcpClients;    // address -> connections
+    std::map<quint64, std::shared_ptr<Client>> m_waiting;
+    quint64 m_lastRequest = 0;
+};
+
 ControlServer::ControlServer(ControlProtocol& protocol, QObject* parent)
     : QObject(parent)
-    , m_protocol(protocol)
+    , m_thread(new QThread(this))
+    , m_serving(new Serving(protocol))
 {
+    m_thread->setObjectName(QStringLiteral("control server"));
+    m_serving->moveToThread(m_thread);
+    m_thread->start();
 }
 
 // The servers close first: the local one removes its socket file.
 ControlServer::~ControlServer()
 {
-    delete m_local;
-    delete m_tcp;
-    if (m_tokenThread) {
-        m_tokenThread->quit();
-        m_tokenThread->wait();
-    }
+    onServingThread([this] { m_serving->shutDown(); });
+    m_thread->quit();
+    m_thread->wait();
+    delete m_serving;
+}
+
+void ControlServer::onServingThread(const std::function<void()>& work)
+{
+    QMetaObject::invokeMethod(m_serving, work, Qt::BlockingQueuedConnection);
+}
+
+void ControlServer::setIdleTimeout(std::chrono::milliseconds timeout)
+{
+    onServingThread([this, timeout] { m_serving->idleTimeout = timeout; });
+}
+
+void ControlServer::setAuthTimeout(std::chrono::milliseconds timeout)
+{
+    onServingThread([this, timeout] { m_serving->authTimeout = timeout; });
 }
 
 ControlServer::Listen ControlServer::listenLocal(const QString& path, QString* problem)
+{
+    Listen listen = Listen::Failed;
+    onServingThread([&] { listen = m_serving->listenLocal(path, problem); });
+    return listen;
+}
+
+bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const files::Settings& settings,
+    const QString& databasePath, QString* problem)
+{
+    const QString tokenHash = settings.text(files::Setting::ControlToken);
+    if (tokenHash.isEmpty()) {
+        *problem = QStringLiteral("control over TCP needs a token; set one with tessara-ctl set-token");
+        return false;
+    }
+    if (!tokenHash.startsWith(QLatin1String("$y$"))) {
+        *problem = QStringLiteral("the Control token is not one tessara-ctl set-token wrote; TCP control stays off");
+        return false;
+    }
+    bool listening = false;
+    onServingThread([&] {
+        listening = m_serving->listenTcp(address, port, settings.filePath(), databasePath, problem);
+        m_tcpPort = m_serving->tcpPort();
+    });
+    return listening;
+}
+
+QStringList ControlServer::start(
+    const files::Settings& settings, const QString& databasePath, const QString& socketPath)
+{
+    QStringList problems;
+    QString problem;
+    if (socketPath.isEmpty())
+        problems << QStringLiteral("no runtime folder for the control socket");
+    else if (listenLocal(socketPath, &problem) != Listen::Listening)
+        problems << problem;
+    const int port = settings.integer(files::Setting::ControlTcpPort);
+    if (port == 0)
+        return problems;
+    const QString addressText = settings.text(files::Setting::ControlTcpAddress).trimmed();
+    QHostAddress address;
+    if (!address.setAddress(addressText))
+        problems
+            << QStringLiteral("the Control address \"%1\" is no IP address; TCP control stays off").arg(addressText);
+    else if (!listenTcp(address, static_cast<quint16>(port), settings, databasePath, &problem))
+        problems << problem;
+    return problems;
+}
+
+ControlServer::Listen ControlServer::Serving::listenLocal(const QString& path, QString* problem)
 {
     if (!privateFolder(QFileInfo(path).absolutePath(), problem))
         return Listen::Failed;
@@ -200,23 +339,14 @@ ControlServer::Listen ControlServer::listenLocal(const QString& path, QString* p
         while (QLocalSocket* client = m_local->nextPendingConnection())
             serve(client, {});
     });
+    delete m_local;
     m_local = server.release();
-    m_socketPath = path;
     return Listen::Listening;
 }
 
-bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const files::Settings& settings,
+bool ControlServer::Serving::listenTcp(const QHostAddress& address, quint16 port, const QString& settingsPath,
     const QString& databasePath, QString* problem)
 {
-    const QString tokenHash = settings.text(files::Setting::ControlToken);
-    if (tokenHash.isEmpty()) {
-        *problem = QStringLiteral("control over TCP needs a token; set one with tessara-ctl set-token");
-        return false;
-    }
-    if (!tokenHash.startsWith(QLatin1String("$y$"))) {
-        *problem = QStringLiteral("the Control token is not one tessara-ctl set-token wrote; TCP control stays off");
-        return false;
-    }
     auto server = std::make_unique<QTcpServer>();
     if (!server->listen(address, port)) {
         *problem = QStringLiteral("cannot take requests on %1 port %2: %3")
@@ -237,16 +367,32 @@ bool ControlServer::listenTcp(const QHostAddress& address, quint16 port, const f
             serve(client, from);
         }
     });
+    delete m_tcp;
     m_tcp = server.release();
-    m_tokenThread = new QThread(this);
-    m_tokenChecker = new TokenChecker(settings.filePath(), databasePath);
-    m_tokenChecker->moveToThread(m_tokenThread);
-    connect(m_tokenThread, &QThread::finished, m_tokenChecker, &QObject::deleteLater);
-    m_tokenThread->start();
+    if (m_tokenThread == nullptr) {
+        m_tokenThread = new QThread(this);
+        m_tokenThread->setObjectName(QStringLiteral("control tokens"));
+        m_tokenChecker = new TokenChecker(settingsPath, databasePath);
+        m_tokenChecker->moveToThread(m_tokenThread);
+        connect(m_tokenThread, &QThread::finished, m_tokenChecker, &QObject::deleteLater);
+        m_tokenThread->start();
+    }
     return true;
 }
 
-QString ControlServer::tcpRefusal(const QString& address, int descriptor) const
+void ControlServer::Serving::shutDown()
+{
+    m_relay->end();
+    if (m_tokenThread) {
+        m_tokenThread->quit();
+        m_tokenThread->wait();
+    }
+    m_waiting.clear();
+    delete std::exchange(m_local, nullptr);
+    delete std::exchange(m_tcp, nullptr);
+}
+
+QString ControlServer::Serving::tcpRefusal(const QString& address, int descriptor) const
 {
     int total = 0;
     for (const auto& [from, count] : m_tcpClients)
@@ -263,34 +409,7 @@ QString ControlServer::tcpRefusal(const QString& address, int descriptor) const
     return {};
 }
 
-QStringList ControlServer::start(
-    const files::Settings& settings, const QString& databasePath, const QString& socketPath)
-{
-    QStringList problems;
-    QString problem;
-    if (socketPath.isEmpty())
-        problems << QStringLiteral("no runtime folder for the control socket");
-    else if (listenLocal(socketPath, &problem) != Listen::Listening)
-        problems << problem;
-    const int port = settings.integer(files::Setting::ControlTcpPort);
-    if (port == 0)
-        return problems;
-    const QString addressText = settings.text(files::Setting::ControlTcpAddress).trimmed();
-    QHostAddress address;
-    if (!address.setAddress(addressText))
-        problems
-            << QStringLiteral("the Control address \"%1\" is no IP address; TCP control stays off").arg(addressText);
-    else if (!listenTcp(address, static_cast<quint16>(port), settings, databasePath, &problem))
-        problems << problem;
-    return problems;
-}
-
-quint16 ControlServer::tcpPort() const
-{
-    return m_tcp ? m_tcp->serverPort() : 0;
-}
-
-void ControlServer::serve(QIODevice* socket, const QString& address)
+void ControlServer::Serving::serve(QIODevice* socket, const QString& address)
 {
     auto client = std::make_shared<Client>();
     client->socket = socket;
@@ -333,12 +452,12 @@ void ControlServer::serve(QIODevice* socket, const QString& address)
         connect(local, &QLocalSocket::disconnected, this, ended);
     else
         connect(qobject_cast<QTcpSocket*>(socket), &QTcpSocket::disconnected, this, ended);
-    client->idle->start(client->authorised ? m_idleTimeout : std::min(m_idleTimeout, m_authTimeout));
+    client->idle->start(client->authorised ? idleTimeout : std::min(idleTimeout, authTimeout));
 }
 
 // Answers the client's next complete line, one at a time; at its end, the last line even
 // without its line end.
-void ControlServer::next(const std::shared_ptr<Client>& client)
+void ControlServer::Serving::next(const std::shared_ptr<Client>& client)
 {
     while (!client->busy && !client->closing) {
         qsizetype end = client->buffer.indexOf('\n');
@@ -363,7 +482,7 @@ void ControlServer::next(const std::shared_ptr<Client>& client)
             break;
         }
         if (client->socket)
-            client->idle->start(m_idleTimeout);
+            client->idle->start(idleTimeout);
         client->busy = true;
         if (!client->authorised) {
             checkToken(client, line);
@@ -374,60 +493,97 @@ void ControlServer::next(const std::shared_ptr<Client>& client)
             client->busy = false;
             continue;
         }
-        // The request goes to the protocol's thread; its answer comes back to this one.
-        QMetaObject::invokeMethod(
-            &m_protocol,
-            [this, client, line] {
-                m_protocol.run(line, client->caller, [this, client](const QByteArray& answer) {
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, client, answer] {
-                            client->write(answer);
-                            client->busy = false;
-                            next(client);
-                        },
-                        Qt::QueuedConnection);
-                });
-            },
-            Qt::QueuedConnection);
+        dispatch(client, line);
         return;
     }
     if (client->ended && !client->busy && (client->closing || client->buffer.isEmpty()))
         client->close();
 }
 
-void ControlServer::checkToken(const std::shared_ptr<Client>& client, const QByteArray& token)
+quint64 ControlServer::Serving::wait(const std::shared_ptr<Client>& client)
 {
-    auto* checker = static_cast<TokenChecker*>(m_tokenChecker);
+    m_waiting.emplace(++m_lastRequest, client);
+    return m_lastRequest;
+}
+
+std::shared_ptr<Client> ControlServer::Serving::take(quint64 request)
+{
+    auto found = m_waiting.extract(request);
+    return found.empty() ? nullptr : std::move(found.mapped());
+}
+
+void ControlServer::Serving::dispatch(const std::shared_ptr<Client>& client, const QByteArray& line)
+{
     QMetaObject::invokeMethod(
-        checker,
-        [this, checker, client, token = QString::fromUtf8(token)] {
-            const users::Check check = checker->check(token, client->address);
-            QMetaObject::invokeMethod(
-                this,
-                [this, client, check] {
-                    client->busy = false;
-                    if (!check.accepted()) {
-                        users::AuditRow row; // the token itself is never written
-                        row.user = client->address;
-                        row.channel = users::Channel::Tcp;
-                        row.request = QStringLiteral("token");
-                        row.result = users::Result::Refused;
-                        row.reason = check.refusal;
-                        m_protocol.audit(row);
-                        client->write(answerLine(errorAnswer(check.refusal + QStringLiteral("; closed"))));
-                        client->close();
-                        return;
-                    }
-                    client->authorised = true;
-                    client->caller = {users::Channel::Tcp, check.identity->name, check.identity->role};
-                    client->write(answerLine({{QStringLiteral("ok"), true}, {QStringLiteral("authorised"), true},
-                        {QStringLiteral("role"), users::roleName(check.identity->role)}}));
-                    next(client);
-                },
-                Qt::QueuedConnection);
+        &m_protocol,
+        [protocol = &m_protocol, relay = m_relay, request = wait(client), line, caller = client->caller] {
+            protocol->run(line, caller, [relay, request](const QByteArray& answer) {
+                relay->post([request, answer](Serving& serving) { serving.answered(request, answer); });
+            });
         },
         Qt::QueuedConnection);
+}
+
+void ControlServer::Serving::answered(quint64 request, const QByteArray& answer)
+{
+    const std::shared_ptr<Client> client = take(request);
+    if (!client)
+        return;
+    client->write(answer);
+    client->busy = false;
+    next(client);
+}
+
+void ControlServer::Serving::checkToken(const std::shared_ptr<Client>& client, const QByteArray& token)
+{
+    QMetaObject::invokeMethod(
+        m_tokenChecker,
+        [checker = m_tokenChecker, relay = m_relay, request = wait(client), token = QString::fromUtf8(token),
+            address = client->address] {
+            const users::Check check = checker->check(token, address);
+            relay->post([request, check](Serving& serving) { serving.tokenChecked(request, check); });
+        },
+        Qt::QueuedConnection);
+}
+
+void ControlServer::Serving::tokenChecked(quint64 request, const users::Check& check)
+{
+    const std::shared_ptr<Client> client = take(request);
+    if (!client)
+        return;
+    if (!check.accepted()) {
+        users::AuditRow row; // the token itself is never written
+        row.user = client->address;
+        row.channel = users::Channel::Tcp;
+        row.request = QStringLiteral("token");
+        row.result = users::Result::Refused;
+        row.reason = check.refusal;
+        // The log is the protocol's; the refusal is told once it is written.
+        QMetaObject::invokeMethod(
+            &m_protocol,
+            [protocol = &m_protocol, relay = m_relay, row, request = wait(client)] {
+                protocol->audit(row);
+                relay->post([request, refusal = row.reason](Serving& serving) { serving.refused(request, refusal); });
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    client->busy = false;
+    client->authorised = true;
+    client->caller = {users::Channel::Tcp, check.identity->name, check.identity->role};
+    client->write(answerLine({{QStringLiteral("ok"), true}, {QStringLiteral("authorised"), true},
+        {QStringLiteral("role"), users::roleName(check.identity->role)}}));
+    next(client);
+}
+
+void ControlServer::Serving::refused(quint64 request, const QString& refusal)
+{
+    const std::shared_ptr<Client> client = take(request);
+    if (!client)
+        return;
+    client->busy = false;
+    client->write(answerLine(errorAnswer(refusal + QStringLiteral("; closed"))));
+    client->close();
 }
 
 } // namespace tessara::control

@@ -9,6 +9,10 @@
 // thread of their own. Requests are answered in order, each before the next is read; a client
 // that half-closes, or whose last line has no line end, still gets every answer.
 //
+// The sockets are served on a thread of the server's own: status is answered there from the
+// line the protocol publishes, every other request runs on the protocol's thread and its answer
+// comes back. The protocol must outlive the server.
+//
 // Several clients are served at once; a client idle for longer than the idle timeout, or one
 // that sends a line over kMaxRequestBytes, is told so and dropped. TCP takes at most
 // kMaxTcpClients connections, kMaxPerAddress from one address, closes one that has sent no
@@ -23,13 +27,9 @@
 #include <QStringList>
 
 #include <chrono>
-#include <map>
-#include <memory>
+#include <functional>
 
-class QIODevice;
 class QThread;
-class QLocalServer;
-class QTcpServer;
 
 namespace tessara::control {
 
@@ -65,28 +65,20 @@ public:
     QStringList start(
         const files::Settings& settings, const QString& databasePath, const QString& socketPath = controlSocketPath());
 
-    [[nodiscard]] quint16 tcpPort() const;
-    void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
-    void setAuthTimeout(std::chrono::milliseconds timeout) { m_authTimeout = timeout; }
+    [[nodiscard]] quint16 tcpPort() const { return m_tcpPort; }
+    // For the connections taken from now on.
+    void setIdleTimeout(std::chrono::milliseconds timeout);
+    void setAuthTimeout(std::chrono::milliseconds timeout);
 
-    struct Client;
+    class Serving;
 
 private:
-    void serve(QIODevice* socket, const QString& address);
-    void next(const std::shared_ptr<Client>& client);
-    void checkToken(const std::shared_ptr<Client>& client, const QByteArray& token);
-    // Why a new TCP connection from address is not taken; empty when it is.
-    [[nodiscard]] QString tcpRefusal(const QString& address, int descriptor) const;
+    // Runs work on the serving thread and returns when it has run.
+    void onServingThread(const std::function<void()>& work);
 
-    ControlProtocol& m_protocol;
-    QLocalServer* m_local = nullptr;
-    QTcpServer* m_tcp = nullptr;
-    QThread* m_tokenThread = nullptr;
-    QObject* m_tokenChecker = nullptr; // lives on m_tokenThread
-    QString m_socketPath;
-    std::map<QString, int> m_tcpClients; // address -> connections
-    std::chrono::milliseconds m_idleTimeout = kIdleTimeout;
-    std::chrono::milliseconds m_authTimeout = kAuthTimeout;
+    QThread* m_thread = nullptr;
+    Serving* m_serving = nullptr; // lives on m_thread
+    quint16 m_tcpPort = 0;
 };
 
 } // namespace tessara::control

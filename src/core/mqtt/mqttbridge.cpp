@@ -188,9 +188,9 @@ void MqttBridge::runCommand(const QString& id, const QString& request)
         return;
     }
     QPointer<MqttBridge> self(this);
-    m_handler(request, [self, id](const QString& answer) {
+    m_handler(request, [self, id](const QString& answer, bool taken) {
         if (self)
-            self->sendReply(id, true, answer);
+            self->sendReply(id, taken, answer);
     });
 }
 

@@ -29,8 +29,9 @@ class MqttBridge : public QObject {
     Q_OBJECT
 
 public:
-    // The answer line, as the control protocol words it; call it once, on the bridge's thread.
-    using Reply = std::function<void(const QString& answer)>;
+    // The answer line, as the control protocol words it, and whether the request was taken (not
+    // refused); call it once, on the bridge's thread.
+    using Reply = std::function<void(const QString& answer, bool taken)>;
     using RequestHandler = std::function<void(const QString& request, Reply reply)>;
 
     static constexpr qint64 kPublishIntervalMs = 250;

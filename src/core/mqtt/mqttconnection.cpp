@@ -95,6 +95,16 @@ bool MqttConnection::pause(int seconds)
 
 // Connects, runs the connection until it fails, and starts again after a pause that grows
 // while the broker stays away.
+// The library says only "A TLS error occurred." for a certificate it did not accept.
+QString MqttConnection::failureText(int code) const
+{
+    if (code != MOSQ_ERR_TLS || m_broker.caFile.isEmpty())
+        return errorText(code);
+    return QStringLiteral("TLS failed: the broker's certificate is not signed by the CA in %1, is for another host "
+                          "name, or the broker speaks no TLS on this port (%2)")
+        .arg(m_broker.caFile, errorText(code));
+}
+
 void MqttConnection::run()
 {
     int retry = kFirstRetrySeconds;
@@ -114,7 +124,7 @@ void MqttConnection::run()
         if (m_reached) {
             retry = kFirstRetrySeconds;             // it was reached: the pauses start again from the shortest
         } else if (loop != MOSQ_ERR_CONN_REFUSED) { // a refusal was told in the broker's words
-            const QString reason = errorText(loop);
+            const QString reason = failureText(loop);
             QMetaObject::invokeMethod(
                 this, [this, reason] { setDisconnected(reason); }, Qt::QueuedConnection);
         }

@@ -64,6 +64,7 @@ private:
     void setDisconnected(const QString& reason);
     void subscribeAll();
     void run();
+    [[nodiscard]] QString failureText(int code) const;
     // Waits the back-off pause; false when the connection is being closed.
     bool pause(int seconds);
 

@@ -22,6 +22,8 @@ RemoteServices::RemoteServices(session::Session& session, app::Polling& polling,
     m_http.watch(m_scheduler);
     m_protocol.setAuditLog(&m_users.audit());
     m_protocol.setPolling(&polling);
+    if (const mqtt::MqttConfig config = mqtt::mqttConfigOf(session.settings()); config.enabled())
+        m_mqtt = std::make_unique<mqtt::MqttService>(session, m_protocol, config);
     connect(&m_scheduler, &schedule::Scheduler::refused, this, &RemoteServices::problem);
 }
 
@@ -35,6 +37,8 @@ QStringList RemoteServices::start()
     problems += m_http.start(m_session.settings());
     for (const QString& problem : std::as_const(problems))
         qCWarning(lcServices).noquote() << problem;
+    if (m_mqtt && !m_mqtt->start()) // it logs its own state
+        problems << m_mqtt->statusText();
     if (m_session.isOpening(link::PortRole::Bus)) {
         connect(&m_session, &session::Session::portOpened, this, [this](link::PortRole role) {
             if (role == link::PortRole::Bus)

@@ -64,6 +64,7 @@ inline constexpr ControlText kControls[] = {
     {"ItemCommandMonitor", {"命令监视器(&M)", "Command &Monitor"}},
     {"ItemAudit", {"审计日志(&U)", "A&udit Log"}},
     {"ItemSchedule", {"定时计划(&S)", "&Schedule"}},
+    {"ItemWalls", {"全部幕墙(&W)", "&Walls"}},
     {"SoftConfig", {"功能设置(&F)", "&Functiog Set"}},
     {"ToolButton2", {"功能设置", "Functiog Set"}},
     {"ItemSetPicture", {"功能设置", "Functiog Set"}},
@@ -145,6 +146,9 @@ inline constexpr TextPair kFrozen{"画面静止", "Frozen"};
 inline constexpr TextPair kScenePollingRuns{"场景轮询运行中（点击停止）", "Scene roll polling running (click to stop)"};
 inline constexpr TextPair kRollPollingRuns{"矩阵轮询运行中（点击停止）", "Matrix roll polling running (click to stop)"};
 inline constexpr TextPair kStopPolling{"停止轮询", "Stop polling"};
+// The MQTT bridge in the status bar; its tooltip tells the broker and why it is not connected.
+inline constexpr TextPair kMqttConnected{"MQTT：已连接", "MQTT: connected"};
+inline constexpr TextPair kMqttNotConnected{"MQTT：未连接", "MQTT: not connected"};
 inline constexpr TextPair kNotSentStopped{"未发送：已停止", "Not sent: stopped"};
 inline constexpr TextPair kNotSentPortClosed{"未发送：串口已关闭", "Not sent: port closed"};
 inline constexpr TextPair kNotSentPortStalled{"未发送：串口阻塞", "Not sent: port stalled"};

@@ -213,6 +213,7 @@ QMenu* MainWindowUi::systemMenu(QMainWindow* window)
     itemCommandMonitor = addItem(menuSystem, "ItemCommandMonitor");
     itemAudit = addItem(menuSystem, "ItemAudit");
     itemSchedule = addItem(menuSystem, "ItemSchedule");
+    itemWalls = addItem(menuSystem, "ItemWalls");
     itemExit = addItem(menuSystem, "ItemExit1");
     itemExit->setShortcut(QKeySequence::Quit);
     return menuSystem;
@@ -476,6 +477,9 @@ void MainWindowUi::setupStatusBar(QMainWindow* window)
     pollingStatus->setFlat(true);
     pollingStatus->hide();
     statusBar->addPermanentWidget(pollingStatus);
+    mqttStatus = named<QLabel>("mqttStatus");
+    mqttStatus->hide();
+    statusBar->addPermanentWidget(mqttStatus);
 }
 
 void MainWindowUi::fitRightPanel()

@@ -62,6 +62,7 @@ struct MainWindowUi {
     QAction* itemCommandMonitor = nullptr;
     QAction* itemAudit = nullptr; // for administrators only
     QAction* itemSchedule = nullptr;
+    QAction* itemWalls = nullptr;
     QAction* itemColorAdjust = nullptr;
     QAction* itemExit = nullptr;
     QMenu* menuLanguage = nullptr;
@@ -147,6 +148,8 @@ struct MainWindowUi {
     std::array<QLabel*, 6> status{};
     // Says which roll polling runs; a click stops it. Hidden while none runs.
     QPushButton* pollingStatus = nullptr;
+    // Shown while the program is on an MQTT broker.
+    QLabel* mqttStatus = nullptr;
 
     // The menu items that stand for a button, with the button: a trigger clicks it.
     [[nodiscard]] std::array<std::pair<QAction*, QAbstractButton*>, 6> buttonItems() const;

@@ -16,6 +16,7 @@
 #include "gui/matrix/matrixrolling.h"
 #include "gui/matrix/outputmapping.h"
 #include "gui/matrix/virtualwallwindow.h"
+#include "gui/mqtt/wallswindow.h"
 #include "gui/scenes/modepreset.h"
 #include "gui/scenes/scenecontroller.h"
 #include "gui/schedule/schedulewindow.h"
@@ -34,6 +35,7 @@
 
 #include "core/app/polling.h"
 #include "core/files/sources.h"
+#include "core/mqtt/mqttservice.h"
 #include "core/service/remoteservices.h"
 #include "core/system/titlelogo.h"
 #include "core/users/windowaudit.h"
@@ -50,6 +52,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -123,56 +126,93 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     createWindows();
 }
 
-// Every other window, once, and the controls that open it.
+// The controls that open the other windows. The scene preset and the command monitor are built
+// at once: scene recalls reach the preset before anyone opens it, and the monitor keeps every
+// command from the start (the audit log's tickets point into it). Every other window is built
+// the first time one of its controls is used.
 void TFormMain::createWindows()
 {
     m_preset = new TModePreset(m_session, *m_scenes, *m_polling, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
-    auto* admin = new TFormAdmin(m_session, this);
-    connect(admin, &QDialog::finished, this, &TFormMain::showRole);
-    m_titleSet = new TFormTitlSet(m_session, this);
-    connect(m_titleSet, &TFormTitlSet::titleStored, this, &QWidget::setWindowTitle);
-    connect(m_titleSet, &TFormTitlSet::logoTaken, this,
-        [this](const QString& path) { m_ui.logo->setPixmap(QPixmap(path)); });
+    auto* monitor = new CommandMonitorWindow(m_session, this);
 
     // Modal to the main window without blocking it.
-    const auto opensModal = [this](QDialog* dialog, std::initializer_list<QObject*> controls) {
-        for (QObject* control : controls)
-            connectOpening(control, dialog, [dialog] { dialog->open(); });
+    const auto opensModal = [this](const WindowFactory& build, std::initializer_list<QObject*> controls) {
+        connectOpening(controls, build, [](QDialog& dialog) { dialog.open(); });
     };
-    opensModal(admin, {m_ui.toolAdmin, m_ui.itemAdmin});
-    opensModal(new TFormMatrixSet(m_session, this), {m_ui.buttonMatrixOut});
-    opensModal(new TForm_Matrix_Rolling(m_session, *m_polling, this), {m_ui.itemMatrixRolling});
-    opensModal(new TColorAdjustForm(m_session, this), {m_ui.itemColorAdjust});
-    const auto opens = [this](QDialog* window, std::initializer_list<QObject*> controls) {
-        for (QObject* control : controls)
-            connectOpening(control, window, [window] { showInFront(*window); });
+    const auto opens = [this](const WindowFactory& build, std::initializer_list<QObject*> controls) {
+        connectOpening(controls, build, [](QDialog& window) { showInFront(window); });
     };
-    opens(m_titleSet, {m_ui.itemTitleSet});
-    opens(new TFormPicture(m_session, this), {m_ui.toolPicture});
-    opens(new TForm_Free_Merge(m_session, this), {m_ui.popupFreeMerge});
-    opens(new TFormScreenAddr(m_session, this), {m_ui.toolScreenAddr});
-    opens(new TSoft_Configre(m_session, this), {m_ui.toolSoftConfig, m_ui.itemSoftConfig, m_ui.popupSoftConfig});
-    opens(new TFormIR(m_session, this), {m_ui.toolRemote});
-    opens(new TForm_Product_Select(m_session, this), {m_ui.itemProductSelect});
-    opens(new TFormAbout(m_session, this), {m_ui.itemAbout});
-    opens(new VirtualWallWindow(m_session, this), {m_ui.itemVirtualWall});
-    auto* monitor = new CommandMonitorWindow(m_session, this);
-    opens(monitor, {m_ui.itemCommandMonitor});
-    auto* audit = new AuditWindow(m_session, this);
-    audit->setCommandLines([monitor](quint64 ticket) { return monitor->showTicket(ticket); });
-    opens(audit, {m_ui.itemAudit});
-    m_schedule = new ScheduleWindow(m_session, this);
-    opens(m_schedule, {m_ui.itemSchedule});
+    opensModal(
+        [this] {
+            auto* admin = new TFormAdmin(m_session, this);
+            connect(admin, &QDialog::finished, this, &TFormMain::showRole);
+            return admin;
+        },
+        {m_ui.toolAdmin, m_ui.itemAdmin});
+    opensModal([this] { return new TFormMatrixSet(m_session, this); }, {m_ui.buttonMatrixOut});
+    opensModal([this] { return new TForm_Matrix_Rolling(m_session, *m_polling, this); }, {m_ui.itemMatrixRolling});
+    opensModal([this] { return new TColorAdjustForm(m_session, this); }, {m_ui.itemColorAdjust});
+    opens(
+        [this] {
+            m_titleSet = new TFormTitlSet(m_session, this);
+            connect(m_titleSet, &TFormTitlSet::titleStored, this, &QWidget::setWindowTitle);
+            connect(m_titleSet, &TFormTitlSet::logoTaken, this,
+                [this](const QString& path) { m_ui.logo->setPixmap(QPixmap(path)); });
+            return m_titleSet;
+        },
+        {m_ui.itemTitleSet});
+    opens([this] { return new TFormPicture(m_session, this); }, {m_ui.toolPicture});
+    opens([this] { return new TForm_Free_Merge(m_session, this); }, {m_ui.popupFreeMerge});
+    opens([this] { return new TFormScreenAddr(m_session, this); }, {m_ui.toolScreenAddr});
+    opens([this] { return new TSoft_Configre(m_session, this); },
+        {m_ui.toolSoftConfig, m_ui.itemSoftConfig, m_ui.popupSoftConfig});
+    opens([this] { return new TFormIR(m_session, this); }, {m_ui.toolRemote});
+    opens([this] { return new TForm_Product_Select(m_session, this); }, {m_ui.itemProductSelect});
+    opens([this] { return new TFormAbout(m_session, this); }, {m_ui.itemAbout});
+    opens([this] { return new VirtualWallWindow(m_session, this); }, {m_ui.itemVirtualWall});
+    opens([monitor] { return monitor; }, {m_ui.itemCommandMonitor});
+    opens(
+        [this, monitor] {
+            auto* audit = new AuditWindow(m_session, this);
+            audit->setCommandLines([monitor](quint64 ticket) { return monitor->showTicket(ticket); });
+            return audit;
+        },
+        {m_ui.itemAudit});
+    opens(
+        [this] {
+            m_schedule = new ScheduleWindow(m_session, this);
+            if (m_scheduler)
+                m_schedule->setScheduler(m_scheduler);
+            return m_schedule;
+        },
+        {m_ui.itemSchedule});
+    opens([this] { return new WallsWindow(m_session, this); }, {m_ui.itemWalls});
 }
 
-// A menu item or a button that opens a window.
-void TFormMain::connectOpening(QObject* control, QObject* window, const std::function<void()>& open)
+// Menu items and buttons that open one window, built by the first of them used.
+void TFormMain::connectOpening(
+    std::initializer_list<QObject*> controls, const WindowFactory& build, void (*present)(QDialog&))
 {
-    if (auto* action = qobject_cast<QAction*>(control))
-        connect(action, &QAction::triggered, window, open);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
-        connect(button, &QAbstractButton::clicked, window, open);
+    const auto window = std::make_shared<QPointer<QDialog>>();
+    const auto open = [build, present, window] {
+        if (window->isNull())
+            *window = build();
+        present(**window);
+    };
+    m_openers.push_back(open);
+    for (QObject* control : controls) {
+        if (auto* action = qobject_cast<QAction*>(control))
+            connect(action, &QAction::triggered, this, open);
+        else if (auto* button = qobject_cast<QAbstractButton*>(control))
+            connect(button, &QAbstractButton::clicked, this, open);
+    }
+}
+
+void TFormMain::openEveryWindow()
+{
+    for (const std::function<void()>& open : m_openers)
+        open();
 }
 
 TFormMain::~TFormMain()
@@ -284,6 +324,17 @@ void TFormMain::showPolling()
     m_ui.pollingStatus->setToolTip(maintexts::kStopPolling.text(language));
 }
 
+void TFormMain::showMqtt()
+{
+    m_ui.mqttStatus->setVisible(m_mqtt != nullptr);
+    if (!m_mqtt)
+        return;
+    const TextPair& text = m_mqtt->isConnected() ? maintexts::kMqttConnected : maintexts::kMqttNotConnected;
+    m_ui.mqttStatus->setText(text.text(m_session.language()));
+    m_ui.mqttStatus->setAccessibleName(m_ui.mqttStatus->text());
+    m_ui.mqttStatus->setToolTip(m_mqtt->statusText());
+}
+
 void TFormMain::showRole()
 {
     m_ui.status[5]->setText(
@@ -343,6 +394,7 @@ void TFormMain::UpdateUnitMainUI()
     applyAccessRules();
     showRole();
     showPolling();
+    showMqtt();
 }
 
 // ---- Wall grid ----
@@ -398,9 +450,15 @@ void TFormMain::startControl()
         m_ui.status[1]->setToolTip(message);
     };
     connect(services, &service::RemoteServices::problem, this, showProblem);
-    m_schedule->setScheduler(&services->scheduler());
+    m_scheduler = &services->scheduler();
+    if (m_schedule)
+        m_schedule->setScheduler(m_scheduler);
     if (const QStringList problems = services->start(); !problems.isEmpty())
         showProblem(problems.join(QStringLiteral("; ")));
+    m_mqtt = services->mqtt();
+    if (m_mqtt)
+        connect(m_mqtt, &mqtt::MqttService::connectionChanged, this, &TFormMain::showMqtt);
+    showMqtt();
 }
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
@@ -432,7 +490,8 @@ void TFormMain::closeEvent(QCloseEvent* event)
     // The program ends with this window: polling and the other windows end with it.
     m_polling->stop();
     m_preset->hide();
-    m_titleSet->hide();
+    if (m_titleSet)
+        m_titleSet->hide();
     event->accept();
 }
 

@@ -14,17 +14,28 @@
 #include <QSet>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QDialog;
 class QTimer;
 
 namespace tessara::users {
 class WindowAudit;
 }
 
+namespace tessara::schedule {
+class Scheduler;
+}
+
 namespace tessara::app {
 class Polling;
+}
+
+namespace tessara::mqtt {
+class MqttService;
 }
 
 namespace tessara::gui {
@@ -63,6 +74,9 @@ public:
     // Ends the sending and keeps the wall for the next start, once; false when it could not be
     // kept (said on stderr). The destructor does it when nobody did before.
     bool keepLastState();
+    // Opens every window that a menu item or a button opens, as if each were used, for the
+    // tools that show them all.
+    void openEveryWindow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,11 +86,15 @@ protected:
 private:
     void buildConnections();
     void createWindows();
-    void connectOpening(QObject* control, QObject* window, const std::function<void()>& open);
+    using WindowFactory = std::function<QDialog*()>;
+    void connectOpening(
+        std::initializer_list<QObject*> controls, const WindowFactory& build, void (*present)(QDialog&));
     // reportMissing: a missing picture is told in a box.
     void loadLogo(bool reportMissing);
     void showRole();
     void showPolling();
+    // The MQTT bridge's connection, in the status bar; hidden while the program is on no broker.
+    void showMqtt();
     void applyAccessRules();
 
     // Language
@@ -109,9 +127,12 @@ private:
     app::Polling* m_polling = nullptr; // scene and matrix roll polling, the roll groups
     SendProgress* m_sending = nullptr;
     TModePreset* m_preset = nullptr;
-    TFormTitlSet* m_titleSet = nullptr;
-    ScheduleWindow* m_schedule = nullptr;
+    TFormTitlSet* m_titleSet = nullptr;         // once it has been opened
+    ScheduleWindow* m_schedule = nullptr;       // once it has been opened
+    schedule::Scheduler* m_scheduler = nullptr; // once the ways in from outside run
     QTimer* m_clock = nullptr;
+    std::vector<std::function<void()>> m_openers; // one for each window a control opens
+    mqtt::MqttService* m_mqtt = nullptr;
     QSet<QString> m_reportedWrites;
     std::optional<bool> m_lastStateKept;
     // A member, not a child: it goes before the remote services whose log it writes to.

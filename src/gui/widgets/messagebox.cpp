@@ -12,22 +12,23 @@ bool MessageBox::s_auto = false;
 bool MessageBox::s_answer = true;
 QString MessageBox::s_text;
 QStringList MessageBox::s_shown;
-int MessageBox::s_open = 0;
+std::atomic<int> MessageBox::s_open = 0;
 
 namespace {
 // Counts the boxes that wait for an answer, for as long as it lives.
 class Waiting {
 public:
-    explicit Waiting(int& open)
-        : m_open(++open)
+    explicit Waiting(std::atomic<int>& open)
+        : m_open(open)
     {
+        ++m_open;
     }
     ~Waiting() { --m_open; }
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;
 
 private:
-    int& m_open;
+    std::atomic<int>& m_open;
 };
 
 // A short text would make the box narrower than its caption, which the title bar then cuts.

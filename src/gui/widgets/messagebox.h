@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace tessara::gui {
@@ -33,7 +34,7 @@ public:
     static QString askText(QWidget* parent, const QString& caption, const QString& prompt);
 
     // True while a box the operator's action opened waits for its answer (its own event loop
-    // runs meanwhile).
+    // runs meanwhile); safe to ask from any thread.
     static bool isOpen() { return s_open > 0; }
 
     // Test seam: record instead of showing, answering confirmations with `answer` and text
@@ -47,7 +48,7 @@ private:
     static bool s_answer;
     static QString s_text;
     static QStringList s_shown;
-    static int s_open;
+    static std::atomic<int> s_open;
 };
 
 } // namespace tessara::gui

@@ -133,6 +133,7 @@ class TestControlServer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void theSocketIsPrivateAndServesSeveralClients();
+    void statusIsAnsweredWhileTheSessionsThreadIsBusy();
     void idleAndOverlongClientsAreDropped_data();
     void idleAndOverlongClientsAreDropped();
     void aSocketLeftBehindIsReplacedALiveOneIsNot();
@@ -167,6 +168,31 @@ void TestControlServer::theSocketIsPrivateAndServesSeveralClients()
     // status tells what the window changed, without a request of its own.
     s.session.setCurrentScene(7);
     QCOMPARE(ask(first, "status").value(u"scene"_s).toInt(), 7);
+}
+
+// This thread is the session's: while it runs no events, status still comes from the published
+// line, and a request that changes something waits for it.
+void TestControlServer::statusIsAnsweredWhileTheSessionsThreadIsBusy()
+{
+    Server s;
+    QString problem;
+    QCOMPARE(s.server.listenLocal(s.socketPath(), &problem), control::ControlServer::Listen::Listening);
+    QLocalSocket client;
+    QVERIFY(connected(client, s.socketPath()));
+    const auto waitForLine = [&client](int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!client.canReadLine() && client.waitForReadyRead(int(deadline.remainingTime()))) { }
+        return client.canReadLine() ? QJsonDocument::fromJson(client.readLine()).object() : QJsonObject();
+    };
+    client.write("status\n");
+    QCOMPARE(waitForLine(5000).value(u"scene"_s).toInt(), 1);
+    client.write("scene recall 3\n");
+    QVERIFY(waitForLine(300).isEmpty());
+    QCOMPARE(s.session.currentScene(), 1);
+    QCOMPARE(answer(client).value(u"commands"_s).toInt(), 1); // events run again: it is served
+    QCOMPARE(s.session.currentScene(), 3);
+    client.write("status\n");
+    QCOMPARE(waitForLine(5000).value(u"scene"_s).toInt(), 3);
 }
 
 void TestControlServer::idleAndOverlongClientsAreDropped_data()

@@ -4,6 +4,7 @@
 #include "core/mqtt/mqttconnection.h"
 #include "core/mqtt/wallswatcher.h"
 #include "support/mosquittobroker.h"
+#include "support/mqttlistener.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,20 +17,13 @@
 using namespace tessara;
 using namespace tessara::mqtt;
 using tessara::test::BrokerOptions;
+using tessara::test::loopback;
 using tessara::test::MosquittoBroker;
 using tessara::test::mosquittoClient;
 
 namespace {
 
 constexpr int kWaitMs = 15000; // the first retry comes after a second, the next after two
-
-BrokerAddress loopback(int port)
-{
-    BrokerAddress broker;
-    broker.host = QStringLiteral("127.0.0.1");
-    broker.port = port;
-    return broker;
-}
 
 MqttConfig configFor(const MosquittoBroker& broker, bool allowCommands = true)
 {
@@ -68,40 +62,7 @@ QJsonObject jsonOf(const QByteArray& payload)
     return QJsonDocument::fromJson(payload).object();
 }
 
-// A client of the test's own that keeps every message of its patterns.
-class Listener {
-public:
-    Listener(const MosquittoBroker& broker, const QStringList& patterns)
-        : m_connection(loopback(broker.port()), {})
-    {
-        for (const QString& pattern : patterns)
-            m_connection.subscribe(pattern);
-        QObject::connect(&m_connection, &MqttConnection::messageReceived, &m_connection,
-            [this](const QString& topic, const QByteArray& payload) {
-                messages.append({topic, payload});
-            });
-        m_connection.start();
-    }
-    [[nodiscard]] bool isConnected() const { return m_connection.isConnected(); }
-    [[nodiscard]] QList<QByteArray> payloadsOn(const QString& topic) const
-    {
-        QList<QByteArray> payloads;
-        for (const auto& [t, payload] : messages) {
-            if (t == topic)
-                payloads.append(payload);
-        }
-        return payloads;
-    }
-    bool publish(const QString& topic, const QByteArray& payload)
-    {
-        return m_connection.publish(topic, payload, false);
-    }
-
-    QList<std::pair<QString, QByteArray>> messages;
-
-private:
-    MqttConnection m_connection;
-};
+using Listener = tessara::test::MqttListener;
 
 // A bridge whose handler answers "ok REQUEST" and counts what it was given.
 struct Wall {
@@ -110,7 +71,7 @@ struct Wall {
     {
         bridge.setRequestHandler([this](const QString& request, const MqttBridge::Reply& reply) {
             requests.append(request);
-            reply(QStringLiteral("ok ") + request);
+            reply(QStringLiteral("ok ") + request, true);
         });
         WallStatus status;
         status.rows = 2;

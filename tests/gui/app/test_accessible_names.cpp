@@ -114,6 +114,7 @@ void TestAccessibleNames::initTestCase()
     m_dir = std::make_unique<test::TempDataDir>();
     m_main = std::make_unique<test::MainWindow>(m_dir->path());
     m_main->window.show();
+    m_main->window.openEveryWindow(); // each is built on its first opening
     for (QDialog* dialog : m_main->window.findChildren<QDialog*>())
         dialog->show();
 }

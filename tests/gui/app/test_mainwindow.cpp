@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void firstStartWithoutSettings();
     void settingsFileSetsTheControls();
     void everyTextRowNamesAControl();
+    void windowsAreBuiltOnTheirFirstOpening();
     void languageSwitching();
     void aFailedWriteIsReportedAndTheFileKept();
     void aReadOnlyDataFolderIsNamedAtStartUp();
@@ -154,6 +156,30 @@ void TestMainWindow::everyTextRowNamesAControl()
         QVERIFY(!names.contains(QString()));
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
     }
+}
+
+// Only the scene preset and the command monitor are there from the start; every other window
+// comes once, by whichever of its controls opens it first, and stays the same window after.
+void TestMainWindow::windowsAreBuiltOnTheirFirstOpening()
+{
+    TempDataDir dir;
+    tessara::test::MainWindow mainWindow(dir.path());
+    tessara::gui::TFormMain& window = mainWindow.window;
+    const auto windows = [&window] {
+        QStringList names;
+        for (const QDialog* dialog : window.findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+            names << dialog->objectName();
+        return names;
+    };
+    const QStringList atStart{QStringLiteral("ModePreset"), QStringLiteral("CommandMonitorWindow")};
+    QCOMPARE(windows(), atStart);
+    QDialog* settings = tessara::test::openWindow(window, "ToolButton2", "Soft_Configre");
+    QVERIFY(settings && settings->isVisible());
+    settings->hide();
+    QCOMPARE(tessara::test::openWindow(window, "SoftConfig", "Soft_Configre"), settings);
+    QCOMPARE(tessara::test::openWindow(window, "ItemSetPicture", "Soft_Configre"), settings);
+    QVERIFY(settings->isVisible());
+    QCOMPARE(windows(), atStart + QStringList{QStringLiteral("Soft_Configre")});
 }
 
 void TestMainWindow::languageSwitching()

@@ -71,6 +71,8 @@ constexpr WindowText kWindows[] = {
     {"CommandMonitorWindow", "monitorPause", "命令监视器", "Command Monitor", "暂停显示", "Pause view"},
     {"AuditWindow", "auditExport", "审计日志", "Audit Log", "导出 CSV(&E)…", "&Export CSV…"},
     {"ScheduleWindow", "schedulePaused", "定时计划", "Schedule", "暂停全部定时（旁路）", "Bypass: pause every entry"},
+    {"WallsWindow", "wallsStatus", "全部幕墙", "Walls", "未设置 MQTT 服务器：请在设置文件中填写服务器地址。",
+        "No MQTT broker is set: give Host in [Mqtt] of the settings file."},
 };
 // clang-format on
 
@@ -211,6 +213,7 @@ void TestWindowLanguages::initTestCase()
     m_dir = std::make_unique<test::TempDataDir>();
     m_main = std::make_unique<test::MainWindow>(m_dir->path());
     m_main->window.show();
+    m_main->window.openEveryWindow(); // each is built on its first opening
     for (const WindowText& row : kWindows) {
         QDialog* dialog = window(m_main->window, row.window);
         QVERIFY2(dialog, row.window);

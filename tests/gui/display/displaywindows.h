@@ -1,10 +1,11 @@
 #pragma once
 
-// The display adjustment windows of a main window, found by their names, and what the
+// The display adjustment windows of a main window, opened by their names, and what the
 // operator's ear and eye have to tell their controls apart.
 
 #include "gui/app/unitmain.h"
 #include "support/controls.h"
+#include "support/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -14,11 +15,20 @@
 #include <QSet>
 #include <QStringList>
 
+#include <map>
+#include <string_view>
+
 namespace tessara::test {
 
-inline QDialog& displayWindow(const gui::TFormMain& main, const char* name)
+// The window of that name, opened by its control of the main window the first time it is asked
+// for.
+inline QDialog& displayWindow(gui::TFormMain& main, const char* name)
 {
-    return *control<QDialog>(main, name);
+    if (auto* built = control<QDialog>(main, name))
+        return *built;
+    static const std::map<std::string_view, const char*> openers{{"ColorAdjustForm", "Color_Adjust"},
+        {"Form_Free_Merge", "PItemFreeMerge"}, {"FormScreenAddr", "ToolButton10"}, {"FormPicture", "ToolButtonPic"}};
+    return *openWindow(main, openers.at(name), name);
 }
 
 // The name a screen reader says for each button and box of the window.

@@ -54,7 +54,7 @@ void setWall(session::Session& session, int rows, int columns)
     });
 }
 
-WallGridView& mirrorGrid(const TFormMain& main)
+WallGridView& mirrorGrid(TFormMain& main)
 {
     return *control<WallGridView>(displayWindow(main, "ColorAdjustForm"), "DrawGrid_Color_Adjust");
 }

@@ -32,8 +32,7 @@ struct Program {
         : dir(kVirtualBus)
         , main(dir.path())
     {
-        main.window.findChild<QAction*>(QStringLiteral("ItemCommandMonitor"))->trigger();
-        monitor = main.window.findChild<gui::CommandMonitorWindow*>(QStringLiteral("CommandMonitorWindow"));
+        monitor = test::openWindow<gui::CommandMonitorWindow>(main.window, "ItemCommandMonitor");
     }
     [[nodiscard]] QTableView* table() const { return control<QTableView>(*monitor, "monitorTable"); }
     [[nodiscard]] QString cell(int row, int column) const
@@ -90,26 +89,32 @@ void TestCommandMonitorWindow::listsWhatTheMainWindowSends()
 
 void TestCommandMonitorWindow::eachActionNamesItsCause_data()
 {
-    QTest::addColumn<QString>("name"); // an action or a button of the main window, or WINDOW/BUTTON
+    QTest::addColumn<QString>("name");   // an action or a button of the main window, or WINDOW/BUTTON
+    QTest::addColumn<QString>("opener"); // the main window's control that opens WINDOW
     QTest::addColumn<QString>("cause");
-    QTest::newRow("merge") << QStringLiteral("ToolButtonMerge") << QStringLiteral("Merge");
-    QTest::newRow("power off") << QStringLiteral("ButtonSimPowerOff") << QStringLiteral("Power off");
+    QTest::newRow("merge") << QStringLiteral("ToolButtonMerge") << QString() << QStringLiteral("Merge");
+    QTest::newRow("power off") << QStringLiteral("ButtonSimPowerOff") << QString() << QStringLiteral("Power off");
     // The third entry of the source menu, by the caption the operator chose.
-    QTest::newRow("a source, by its caption") << QStringLiteral("input_vga") << QStringLiteral("Source HDMI MHL");
-    QTest::newRow("a function setting, by its group and button")
-        << QStringLiteral("Soft_Configre/Button6") << QStringLiteral("HDMI/DVI Signal Strengthen Off");
+    QTest::newRow("a source, by its caption")
+        << QStringLiteral("input_vga") << QString() << QStringLiteral("Source HDMI MHL");
+    QTest::newRow("a function setting, by its group and button") << QStringLiteral(
+        "Soft_Configre/Button6") << QStringLiteral("ToolButton2") << QStringLiteral("HDMI/DVI Signal Strengthen Off");
 }
 
 void TestCommandMonitorWindow::eachActionNamesItsCause()
 {
     QFETCH(QString, name);
+    QFETCH(QString, opener);
     QFETCH(QString, cause);
     Program p;
     control<gui::WallGridView>(p.main.window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
     const QStringList path = name.split(u'/');
-    QWidget* window = path.size() > 1 ? p.main.window.findChild<QWidget*>(path.first()) : &p.main.window;
+    // As the operator sees it, its texts applied.
+    QWidget* window = opener.isEmpty()
+        ? &p.main.window
+        : test::openWindow<QWidget>(p.main.window, qPrintable(opener), qPrintable(path.first()));
     QVERIFY(window);
-    window->show(); // as the operator sees it, its texts applied
+    window->show();
     if (auto* action = window->findChild<QAction*>(path.last()))
         action->trigger();
     else

@@ -437,6 +437,7 @@ void TestMatrixRolling::requestsSwitchPollingAndTheWindowsFollow()
     QVERIFY(polling != nullptr);
     auto* status = control<QPushButton>(window, "pollingStatus");
     MessageBox::takeShown();
+    openRolling(window); // an open window follows; the one built late below starts from the state
 
     QCOMPARE(polling->startStoredRoll(), app::PollRefusal::None);
     QVERIFY(pollingBox(window).isChecked());

@@ -31,12 +31,15 @@ using gui::MessageBox;
 
 namespace {
 
-QDialog& adminWindow(const QWidget& main)
+// Opened by its button the first time it is asked for: it is built then.
+QDialog& adminWindow(QWidget& main)
 {
-    return *control<QDialog>(main, "FormAdmin");
+    if (auto* built = control<QDialog>(main, "FormAdmin"))
+        return *built;
+    return *test::openWindow(main, "ToolButton6", "FormAdmin");
 }
 
-template <typename T> T* inAdmin(const QWidget& main, const char* name)
+template <typename T> T* inAdmin(QWidget& main, const char* name)
 {
     return control<T>(adminWindow(main), name);
 }

@@ -38,6 +38,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 using namespace tessara;
 using namespace std::chrono_literals;
@@ -74,7 +75,20 @@ struct Wall {
     {
         control<gui::WallGridView>(main->window, "DrawGrid")->setSelection(block);
     }
-    template <typename T> T& window() { return *main->window.findChild<T*>(); }
+    // The window, opened by its control of the main window the first time it is asked for.
+    template <typename T> T& window()
+    {
+        if (auto* built = main->window.findChild<T*>())
+            return *built;
+        const char* opener = "About";
+        if constexpr (std::is_same_v<T, gui::TSoft_Configre>)
+            opener = "ToolButton2";
+        else if constexpr (std::is_same_v<T, gui::TFormIR>)
+            opener = "btnIR1";
+        else if constexpr (std::is_same_v<T, gui::TForm_Product_Select>)
+            opener = "N2";
+        return *test::openWindow<T>(main->window, opener);
+    }
     // What reaches the bus within the time.
     QByteArray sent(int count) { return bus.read(count, 2s); }
 

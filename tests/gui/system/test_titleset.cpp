@@ -31,12 +31,15 @@ using gui::TFormTitlSet;
 
 namespace {
 
-TFormTitlSet& titleWindow(const QWidget& main)
+// Opened by its menu item the first time it is asked for: it is built then.
+TFormTitlSet& titleWindow(QWidget& main)
 {
-    return *control<TFormTitlSet>(main, "FormTitlSet");
+    if (auto* built = control<TFormTitlSet>(main, "FormTitlSet"))
+        return *built;
+    return *test::openWindow<TFormTitlSet>(main, "menu_titl_set");
 }
 
-template <typename T> T* inTitleWindow(const QWidget& main, const char* name)
+template <typename T> T* inTitleWindow(QWidget& main, const char* name)
 {
     return control<T>(titleWindow(main), name);
 }
