@@ -1,7 +1,8 @@
-// The tablet page in the system's chromium against the real headless program: logging in, a
-// dragged selection merged (the frame read back from the bus, the block drawn on the page), a
-// scene recalled and followed by the grid, the selection made from the keyboard, and the page
-// in Chinese.
+// The tablet page in the system's chromium against the real headless program: logging in (and a
+// viewer who may not send), a dragged selection merged (the frame read back from the bus, the
+// block drawn on the page), unmerge and source, power, frozen and not-sent marks, the selection
+// made from the keyboard, a scene recalled, followed by the grid and saved again, the queue's
+// progress and Stop, a phone with a touch drag, and the page in Chinese.
 
 import { existsSync } from 'node:fs';
 import assert from 'node:assert/strict';
@@ -85,10 +86,11 @@ async function centreOf(row, column)
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
-function mergeFrame(top, left, bottom, right, source = dvi)
+// The layout frame of a merge on DVI, as tessara-ctl builds it.
+function mergeFrame(top, left, bottom, right)
 {
     return frameHex(['0x11', '--region', `${top - 1},${left - 1},${bottom - 1},${right - 1},${rows},${columns}`,
-        '--data', `${source},2,0,0,${inputId}`]);
+        '--data', `${dvi},2,0,0,${inputId}`]);
 }
 
 describe('logging in', () => {
