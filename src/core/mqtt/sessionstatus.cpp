@@ -4,7 +4,9 @@
 #include "core/scenes/scenecommands.h"
 #include "core/scenes/scenestore.h"
 #include "core/session/session.h"
+#include "core/session/wallreport.h"
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -14,33 +16,28 @@ namespace {
 
 // "on" or "off" when every panel of the wall agrees, "mixed" when they do not, "unknown" until
 // the program has sent the wall anything: the boxes keep their power across our restarts.
-QString powerOf(const matrix::VirtualWall& sent, int rows, int columns)
+QString powerOf(const std::vector<session::PanelReport>& panels, const matrix::VirtualWall& sent)
 {
     if (!sent.received())
         return QStringLiteral("unknown");
-    int on = 0;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column)
-            on += sent.panel(row, column).on ? 1 : 0;
-    }
-    if (on == rows * columns)
+    const auto on = std::ranges::count_if(panels, [](const session::PanelReport& panel) { return panel.on; });
+    if (on == std::ssize(panels))
         return QStringLiteral("on");
     return on == 0 ? QStringLiteral("off") : QStringLiteral("mixed");
 }
 
-std::vector<MergedBlock> mergedBlocksOf(const matrix::VirtualWall& sent, int rows, int columns, int productType)
+// Each block once, with the source the boxes were sent for it.
+std::vector<MergedBlock> mergedBlocksOf(
+    const std::vector<session::PanelReport>& panels, const matrix::VirtualWall& sent, int productType)
 {
     std::vector<MergedBlock> blocks;
     std::set<std::tuple<int, int, int, int>> seen;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const matrix::VirtualPanel& panel = sent.panel(row, column);
-            const link::CellBlock& b = panel.block;
-            if (b.empty() || b.isSingleCell() || !seen.emplace(b.top, b.left, b.bottom, b.right).second)
-                continue;
-            blocks.push_back(
-                {b.top + 1, b.left + 1, b.bottom + 1, b.right + 1, files::sourceNameOf(panel.source, productType)});
-        }
+    for (const session::PanelReport& panel : panels) {
+        const link::CellBlock& b = panel.merged;
+        if (b.empty() || b.isSingleCell() || !seen.emplace(b.top, b.left, b.bottom, b.right).second)
+            continue;
+        const std::uint8_t source = sent.panel(panel.row - 1, panel.column - 1).source;
+        blocks.push_back({b.top + 1, b.left + 1, b.bottom + 1, b.right + 1, files::sourceNameOf(source, productType)});
     }
     return blocks;
 }
@@ -53,15 +50,11 @@ WallStatus wallStatusOf(const session::Session& session, const QueueFigures& que
     const files::WallScene& wall = session.wall();
     status.rows = wall.rows;
     status.columns = wall.columns;
-    for (int row = 0; row < wall.rows; ++row) {
-        for (int column = 0; column < wall.columns; ++column)
-            status.panels.push_back(
-                {row + 1, column + 1, files::sourceNameOf(wall.cell(row, column).sourceCode, session.productType())});
-    }
-    const int sentRows = std::min<int>(wall.rows, matrix::kVirtualWallSide);
-    const int sentColumns = std::min<int>(wall.columns, matrix::kVirtualWallSide);
-    status.merged = mergedBlocksOf(session.sentWall(), sentRows, sentColumns, session.productType());
-    status.power = powerOf(session.sentWall(), sentRows, sentColumns);
+    const std::vector<session::PanelReport> panels = session::wallReport(session);
+    for (const session::PanelReport& panel : panels)
+        status.panels.push_back({panel.row, panel.column, panel.source});
+    status.merged = mergedBlocksOf(panels, session.sentWall(), session.productType());
+    status.power = powerOf(panels, session.sentWall());
     const int scene = session.currentScene();
     status.currentScene = scene >= 1 && scene <= scenes::kUserSceneCount ? scene : 0;
     status.polling = {{QStringLiteral("scenes"), session.scenePollingRunning()},

@@ -3,9 +3,9 @@
 // The ways in from outside of one running program, with or without windows: the control
 // protocol with its audit log and token database, the local control socket and TCP, the
 // schedule, the MQTT bridge when [Mqtt] Host is set, and HTTP with its WebSocket when [Http]
-// Port is. The program's polling, which its windows share, is what the polling requests
-// switch. Both programs build one on their loaded session and start it, so that what other
-// programs can ask does not depend on whether a window is open.
+// Port is. The program's polling, which its windows share, is what the polling requests switch.
+// Both programs build one on their loaded session and start it, so that what other programs can
+// ask does not depend on whether a window is open.
 //
 //     service::RemoteServices services(session, polling);
 //     services.protocol().setBlockedCheck(...); // what the program adds before the start
