@@ -2,14 +2,16 @@
 // with --window NAME one of its windows (found by objectName) instead, shown as its button
 // would show it, and with --tab N the tab N of that window's first tab widget.
 // With --feed HEX the bus is opened on the virtual wall and the bytes sent there first, as the
-// action --cause TEXT names; --feed may come several times. The window's audit log is kept as
-// the program keeps it, so each fed action leaves its row; --administrator logs in first. With
-// --schedule FILE that file is the data directory's schedule.ics, and the ways in from outside
-// run (the schedule among them). With --mqtt PORT the settings name the MQTT broker on that
-// port of this machine (for the walls window), and the picture waits until the window has
-// heard the broker.
-// Usage: tessara-screenshot OUTPUT.png [--chinese] [--administrator] [--window NAME [--tab N]]
-//        [--feed HEX [--cause TEXT]]... [--schedule FILE] [--mqtt PORT]
+// action --cause TEXT names (--cause-zh TEXT in Chinese); --feed may come several times. The
+// window's audit log is kept as the program keeps it, so each fed action leaves its row;
+// --administrator logs in first. With --user NAME that user exists (an administrator with a
+// random password), as once users have been added. With --schedule FILE that file is the data
+// directory's schedule.ics, and the ways in from outside run (the schedule among them). With
+// --mqtt PORT the settings name the MQTT broker on that port of this machine (for the walls
+// window), and the picture waits until the window has heard the broker.
+// Usage: tessara-screenshot OUTPUT.png [--chinese] [--administrator] [--user NAME]
+//        [--window NAME [--tab N]] [--feed HEX [--cause TEXT [--cause-zh TEXT]]]...
+//        [--schedule FILE] [--mqtt PORT]
 
 #include "core/link/decoder.h"
 #include "core/session/session.h"
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QUuid>
 
 int main(int argc, char* argv[])
 {
@@ -51,6 +54,19 @@ int main(int argc, char* argv[])
     if (mqtt > 0 && mqtt + 1 < args.size())
         settings.write("[Mqtt]\r\nHost=127.0.0.1\r\nPort=" + args.at(mqtt + 1).toLatin1() + "\r\n");
     settings.close();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--user")); at > 0 && at + 1 < args.size()) {
+        const tessara::files::DataDir data(dataDir.path());
+        tessara::files::Settings stored(data.settingsFile());
+        stored.load();
+        tessara::users::UserStore users(data, stored);
+        QString problem;
+        // Never logged in with: a password nobody knows.
+        const QString password = QUuid::createUuid().toString(QUuid::Id128);
+        if (!users.accounts().addUser(args.at(at + 1), tessara::users::Role::Administrator, password, &problem)) {
+            QTextStream(stderr) << "tessara-screenshot: cannot add the user: " << problem << "\n";
+            return 1;
+        }
+    }
     const qsizetype schedule = args.indexOf(QStringLiteral("--schedule"));
     if (schedule > 0
         && (schedule + 1 >= args.size()
@@ -91,7 +107,9 @@ int main(int argc, char* argv[])
         for (tessara::link::Decoded& frame : tessara::link::decodeBus(*bytes))
             plan.steps.emplace_back(tessara::link::PortRole::Bus, std::move(frame.bytes));
         const bool named = at + 3 < args.size() && args.at(at + 2) == QStringLiteral("--cause");
-        session.submit(std::move(plan), named ? args.at(at + 3) : QString());
+        const bool namedInChinese = named && at + 5 < args.size() && args.at(at + 4) == QStringLiteral("--cause-zh");
+        const QString english = named ? args.at(at + 3) : QString();
+        session.submit(std::move(plan), tessara::session::Cause(namedInChinese ? args.at(at + 5) : english, english));
     }
     // What was fed has gone out and been told (the monitor's lines, the audit rows) before the
     // window opens.

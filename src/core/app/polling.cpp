@@ -83,7 +83,8 @@ quint64 Polling::sceneRound()
     const int v = m_scenePoll->next();
     Q_EMIT sceneRecalled(v);
     return m_session.submit(scenes::recallLiveScene(m_session, v, scenes::DelayIndex::Keep),
-        QStringLiteral("Scene polling: scene %1 recall").arg(v + 1));
+        session::Cause(QStringLiteral("场景轮询：场景 %1 调入"), QStringLiteral("Scene polling: scene %1 recall"))
+            .arg(v + 1));
 }
 
 PollRefusal Polling::startRoll(const QString& intervalText)
@@ -131,7 +132,8 @@ quint64 Polling::TimerMatrixRollTimer()
     const files::WallScene& wall = m_session.wall();
     matrix::planRollRound(
         m_groups[static_cast<std::size_t>(g)], m_session.matrixContext(), wall.rows * wall.columns, plan);
-    m_lastRollTicket = m_session.submit(plan.take(), QStringLiteral("Roll polling group %1").arg(g + 1));
+    m_lastRollTicket = m_session.submit(plan.take(),
+        session::Cause(QStringLiteral("矩阵轮询第 %1 组"), QStringLiteral("Roll polling group %1")).arg(g + 1));
     return m_lastRollTicket;
 }
 

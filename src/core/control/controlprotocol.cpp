@@ -225,7 +225,7 @@ void ControlProtocol::scene(const QString&, QStringList& words, ControlOutcome& 
     }
     if (words[0] == QLatin1String("recall")) {
         outcome.plan = scenes::recallLiveScene(m_session, n - 1, scenes::DelayIndex::Keep);
-        outcome.cause = QStringLiteral("Scene %1 recall").arg(n);
+        outcome.cause = session::Cause(QStringLiteral("场景 %1 调入"), QStringLiteral("Scene %1 recall")).arg(n);
         outcome.recalledScene = n;
         return;
     }
@@ -238,7 +238,7 @@ void ControlProtocol::scene(const QString&, QStringList& words, ControlOutcome& 
     link::PlanBuilder plan = m_session.newPlan();
     scenes::sendSceneStore(plan, n - 1, m_session.selectionRegion());
     outcome.plan = plan.take();
-    outcome.cause = QStringLiteral("Scene %1 store").arg(n);
+    outcome.cause = session::Cause(QStringLiteral("场景 %1 保存"), QStringLiteral("Scene %1 store")).arg(n);
 }
 
 void ControlProtocol::power(const QString&, QStringList& words, ControlOutcome& outcome)
@@ -251,10 +251,12 @@ void ControlProtocol::power(const QString&, QStringList& words, ControlOutcome& 
     if (words.size() == 2) {
         const link::CellBlock block = blockOrRefuse(words[1], wall);
         display::sendToBlock(plan, on ? display::kCodePowerOn : display::kCodePowerOff, files::regionOf(block, wall));
-        outcome.cause = on ? QStringLiteral("Power on") : QStringLiteral("Power off");
+        outcome.cause = on ? session::Cause(QStringLiteral("开机"), QStringLiteral("Power on"))
+                           : session::Cause(QStringLiteral("关机"), QStringLiteral("Power off"));
     } else {
         display::sendWholeWallPower(plan, on, wall.rows, wall.columns);
-        outcome.cause = on ? QStringLiteral("Wall power on") : QStringLiteral("Wall power off");
+        outcome.cause = on ? session::Cause(QStringLiteral("整墙开机"), QStringLiteral("Wall power on"))
+                           : session::Cause(QStringLiteral("整墙关机"), QStringLiteral("Wall power off"));
     }
     outcome.plan = plan.take();
 }
@@ -287,20 +289,21 @@ void ControlProtocol::layout(const QString& verb, QStringList& words, ControlOut
         files::WallScene& wall = live.scene;
         if (unmerge) {
             app::unmergeBlock(wall, block, choice, plan);
-            outcome.cause = QStringLiteral("Unmerge");
+            outcome.cause = session::Cause(QStringLiteral("取消合并"), QStringLiteral("Unmerge"));
         } else if (!merge) {
             app::selectBlockSource(wall, block, choice.sourceCode, plan);
-            outcome.cause = QStringLiteral("Source");
+            outcome.cause = session::Cause(QStringLiteral("信源"), QStringLiteral("Source"));
         } else if (input) {
             const matrix::MatrixContext context = m_session.matrixContext();
             app::LinkedMerge linked{choice, std::nullopt, static_cast<std::uint16_t>(*input)};
             if (m_session.matrixSettings().linkageOn)
                 linked.typeNumber = matrix::mergeTypeNumber(context, choice.sourceCode, productType);
             app::mergeWithLinkage(wall, block, linked, context, plan);
-            outcome.cause = QStringLiteral("Merge with matrix linkage");
+            outcome.cause
+                = session::Cause(QStringLiteral("合并（矩阵联动）"), QStringLiteral("Merge with matrix linkage"));
         } else {
             app::mergeBlock(wall, block, choice, plan);
-            outcome.cause = QStringLiteral("Merge");
+            outcome.cause = session::Cause(QStringLiteral("合并"), QStringLiteral("Merge"));
         }
     };
     if (outcome.dryRun) {
@@ -323,7 +326,7 @@ void ControlProtocol::send(const QString&, QStringList& words, ControlOutcome& o
         throw Refused(QStringLiteral("the bus port is not open"));
     plan.regionPause();
     outcome.plan = plan.take();
-    outcome.cause = QStringLiteral("Frame from a script");
+    outcome.cause = session::Cause(QStringLiteral("脚本发送的帧"), QStringLiteral("Frame from a script"));
 }
 
 // scene-polling and roll-polling: the polling boxes of the scene preset and roll windows. A
@@ -493,12 +496,12 @@ void ControlProtocol::audit(const users::AuditRow& row)
         qWarning().noquote() << "the audit log cannot be written:" << m_audit->error();
 }
 
-void ControlProtocol::run(QByteArrayView line, const Caller& caller, Reply reply, const QString& cause)
+void ControlProtocol::run(QByteArrayView line, const Caller& caller, Reply reply, const session::Cause& cause)
 {
     // This request's row is written here; the window's log leaves its plan and settings alone.
     const session::Session::RemoteRequest remote(m_session);
     ControlOutcome outcome = plan(line, caller.role);
-    if (!cause.isEmpty())
+    if (!cause.english.isEmpty())
         outcome.cause = cause;
     users::AuditRow row;
     row.user = caller.name;

@@ -62,8 +62,8 @@ inline constexpr qsizetype kMaxRequestBytes = 1024;
 // What one request comes to before anything is queued.
 struct ControlOutcome {
     QJsonObject answer;
-    link::Plan plan; // to queue (may be empty)
-    QString cause;   // names the plan where the sending is followed ("Merge")
+    link::Plan plan;      // to queue (may be empty)
+    session::Cause cause; // names the plan where the sending is followed ("Merge")
     bool stop = false;
     bool atOnce = false;   // done while planned: nothing to queue, the answer as it stands
     bool wait = false;     // answer when the plan has finished
@@ -113,7 +113,7 @@ public:
     // plan(), then the plan queued (or the runner stopped); reply gets the answer line, at once
     // or, for a --wait, when the plan has finished (on this object's thread).
     // A cause given replaces the request's own where the sending is followed ("Schedule: Morning").
-    void run(QByteArrayView line, const Caller& caller, Reply reply, const QString& cause = {});
+    void run(QByteArrayView line, const Caller& caller, Reply reply, const session::Cause& cause = {});
     // run() for the desktop user; the answer given at once (empty for a --wait).
     QByteArray run(QByteArrayView line);
     // Why the line is no request this protocol would take, or empty when it is one; nothing is

@@ -1,8 +1,8 @@
 #pragma once
 
-// Every command code the program sends to the splicing boxes, with its name and how the boxes
-// read its data bytes. The senders take their codes from here and the decoder its names, so a
-// code has one definition.
+// Every command code the program sends to the splicing boxes, with its name (in English and in
+// Chinese) and how the boxes read its data bytes. The senders take their codes from here and the
+// decoder its names, so a code has one definition.
 
 #include <cstdint>
 #include <span>
@@ -106,6 +106,7 @@ enum class DataMeaning : std::uint8_t {
 struct CommandCode {
     std::uint8_t code;
     std::string_view name;
+    std::string_view chineseName; // UTF-8
     DataMeaning data;
     bool dataFrame = false; // carried by a data frame
 };

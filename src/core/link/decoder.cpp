@@ -19,7 +19,7 @@ constexpr std::uint8_t kKeepSources = 0xFF;
 
 __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ...)
 {
-    char text[160];
+    char text[256];
     va_list args;
     va_start(args, pattern);
     std::vsnprintf(text, sizeof text, pattern, args);
@@ -27,23 +27,40 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ..
     return text;
 }
 
-std::string regionText(const Region& r)
+// The pattern of the language, both checked against the values.
+__attribute__((format(printf, 2, 4), format(printf, 3, 4))) std::string say(
+    TextLanguage language, const char* english, const char* chinese, ...)
 {
-    return format(
-        "rows %d-%d, columns %d-%d of %dx%d", r.top + 1, r.bottom + 1, r.left + 1, r.right + 1, r.rows, r.columns);
+    char text[256];
+    va_list args;
+    va_start(args, chinese);
+    std::vsnprintf(text, sizeof text, language == TextLanguage::Chinese ? chinese : english, args);
+    va_end(args);
+    return text;
 }
 
-std::string stepText(std::span<const std::uint8_t> d)
+const char* pick(TextLanguage language, const char* english, const char* chinese)
+{
+    return language == TextLanguage::Chinese ? chinese : english;
+}
+
+std::string regionText(const Region& r, TextLanguage l)
+{
+    return say(l, "rows %d-%d, columns %d-%d of %dx%d", "第 %d-%d 行，第 %d-%d 列（%d×%d）", r.top + 1, r.bottom + 1,
+        r.left + 1, r.right + 1, r.rows, r.columns);
+}
+
+std::string stepText(std::span<const std::uint8_t> d, TextLanguage l)
 {
     switch (d[0]) {
     case kStepUp:
-        return "step +";
+        return pick(l, "step +", "步进 +");
     case kStepDown:
-        return "step -";
+        return pick(l, "step -", "步进 -");
     case kStepSet:
-        return format("set %d", d[1]);
+        return say(l, "set %d", "设为 %d", d[1]);
     default:
-        return format("value %d", d[0]);
+        return say(l, "value %d", "值 %d", d[0]);
     }
 }
 
@@ -52,54 +69,105 @@ int word(std::span<const std::uint8_t> d, std::size_t at)
     return static_cast<std::int16_t>((d[at] << 8) | d[at + 1]);
 }
 
-std::string dataText(DataMeaning meaning, std::span<const std::uint8_t> d)
+std::string layoutText(std::span<const std::uint8_t> d, TextLanguage l)
+{
+    const std::string source = d[0] == kKeepSources ? std::string(pick(l, "sources kept", "信源不变"))
+                                                    : say(l, "source %d", "信源 %d", d[0]);
+    const char* mode = d[1] == 2 ? pick(l, "merged", "合并")
+        : d[1] == 1              ? pick(l, "separate", "分开")
+                                 : pick(l, "mode ?", "模式 ?");
+    return say(l, "%s, %s, bezels %d/%d mm, input ID %d", "%s，%s，拼缝 %d/%d mm，输入ID %d", source.c_str(), mode,
+        d[2], d[3], d[4]);
+}
+
+std::string fanText(std::span<const std::uint8_t> d, TextLanguage l)
+{
+    static constexpr const char* kModes[] = {"off", "auto", "max"};
+    static constexpr const char* kChineseModes[] = {"关闭", "自动", "最大"};
+    const char* mode = d[0] < 3 ? pick(l, kModes[d[0]], kChineseModes[d[0]]) : "?";
+    return say(l, "fan %s, on at %d C", "风扇%s，%d °C 开启", mode, d[1]);
+}
+
+std::string dataText(DataMeaning meaning, std::span<const std::uint8_t> d, TextLanguage l)
 {
     switch (meaning) {
     case DataMeaning::None:
     case DataMeaning::Scene:
         return {};
-    case DataMeaning::Layout: {
-        const std::string source = d[0] == kKeepSources ? std::string("sources kept") : format("source %d", d[0]);
-        const char* mode = d[1] == 2 ? "merged" : d[1] == 1 ? "separate" : "mode ?";
-        return format("%s, %s, bezels %d/%d mm, input ID %d", source.c_str(), mode, d[2], d[3], d[4]);
-    }
+    case DataMeaning::Layout:
+        return layoutText(d, l);
     case DataMeaning::Source:
-        return format("source %d", d[0]);
+        return say(l, "source %d", "信源 %d", d[0]);
     case DataMeaning::Bezels:
-        return format("bezels %d/%d mm", d[0], d[1]);
+        return say(l, "bezels %d/%d mm", "拼缝 %d/%d mm", d[0], d[1]);
     case DataMeaning::Step:
-        return stepText(d);
+        return stepText(d, l);
     case DataMeaning::Value:
-        return format("value %d", d[0]);
-    case DataMeaning::Fan: {
-        static constexpr const char* kModes[] = {"off", "auto", "max"};
-        return format("fan %s, on at %d C", d[0] < 3 ? kModes[d[0]] : "?", d[1]);
-    }
+        return say(l, "value %d", "值 %d", d[0]);
+    case DataMeaning::Fan:
+        return fanText(d, l);
     case DataMeaning::Colour:
-        return format("colour %d,%d,%d", d[0], d[1], d[2]);
+        return say(l, "colour %d,%d,%d", "颜色 %d,%d,%d", d[0], d[1], d[2]);
     case DataMeaning::Clock:
         return format("%02d%02d-%02d-%02d %02d:%02d", d[0], d[1], d[2], d[3], d[4], d[5]);
     case DataMeaning::PowerClock:
-        return format("off mode %d at %02d:%02d, on mode %d at %02d:%02d", d[0], d[1], d[2], d[3], d[4], d[5]);
+        return say(l, "off mode %d at %02d:%02d, on mode %d at %02d:%02d",
+            "关机模式 %d 于 %02d:%02d，开机模式 %d 于 %02d:%02d", d[0], d[1], d[2], d[3], d[4], d[5]);
     case DataMeaning::Geometry:
-        return format("position %d,%d size %d,%d of %dx%d", word(d, 0), word(d, 4), word(d, 2), word(d, 6), word(d, 8),
-            word(d, 10));
+        return say(l, "position %d,%d size %d,%d of %dx%d", "位置 %d,%d 大小 %d,%d（%d×%d）", word(d, 0), word(d, 4),
+            word(d, 2), word(d, 6), word(d, 8), word(d, 10));
     case DataMeaning::Address:
-        return d.size() >= 3 ? format("new address %d, code %d", d[0], (d[1] << 8) | d[2]) : std::string("too short");
+        return d.size() >= 3 ? say(l, "new address %d, code %d", "新地址 %d，代码 %d", d[0], (d[1] << 8) | d[2])
+                             : std::string(pick(l, "too short", "太短"));
     }
     return {};
 }
 
-std::string join(std::string a, const std::string& b)
+std::string join(std::string a, const std::string& b, TextLanguage l)
 {
     if (a.empty())
         return b;
-    return b.empty() ? a : a + ", " + b;
+    return b.empty() ? a : a + pick(l, ", ", "，") + b;
 }
 
-std::string unknownName(std::uint8_t code)
+std::string codeName(const Decoded& d, TextLanguage l)
 {
-    return format("Unknown code 0x%02X", code);
+    if (d.known)
+        return std::string(l == TextLanguage::Chinese ? d.known->chineseName : d.known->name);
+    return say(l, "Unknown code 0x%02X", "未知代码 %02X（十六进制）", d.code);
+}
+
+std::string unknownData(const Decoded& d, TextLanguage l)
+{
+    return pick(l, "data ", "数据 ") + hexText(d.data);
+}
+
+std::string commandMeaning(const Decoded& d, TextLanguage l)
+{
+    const auto b = std::span(d.bytes);
+    const Region region{b[5], b[6], b[7], b[8], b[9], b[10]};
+    const std::string where = d.scene ? say(l, "scene %d, columns %d-%d of %dx%d", "场景 %d，第 %d-%d 列（%d×%d）",
+                                  *d.scene, region.left + 1, region.right + 1, region.rows, region.columns)
+                                      : regionText(region, l);
+    return join(where, d.known ? dataText(d.known->data, d.data, l) : unknownData(d, l), l);
+}
+
+std::string dataFrameMeaning(const Decoded& d, TextLanguage l)
+{
+    const std::string data = d.known ? dataText(d.known->data, d.data, l) : unknownData(d, l);
+    const char* checksum
+        = d.checksumRight ? pick(l, "checksum right", "校验和正确") : pick(l, "CHECKSUM WRONG", "校验和错误");
+    return join(join(say(l, "box %d", "拼接盒 %d", d.address), data, l), checksum, l);
+}
+
+// Both languages' name and meaning, from what was read of the bytes.
+void nameBoth(
+    Decoded& d, std::string (*name)(const Decoded&, TextLanguage), std::string (*meaning)(const Decoded&, TextLanguage))
+{
+    d.name = name(d, TextLanguage::English);
+    d.meaning = meaning(d, TextLanguage::English);
+    d.chineseName = name(d, TextLanguage::Chinese);
+    d.chineseMeaning = meaning(d, TextLanguage::Chinese);
 }
 
 // A command frame starting at `at`, when one is there whole.
@@ -120,18 +188,11 @@ std::optional<Decoded> commandAt(std::span<const std::uint8_t> s, std::size_t at
         d.known = nullptr;
     const auto b = std::span(d.bytes);
     d.data.assign(b.begin() + 11, b.begin() + 11 + commandDataLength(code));
-    const Region region{b[5], b[6], b[7], b[8], b[9], b[10]};
-    std::string where;
-    if (code == kCodeSceneRecall || code == kCodeSceneStore) {
+    if (code == kCodeSceneRecall || code == kCodeSceneStore)
         d.scene = b[5] + 1;
-        where = format("scene %d, columns %d-%d of %dx%d", *d.scene, region.left + 1, region.right + 1, region.rows,
-            region.columns);
-    } else {
-        d.region = region;
-        where = regionText(region);
-    }
-    d.name = d.known ? std::string(d.known->name) : unknownName(code);
-    d.meaning = join(where, d.known ? dataText(d.known->data, d.data) : "data " + hexText(d.data));
+    else
+        d.region = Region{b[5], b[6], b[7], b[8], b[9], b[10]};
+    nameBoth(d, codeName, commandMeaning);
     return d;
 }
 
@@ -152,9 +213,7 @@ std::optional<Decoded> dataFrameAt(std::span<const std::uint8_t> s, std::size_t 
     d.known = findCommandCode(d.code);
     if (d.known && !d.known->dataFrame)
         d.known = nullptr;
-    d.name = d.known ? std::string(d.known->name) : unknownName(d.code);
-    const std::string data = d.known ? dataText(d.known->data, d.data) : "data " + hexText(d.data);
-    d.meaning = join(join(format("box %d", d.address), data), d.checksumRight ? "checksum right" : "CHECKSUM WRONG");
+    nameBoth(d, codeName, dataFrameMeaning);
     return d;
 }
 
@@ -171,8 +230,7 @@ Decoded raw(std::span<const std::uint8_t> bytes)
 {
     Decoded d;
     d.bytes.assign(bytes.begin(), bytes.end());
-    d.name = "Raw bytes";
-    d.meaning = format("%zu bytes that are no frame", bytes.size());
+    nameRaw(d);
     return d;
 }
 
@@ -209,6 +267,15 @@ std::vector<Decoded> decodeBus(std::span<const std::uint8_t> stream)
     if (rawStart < stream.size())
         out.push_back(raw(stream.subspan(rawStart)));
     return out;
+}
+
+void nameRaw(Decoded& piece)
+{
+    piece.kind = DecodedKind::Raw;
+    piece.name = "Raw bytes";
+    piece.chineseName = "原始字节";
+    piece.meaning = format("%zu bytes that are no frame", piece.bytes.size());
+    piece.chineseMeaning = format("%zu 个字节，不成帧", piece.bytes.size());
 }
 
 std::string hexText(std::span<const std::uint8_t> bytes)

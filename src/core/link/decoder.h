@@ -15,6 +15,8 @@
 namespace tessara::link {
 
 enum class DecodedKind : std::uint8_t { Command, DataFrame, Switcher, Raw };
+// The two languages a piece is named and explained in.
+enum class TextLanguage : std::uint8_t { English, Chinese };
 
 struct Decoded {
     DecodedKind kind = DecodedKind::Raw;
@@ -31,10 +33,23 @@ struct Decoded {
     std::vector<int> outputs;           // Switcher: to these outputs
     std::string name;                   // the code's name, the switcher family, or "Raw bytes"
     std::string meaning;                // the region and the data in words
+    std::string chineseName;            // the same two in Chinese (UTF-8)
+    std::string chineseMeaning;
+    [[nodiscard]] const std::string& nameIn(TextLanguage language) const
+    {
+        return language == TextLanguage::Chinese ? chineseName : name;
+    }
+    [[nodiscard]] const std::string& meaningIn(TextLanguage language) const
+    {
+        return language == TextLanguage::Chinese ? chineseMeaning : meaning;
+    }
 };
 
 // Every frame of a bus stream in order; what lies between frames comes out as Raw pieces.
 std::vector<Decoded> decodeBus(std::span<const std::uint8_t> stream);
+
+// Names the piece as bytes that are no frame, in both languages.
+void nameRaw(Decoded& piece);
 
 // "E0 10 07 ...": upper-case hex, one space between bytes.
 std::string hexText(std::span<const std::uint8_t> bytes);

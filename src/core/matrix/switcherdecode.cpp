@@ -99,7 +99,7 @@ std::optional<SwitcherMatch> matchMultiOutput(std::span<const std::uint8_t> byte
     return match;
 }
 
-std::string describe(const SwitcherMatch& match)
+std::string describe(const SwitcherMatch& match, link::TextLanguage language)
 {
     std::string outputs;
     for (const int o : match.outputs)
@@ -113,8 +113,11 @@ std::string describe(const SwitcherMatch& match)
         const auto model = modelOf(type);
         models += (models.empty() ? "" : " / ") + (model ? std::string(model->name) : std::to_string(type));
     }
-    return "input " + std::to_string(match.input) + " to output " + outputs + ", address "
-        + std::to_string(match.address) + " (" + models + ")";
+    const std::string input = std::to_string(match.input);
+    const std::string address = std::to_string(match.address);
+    if (language == link::TextLanguage::Chinese)
+        return "输入 " + input + " 到输出 " + outputs + "，地址 " + address + "（" + models + "）";
+    return "input " + input + " to output " + outputs + ", address " + address + " (" + models + ")";
 }
 
 link::Decoded switcherPiece(
@@ -124,17 +127,22 @@ link::Decoded switcherPiece(
     d.bytes.assign(bytes.begin(), bytes.end());
     const auto match = matchSwitcher(bytes, family, preferred);
     if (!match && !family) {
-        d.name = "Raw bytes";
-        d.meaning = std::to_string(bytes.size()) + " bytes that are no frame";
+        link::nameRaw(d);
         return d;
     }
     d.kind = link::DecodedKind::Switcher;
-    d.name = std::string(familyName(match ? match->family : *family)) + " switcher";
-    d.meaning = match ? describe(*match) : std::string("no model of the catalogue sends these bytes");
+    const std::string familyText(familyName(match ? match->family : *family));
+    d.name = familyText + " switcher";
+    d.chineseName = familyText + "矩阵";
     if (match) {
+        d.meaning = describe(*match, link::TextLanguage::English);
+        d.chineseMeaning = describe(*match, link::TextLanguage::Chinese);
         d.switcherFamily = indexOf(match->family);
         d.input = match->input;
         d.outputs = match->outputs;
+    } else {
+        d.meaning = "no model of the catalogue sends these bytes";
+        d.chineseMeaning = "型号表中没有发送这些字节的型号";
     }
     return d;
 }

@@ -212,7 +212,7 @@ void Scheduler::fire(const Firing& firing)
         .channel = users::Channel::Schedule, .name = QStringLiteral("schedule"), .role = users::Role::Operator};
     m_protocol.run(
         firing.action.toUtf8(), caller, [&answer](const QByteArray& given) { answer = given; },
-        QStringLiteral("Schedule: %1").arg(firing.summary));
+        session::Cause(QStringLiteral("定时任务：%1"), QStringLiteral("Schedule: %1")).arg(firing.summary));
     qCInfo(lcSchedule).noquote() << "fired" << firing.action << "(" << firing.summary << "):" << answer;
     Q_EMIT fired(firing.action, firing.summary, answer);
     const QJsonObject parsed = QJsonDocument::fromJson(answer).object();

@@ -47,21 +47,32 @@ QString fateText(const std::optional<link::NotSent>& notSent)
     return {};
 }
 
-QString meaningOf(link::PortRole port, const link::Bytes& bytes, std::span<const int> preferredModels)
+namespace {
+QString piecesText(const std::vector<link::Decoded>& pieces, link::TextLanguage language)
 {
+    const bool chinese = language == link::TextLanguage::Chinese;
+    const QString colon = chinese ? QStringLiteral("：") : QStringLiteral(": ");
     QStringList parts;
-    for (const link::Decoded& d : matrix::decodeStep(port, bytes, preferredModels)) {
-        const QString name = QString::fromStdString(d.name);
-        parts << (d.meaning.empty() ? name : name + QStringLiteral(": ") + QString::fromStdString(d.meaning));
+    for (const link::Decoded& d : pieces) {
+        const QString name = QString::fromStdString(d.nameIn(language));
+        const std::string& meaning = d.meaningIn(language);
+        parts << (meaning.empty() ? name : name + colon + QString::fromStdString(meaning));
     }
-    return parts.join(QStringLiteral("; "));
+    return parts.join(chinese ? QStringLiteral("；") : QStringLiteral("; "));
+}
+} // namespace
+
+Bilingual meaningOf(link::PortRole port, const link::Bytes& bytes, std::span<const int> preferredModels)
+{
+    const std::vector<link::Decoded> pieces = matrix::decodeStep(port, bytes, preferredModels);
+    return {piecesText(pieces, link::TextLanguage::Chinese), piecesText(pieces, link::TextLanguage::English)};
 }
 
 QString monitorLine(const MonitorEntry& entry)
 {
     return QStringList{QDateTime::fromMSecsSinceEpoch(entry.atMs).toString(QStringLiteral("HH:mm:ss.zzz")),
-        portLabel(entry.port), QString::fromStdString(link::hexText(entry.bytes)), entry.meaning, entry.cause,
-        fateText(entry.notSent)}
+        portLabel(entry.port), QString::fromStdString(link::hexText(entry.bytes)), entry.meaning.english,
+        entry.cause.english, fateText(entry.notSent)}
         .join(u'\t');
 }
 
@@ -86,8 +97,8 @@ CommandMonitor::CommandMonitor(Session& session, int capacity, QObject* parent)
     m_batch.setSingleShot(true);
     m_batch.setInterval(kBatchMs);
     connect(&m_batch, &QTimer::timeout, this, &CommandMonitor::flush);
-    connect(&session, &Session::submitted, this,
-        [this](quint64 ticket, int, qint64, const QString& cause) { m_causes[ticket] = cause; });
+    connect(&session, &Session::causeSubmitted, this,
+        [this](quint64 ticket, const Cause& cause) { m_causes[ticket] = cause; });
     connect(&session, &Session::closedWhenPlanned, this, &CommandMonitor::closedWhenPlanned);
     connect(&session.runner(), &link::PlanRunner::commandDone, this, &CommandMonitor::commandDone);
     connect(&session.runner(), &link::PlanRunner::finished, this, [this](quint64 ticket) { m_causes.erase(ticket); });
@@ -148,12 +159,11 @@ void CommandMonitor::decodeLoop()
 void CommandMonitor::commandDone(quint64 ticket, const link::CommandDone& done)
 {
     const auto cause = m_causes.find(ticket);
-    decodeThenAdd({done.atMs, done.port, done.bytes, {}, cause == m_causes.end() ? QString() : cause->second,
+    decodeThenAdd({done.atMs, done.port, done.bytes, {}, cause == m_causes.end() ? Cause() : cause->second,
         done.notSent, ticket});
 }
 
-void CommandMonitor::closedWhenPlanned(
-    const std::vector<link::PlanStep>& commands, const QString& cause, quint64 ticket)
+void CommandMonitor::closedWhenPlanned(const std::vector<link::PlanStep>& commands, const Cause& cause, quint64 ticket)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const link::PlanStep& step : commands)

@@ -32,8 +32,8 @@ struct MonitorEntry {
     qint64 atMs = 0; // ms since the epoch
     link::PortRole port = link::PortRole::Bus;
     link::Bytes bytes;
-    QString meaning;
-    QString cause;
+    Bilingual meaning;
+    Cause cause;
     std::optional<link::NotSent> notSent;
     quint64 ticket = 0; // the plan's (as the audit log names it); 0 when nothing of it was queued
 };
@@ -42,9 +42,10 @@ struct MonitorEntry {
 QString portLabel(link::PortRole port);
 // "sent", or why not: "not sent: stopped" ...
 QString fateText(const std::optional<link::NotSent>& notSent);
-// What the bytes mean, each command "name: meaning", several joined by "; ".
-QString meaningOf(link::PortRole port, const link::Bytes& bytes, std::span<const int> preferredModels = {});
-// One line: local time with ms, port, hex, meaning, cause and fate, separated by tabs.
+// What the bytes mean, each command "name: meaning", several joined by "; ", in both languages.
+Bilingual meaningOf(link::PortRole port, const link::Bytes& bytes, std::span<const int> preferredModels = {});
+// One line: local time with ms, port, hex, meaning, cause and fate, separated by tabs; in English,
+// whatever the language shown, so that logs read alike.
 QString monitorLine(const MonitorEntry& entry);
 // The lines of the entries, one per line, each ended by a line break.
 QString monitorText(const std::vector<MonitorEntry>& entries);
@@ -89,7 +90,7 @@ private:
     void decodeThenAdd(MonitorEntry entry);
     void decodeLoop();
     void commandDone(quint64 ticket, const link::CommandDone& done);
-    void closedWhenPlanned(const std::vector<link::PlanStep>& commands, const QString& cause, quint64 ticket);
+    void closedWhenPlanned(const std::vector<link::PlanStep>& commands, const Cause& cause, quint64 ticket);
     void flush();
     void writeLog(const QString& lines);
     void logFailed(const QString& reason);
@@ -98,7 +99,7 @@ private:
     int m_capacity;
     std::deque<MonitorEntry> m_entries;
     quint64 m_added = 0;
-    std::map<quint64, QString> m_causes; // of the plans not finished yet
+    std::map<quint64, Cause> m_causes; // of the plans not finished yet
     QString m_pendingLog;
     QTimer m_batch;
     QFile m_log;

@@ -32,6 +32,7 @@ Session::Session(const QString& dataDir, QObject* parent)
         m_runner.setPort(role, port.get());
     }
     connect(&m_runner, &link::PlanRunner::finished, this, &Session::planFinished);
+    connect(&m_runner, &link::PlanRunner::commandDone, this, &Session::commandDone);
     connect(&m_runner, &link::PlanRunner::portLost, this, &Session::portsChanged);
     connect(&m_runner, &link::PlanRunner::portReopened, this, &Session::portsChanged);
     // The file's defaults until load(), as the commands that read them expect.
@@ -215,7 +216,7 @@ link::PlanBuilder Session::newPlan() const
     return link::PlanBuilder(openPorts(), m_matrix.delayIndex);
 }
 
-quint64 Session::submit(link::Plan plan, const QString& cause)
+quint64 Session::submit(link::Plan plan, const Cause& cause)
 {
     for (const link::CellBlock& cells : plan.closedWhenPlanned)
         mark(cells, link::NotSent::PortClosed);
@@ -227,7 +228,7 @@ quint64 Session::submit(link::Plan plan, const QString& cause)
         if (!closed.empty()) {
             Q_EMIT closedWhenPlanned(closed, cause, 0);
             if (windowsOwn)
-                Q_EMIT windowPlanSubmitted(0, int(closed.size()), cause);
+                Q_EMIT windowPlanSubmitted(0, int(closed.size()), cause.english);
         }
         return 0;
     }
@@ -235,8 +236,6 @@ quint64 Session::submit(link::Plan plan, const QString& cause)
     for (const link::PlanStep& step : plan.steps) {
         if (!step.shows.empty())
             marks.shown.push_back(step.shows);
-        if (step.port == link::PortRole::Bus && !step.bytes.empty())
-            m_sentWall.apply(step.port, step.bytes);
     }
     const int commands = plan.commandCount();
     const qint64 pauseMs = plan.totalPause().count();
@@ -245,9 +244,10 @@ quint64 Session::submit(link::Plan plan, const QString& cause)
         m_marksOfPlan[ticket] = std::move(marks);
     if (!closed.empty())
         Q_EMIT closedWhenPlanned(closed, cause, ticket);
-    Q_EMIT submitted(ticket, commands, pauseMs, cause);
+    Q_EMIT causeSubmitted(ticket, cause);
+    Q_EMIT submitted(ticket, commands, pauseMs, cause.english);
     if (windowsOwn)
-        Q_EMIT windowPlanSubmitted(ticket, int(closed.size()), cause);
+        Q_EMIT windowPlanSubmitted(ticket, int(closed.size()), cause.english);
     return ticket;
 }
 
@@ -265,6 +265,15 @@ void Session::mark(const link::CellBlock& cells, std::optional<link::NotSent> wh
              ++column)
             m_notSent[static_cast<std::size_t>(row * files::kMaxWallColumns + column)] = why;
     }
+}
+
+// Only what went out: a stopped or stalled plan leaves the panels as its sent part left them.
+void Session::commandDone(quint64, const link::CommandDone& done)
+{
+    if (done.notSent || done.port != link::PortRole::Bus)
+        return;
+    m_sentWall.apply(done.port, done.bytes);
+    Q_EMIT sentWallChanged();
 }
 
 // Plans finish in the order they were queued, so the marks end as the last plan for each cell

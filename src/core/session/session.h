@@ -18,6 +18,7 @@
 #include "core/matrix/matrixsettings.h"
 #include "core/matrix/outputtable.h"
 #include "core/matrix/virtualwall.h"
+#include "core/session/bilingual.h"
 #include "core/session/language.h"
 #include "core/session/storedstate.h"
 
@@ -78,8 +79,9 @@ public:
     // A plan builder for the ports open now and the delay index of the matrix settings.
     [[nodiscard]] link::PlanBuilder newPlan() const;
     // Queues the plan on the runner behind what is queued; cause names the operation for
-    // whoever follows the sending ("Merge", "Scene 3 recall"). An empty plan is not queued: 0.
-    quint64 submit(link::Plan plan, const QString& cause);
+    // whoever follows the sending ("Merge", "Scene 3 recall"), in both languages or as one text
+    // shown as it is. An empty plan is not queued: 0.
+    quint64 submit(link::Plan plan, const Cause& cause);
 
     // Marks the span in which a way in from outside serves one request: the plans it submits
     // and the settings it writes meanwhile are its own to put in the audit log, so that they
@@ -112,8 +114,9 @@ public:
     // Why the last command for a cell of the live wall did not reach it; nothing when it did.
     // A cell stays marked until a later command for it goes out.
     [[nodiscard]] std::optional<link::NotSent> notSent(int row, int column) const;
-    // What the plans submitted so far have sent each panel of the live wall, as the boxes
-    // would take their bus bytes: whether it is powered and frozen, besides its source.
+    // What the bus commands that went out so far have sent each panel of the live wall, as the
+    // boxes would take them: whether it is powered and frozen, besides its source. Fed as each
+    // command leaves (sentWallChanged), so commands stopped or never sent change nothing.
     [[nodiscard]] const matrix::VirtualWall& sentWall() const { return m_sentWall; }
     // The main grid's selection: what the commands "to the selection" address.
     [[nodiscard]] const link::CellBlock& selection() const { return m_selection; }
@@ -202,15 +205,21 @@ Q_SIGNALS:
     void pollingChanged();
     // Cells were marked as not sent, or their marks cleared: grids repaint.
     void notSentChanged();
+    // A bus command went out and sentWall() took it: grids repaint.
+    void sentWallChanged();
     // The matrix settings changed; `before` is what they were.
     void matrixSettingsChanged(const tessara::matrix::MatrixSettings& before);
     // A file could not be written; the file on disk is as it was. reason names it and why.
     void writeFailed(const QString& reason);
-    // A plan was queued: its ticket, its commands (steps with bytes), its pauses in ms.
+    // A plan was queued: its ticket, its commands (steps with bytes), its pauses in ms, its
+    // cause in English (for records and replies, which stay in one language).
     void submitted(quint64 ticket, int commandCount, qint64 pauseMs, const QString& cause);
+    // The same plan's cause in both languages, just before submitted(), for what the operator reads.
+    void causeSubmitted(quint64 ticket, const tessara::session::Cause& cause);
     // Commands of a plan being submitted that were left out: their port was closed. ticket is
     // the plan's, or 0 when nothing of it was queued.
-    void closedWhenPlanned(const std::vector<tessara::link::PlanStep>& commands, const QString& cause, quint64 ticket);
+    void closedWhenPlanned(
+        const std::vector<tessara::link::PlanStep>& commands, const tessara::session::Cause& cause, quint64 ticket);
     // A plan of the window's own (submitted outside a remote request): queued (ticket), or not
     // queued because all its commands were left out (ticket 0); closed counts those left out.
     void windowPlanSubmitted(quint64 ticket, int closed, const QString& cause);
@@ -223,6 +232,7 @@ private:
     };
     [[nodiscard]] link::ComPort& portToChange(link::PortRole role);
     void planFinished(quint64 ticket, const link::PlanReport& report);
+    void commandDone(quint64 ticket, const link::CommandDone& done);
     void mark(const link::CellBlock& cells, std::optional<link::NotSent> why);
     void openingEnded(link::PortRole role, bool opened);
 

@@ -57,7 +57,8 @@ QString controlName(std::string_view control)
 }
 
 // Submits the plan and remembers the item when the plan holds commands for the wire.
-void submitChoice(session::Session& session, link::Plan plan, std::string_view control, int item, const QString& cause)
+void submitChoice(
+    session::Session& session, link::Plan plan, std::string_view control, int item, const session::Cause& cause)
 {
     const bool sends = std::ranges::any_of(plan.steps, [](const link::PlanStep& step) { return !step.bytes.empty(); });
     session.submit(std::move(plan), cause);
@@ -101,7 +102,7 @@ void switchIrregularMerge(session::Session& session, int mode)
     submitChoice(session, plan.take(), command.control, mode, QStringLiteral("Irregular merge mode"));
 }
 
-void sendChoice(session::Session& session, const FunctionCommand& command, int item, const QString& cause)
+void sendChoice(session::Session& session, const FunctionCommand& command, int item, const session::Cause& cause)
 {
     link::PlanBuilder plan = session.newPlan();
     sendFunction(plan, command, session.selectionRegion(), item);

@@ -57,7 +57,7 @@ void switchIrregularMerge(session::Session& session, int mode);
 
 // Sends a radio group's item to the selection with its cause; the run remembers it when
 // commands went out (none do while the bus port is closed).
-void sendChoice(session::Session& session, const FunctionCommand& command, int item, const QString& cause);
+void sendChoice(session::Session& session, const FunctionCommand& command, int item, const session::Cause& cause);
 // The item of the radio group `control` last sent in this run (by sendChoice or
 // switchIrregularMerge); nothing before the first. The boxes cannot be asked, so this is all
 // the window can show.

@@ -133,6 +133,21 @@ inline constexpr TextPair kWriteFailed{
 inline constexpr TextPair kCannotWrite{
     "数据文件夹不能写入，更改不会被保存：", "The data folder cannot be written; changes will not be kept: "};
 
+// What caused the commands the main window sends, as the command monitor lists them.
+inline constexpr TextPair kCausePowerOn{"开机", "Power on"};
+inline constexpr TextPair kCausePowerOff{"关机", "Power off"};
+inline constexpr TextPair kCauseFreeze{"画面静止", "Freeze"};
+inline constexpr TextPair kCauseVgaAdjust{"VGA自动调整", "VGA adjust"};
+inline constexpr TextPair kCauseMerge{"合并", "Merge"};
+inline constexpr TextPair kCauseUnmerge{"取消合并", "Unmerge"};
+inline constexpr TextPair kCauseLinkedMerge{"合并（矩阵联动）", "Merge with matrix linkage"};
+inline constexpr TextPair kCauseSource{"信源 %1", "Source %1"}; // the entry's caption
+inline constexpr TextPair kCauseUserReset{"用户复位", "User reset"};
+inline constexpr TextPair kCauseBezels{"拼缝补偿", "Bezels"};
+inline constexpr TextPair kCauseWallPowerOn{"整墙开机", "Wall power on"};
+inline constexpr TextPair kCauseWallPowerOff{"整墙关机", "Wall power off"};
+inline constexpr TextPair kCauseTimedPower{"定时开关机", "Timed power"};
+
 // What the grid's cells say to a screen reader: the panel, and why its last command was not sent.
 inline constexpr TextPair kPanel{"面板 ", "Panel "};
 // A cell's third line while matrix linkage is on, before the input's number.
@@ -142,6 +157,8 @@ inline constexpr TextPair kNoSource{"无信源", "no source"};
 // What the program last sent a panel, beyond its source.
 inline constexpr TextPair kPoweredOff{"已关机", "Powered off"};
 inline constexpr TextPair kFrozen{"画面静止", "Frozen"};
+// The merged block the program last laid the panel into: its first and last panel, rows × columns.
+inline constexpr TextPair kMergedBlock{"合并块：面板 %1–%2（%3 × %4）", "Merged block: panels %1–%2 (%3 × %4)"};
 // The status bar while a polling runs; a click stops it.
 inline constexpr TextPair kScenePollingRuns{"场景轮询运行中（点击停止）", "Scene roll polling running (click to stop)"};
 inline constexpr TextPair kRollPollingRuns{"矩阵轮询运行中（点击停止）", "Matrix roll polling running (click to stop)"};

@@ -263,6 +263,7 @@ void TFormMain::buildConnections()
         m_ui.grid->update();
     });
     connect(&m_session, &session::Session::notSentChanged, m_ui.grid, qOverload<>(&QWidget::update));
+    connect(&m_session, &session::Session::sentWallChanged, m_ui.grid, qOverload<>(&QWidget::update));
     connect(&m_session, &session::Session::pollingChanged, this, &TFormMain::showPolling);
     connect(m_ui.pollingStatus, &QPushButton::clicked, m_polling, &app::Polling::stop);
     connect(&m_session, &session::Session::matrixSettingsChanged, this, [this] { m_ui.grid->update(); });

@@ -128,6 +128,17 @@ QString WallCellPainter::describe(int row, int column) const
     texts.front().prepend(maintexts::kPanel.text(facts.language));
     if (texts.at(1).isEmpty()) // said, so that the tooltip never ends in a bare comma
         texts[1] = maintexts::kNoSource.text(facts.language);
+    if (facts.sent) {
+        const link::CellBlock& block = facts.sent->panel(row, column).block;
+        if (!block.empty() && !block.isSingleCell()) {
+            const int columns = facts.scene->columns;
+            texts << maintexts::kMergedBlock.text(facts.language)
+                         .arg(link::panelNumber(block.top, block.left, columns))
+                         .arg(link::panelNumber(block.bottom, block.right, columns))
+                         .arg(block.bottom - block.top + 1)
+                         .arg(block.right - block.left + 1);
+        }
+    }
     if (const auto why = facts.notSent ? facts.notSent(row, column) : std::nullopt)
         texts << notSentText(*why, facts.language);
     return texts.join(QStringLiteral(", "));

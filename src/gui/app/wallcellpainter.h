@@ -65,7 +65,8 @@ public:
 
     [[nodiscard]] QStringList lines(int row, int column) const override;
     void paintCell(QPainter& painter, const QRect& cell, int row, int column) const override;
-    // The panel, what it shows and, for a cell whose command did not reach the wall, why.
+    // The panel, what it shows, the merged block it was laid into and, for a cell whose command
+    // did not reach the wall, why.
     [[nodiscard]] QString describe(int row, int column) const override;
 
 private:

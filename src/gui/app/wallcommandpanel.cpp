@@ -40,15 +40,15 @@ WallCommandPanel::WallCommandPanel(session::Session& session, MainWindowUi& ui, 
     for (QAction* item : m_ui.popupSourceItems)
         connect(item, &QAction::triggered, this, [this, item] { ItemSetSourceClick(item->data().toInt()); });
     // The buttons that send one command to the selection.
-    const std::initializer_list<std::tuple<QAbstractButton*, std::uint8_t, const char*>> blockCommands = {
-        {m_ui.buttonPowerOn, display::kCodePowerOn, "Power on"},
-        {m_ui.buttonPowerOff, display::kCodePowerOff, "Power off"},
-        {m_ui.toolFreeze, display::kCodeFreeze, "Freeze"},
-        {m_ui.buttonVgaAdjust, display::kCodeVgaAdjust, "VGA adjust"},
+    const std::initializer_list<std::tuple<QAbstractButton*, std::uint8_t, TextPair>> blockCommands = {
+        {m_ui.buttonPowerOn, display::kCodePowerOn, maintexts::kCausePowerOn},
+        {m_ui.buttonPowerOff, display::kCodePowerOff, maintexts::kCausePowerOff},
+        {m_ui.toolFreeze, display::kCodeFreeze, maintexts::kCauseFreeze},
+        {m_ui.buttonVgaAdjust, display::kCodeVgaAdjust, maintexts::kCauseVgaAdjust},
     };
     for (const auto& [button, code, cause] : blockCommands) {
         connect(button, &QAbstractButton::clicked, this,
-            [this, code = code, cause = cause] { sendBlockCommand(code, QString::fromLatin1(cause)); });
+            [this, code = code, cause = cause] { sendBlockCommand(code, cause.both()); });
     }
     connect(m_ui.buttonUserReset, &QPushButton::clicked, this, &WallCommandPanel::ButtonSysResetClick);
     connect(m_ui.checkBorder, &QCheckBox::clicked, this, &WallCommandPanel::CheckBoxBorderClick);
@@ -60,7 +60,7 @@ WallCommandPanel::WallCommandPanel(session::Session& session, MainWindowUi& ui, 
     connect(m_ui.inputId, &QComboBox::currentIndexChanged, this, &WallCommandPanel::ComboBox_INPUT_IDChange);
 }
 
-void WallCommandPanel::send(link::Plan plan, const QString& cause)
+void WallCommandPanel::send(link::Plan plan, const session::Cause& cause)
 {
     m_ui.grid->update();
     m_session.submit(std::move(plan), cause);
@@ -77,7 +77,7 @@ app::LayoutChoice WallCommandPanel::layoutChoice() const
     return choice;
 }
 
-void WallCommandPanel::sendBlockCommand(std::uint8_t code, const QString& cause)
+void WallCommandPanel::sendBlockCommand(std::uint8_t code, const session::Cause& cause)
 {
     link::PlanBuilder plan = m_session.newPlan();
     display::sendToBlock(plan, code, m_session.selectionRegion());
@@ -89,7 +89,7 @@ void WallCommandPanel::MergeClick()
     link::PlanBuilder plan = m_session.newPlan();
     m_session.editWall(
         [&](files::SceneSlot& live) { app::mergeBlock(live.scene, m_session.selection(), layoutChoice(), plan); });
-    send(plan.take(), QStringLiteral("Merge"));
+    send(plan.take(), maintexts::kCauseMerge.both());
 }
 
 void WallCommandPanel::btnUnmergeClick()
@@ -97,7 +97,7 @@ void WallCommandPanel::btnUnmergeClick()
     link::PlanBuilder plan = m_session.newPlan();
     m_session.editWall(
         [&](files::SceneSlot& live) { app::unmergeBlock(live.scene, m_session.selection(), layoutChoice(), plan); });
-    send(plan.take(), QStringLiteral("Unmerge"));
+    send(plan.take(), maintexts::kCauseUnmerge.both());
 }
 
 void WallCommandPanel::btnMergedClick()
@@ -113,7 +113,7 @@ void WallCommandPanel::btnMergedClick()
     m_session.editWall([&](files::SceneSlot& live) {
         app::mergeWithLinkage(live.scene, m_session.selection(), merge, context, plan);
     });
-    send(plan.take(), QStringLiteral("Merge with matrix linkage"));
+    send(plan.take(), maintexts::kCauseLinkedMerge.both());
 }
 
 void WallCommandPanel::ItemSetSourceClick(int entry)
@@ -122,7 +122,7 @@ void WallCommandPanel::ItemSetSourceClick(int entry)
     const std::uint8_t source = files::sourceCodeOf(entry, m_session.productType());
     m_session.editWall(
         [&](files::SceneSlot& live) { app::selectBlockSource(live.scene, m_session.selection(), source, plan); });
-    send(plan.take(), QStringLiteral("Source ") + files::sourceCaption(entry, m_session.productType()));
+    send(plan.take(), maintexts::kCauseSource.both().arg(files::sourceCaption(entry, m_session.productType())));
 }
 
 void WallCommandPanel::ButtonSysResetClick()
@@ -130,7 +130,7 @@ void WallCommandPanel::ButtonSysResetClick()
     const int language = m_session.language();
     if (MessageBox::confirm(
             &m_window, commontexts::kWarning.text(language), maintexts::kUserResetQuestion.text(language)))
-        sendBlockCommand(display::kCodeUserReset, QStringLiteral("User reset"));
+        sendBlockCommand(display::kCodeUserReset, maintexts::kCauseUserReset.both());
 }
 
 void WallCommandPanel::CheckBoxBorderClick()
@@ -145,7 +145,7 @@ void WallCommandPanel::CheckBoxBorderClick()
     m_ui.borderV->setText(QStringLiteral("0"));
     link::PlanBuilder plan = m_session.newPlan();
     display::sendBezels(plan, m_session.selectionRegion(), {});
-    send(plan.take(), QStringLiteral("Bezels"));
+    send(plan.take(), maintexts::kCauseBezels.both());
 }
 
 void WallCommandPanel::ButtonBorderApplyClick()
@@ -153,14 +153,14 @@ void WallCommandPanel::ButtonBorderApplyClick()
     link::PlanBuilder plan = m_session.newPlan();
     display::sendBezels(plan, m_session.selectionRegion(),
         {display::bezelValue(m_ui.borderV->text()), display::bezelValue(m_ui.borderH->text())});
-    send(plan.take(), QStringLiteral("Bezels"));
+    send(plan.take(), maintexts::kCauseBezels.both());
 }
 
 void WallCommandPanel::wholeWallPower(bool on)
 {
     link::PlanBuilder plan = m_session.newPlan();
     display::sendWholeWallPower(plan, on, m_ui.grid->rowCount(), m_ui.grid->columnCount());
-    send(plan.take(), on ? QStringLiteral("Wall power on") : QStringLiteral("Wall power off"));
+    send(plan.take(), (on ? maintexts::kCauseWallPowerOn : maintexts::kCauseWallPowerOff).both());
 }
 
 void WallCommandPanel::setTimedPowerEnabled(bool enabled)
@@ -179,7 +179,7 @@ void WallCommandPanel::Tim_Power()
     if (const auto code = m_timedPowerRule.due(QDateTime::currentDateTime(), times)) {
         link::PlanBuilder plan = m_session.newPlan();
         display::TimedPower::send(plan, *code);
-        send(plan.take(), QStringLiteral("Timed power"));
+        send(plan.take(), maintexts::kCauseTimedPower.both());
     }
 }
 

@@ -33,9 +33,9 @@ public:
     WallCommandPanel(session::Session& session, MainWindowUi& ui, MatrixPage& matrix, QWidget& window);
 
 private:
-    void send(link::Plan plan, const QString& cause);
+    void send(link::Plan plan, const session::Cause& cause);
     [[nodiscard]] app::LayoutChoice layoutChoice() const;
-    void sendBlockCommand(std::uint8_t code, const QString& cause);
+    void sendBlockCommand(std::uint8_t code, const session::Cause& cause);
     void MergeClick();
     void btnUnmergeClick();
     void btnMergedClick();

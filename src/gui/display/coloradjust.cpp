@@ -213,21 +213,21 @@ void TColorAdjustForm::paletteClick(const display::Swatch& swatch)
 {
     link::PlanBuilder plan = m_session.newPlan();
     display::sendSwatch(plan, region(), swatch);
-    m_session.submit(plan.take(), QStringLiteral("Color ") + swatch.hint);
+    m_session.submit(plan.take(), coloradjusttexts::kCauseSwatch.both().arg(swatch.hint));
 }
 
 void TColorAdjustForm::ButtonOffsetRM1Click(const display::BalanceStep& step)
 {
     link::PlanBuilder plan = m_session.newPlan();
     display::sendBalanceStep(plan, region(), step);
-    m_session.submit(plan.take(), QStringLiteral("White balance step"));
+    m_session.submit(plan.take(), coloradjusttexts::kCauseBalanceStep.both());
 }
 
 void TColorAdjustForm::Button1Click()
 {
     link::PlanBuilder plan = m_session.newPlan();
     display::sendColourReset(plan, region());
-    m_session.submit(plan.take(), QStringLiteral("Color reset"));
+    m_session.submit(plan.take(), coloradjusttexts::kCauseReset.both());
 }
 
 } // namespace tessara::gui

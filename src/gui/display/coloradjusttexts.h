@@ -27,4 +27,9 @@ inline constexpr TextPair kTints[] = {{"黄", "Yellow"}, {"品红", "Magenta"}, 
 // The palette as a whole.
 inline constexpr TextPair kPalette{"色板", "Palette"};
 
+// What caused the commands, as the command monitor lists them.
+inline constexpr TextPair kCauseSwatch{"色温 %1", "Color %1"}; // the swatch's hint
+inline constexpr TextPair kCauseBalanceStep{"白平衡步进", "White balance step"};
+inline constexpr TextPair kCauseReset{"色平衡复位", "Color reset"};
+
 } // namespace tessara::gui::coloradjusttexts

@@ -130,7 +130,7 @@ QPushButton* TFormPicture::commandButton(const char* control, const QString& cap
     button->setAutoDefault(false);
     if (!caption.isEmpty())
         button->setText(caption);
-    connect(button, &QPushButton::clicked, this, [this, row, button] { commandClick(*row, button->accessibleName()); });
+    connect(button, &QPushButton::clicked, this, [this, row, button] { commandClick(*row, nameInBoth(*button)); });
     m_commands.push_back({row, button});
     return button;
 }
@@ -433,7 +433,7 @@ bool TFormPicture::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormPicture::commandClick(const display::ButtonCommand& row, const QString& cause)
+void TFormPicture::commandClick(const display::ButtonCommand& row, const session::Cause& cause)
 {
     const int language = m_session.language();
     if (row.group == Group::FactoryReset
@@ -457,7 +457,7 @@ void TFormPicture::ButtonBLSetClick()
         refuse(picturetexts::kBacklightRange);
         return;
     }
-    send(display::backlightFrame(*value), findChild<QPushButton*>(QStringLiteral("ButtonBLSet"))->accessibleName());
+    send(display::backlightFrame(*value), nameInBoth(*findChild<QPushButton*>(QStringLiteral("ButtonBLSet"))));
 }
 
 void TFormPicture::ButtonSetFanClick()
@@ -468,13 +468,13 @@ void TFormPicture::ButtonSetFanClick()
         refuse(picturetexts::kFanRange);
         return;
     }
-    send(*frame, findChild<QPushButton*>(QStringLiteral("ButtonSetFan"))->accessibleName());
+    send(*frame, nameInBoth(*findChild<QPushButton*>(QStringLiteral("ButtonSetFan"))));
 }
 
 void TFormPicture::SetPanelParaClick(const display::PanelChoice& choice, int item)
 {
     if (const std::optional<display::Frame> frame = display::panelFrame(choice, item))
-        send(*frame, findChild<QGroupBox*>(QString::fromLatin1(choice.control))->title());
+        send(*frame, nameInBoth(*findChild<QGroupBox*>(QString::fromLatin1(choice.control))));
 }
 
 void TFormPicture::clearPanelChoices()
@@ -487,7 +487,7 @@ void TFormPicture::clearPanelChoices()
     }
 }
 
-void TFormPicture::send(const display::Frame& frame, const QString& cause)
+void TFormPicture::send(const display::Frame& frame, const session::Cause& cause)
 {
     link::PlanBuilder plan = m_session.newPlan();
     display::sendToSelection(plan, frame, m_session.selectionRegion());

@@ -78,7 +78,7 @@ private:
 
     // The buttons with a fixed frame (the picture, geometry, ADC and colour steps, colour
     // restore, save and load, the system buttons, factory reset and panel restore).
-    void commandClick(const display::ButtonCommand& row, const QString& cause);
+    void commandClick(const display::ButtonCommand& row, const session::Cause& cause);
     void ButtonBLSetClick();
     void ButtonSetFanClick();
     void SetPanelParaClick(const display::PanelChoice& choice, int item);
@@ -86,7 +86,7 @@ private:
     void toggleEngineeringMode(bool colourStoreToo);
     void watchKeySide(const QEvent& event);
     [[nodiscard]] bool engineeringChord(Qt::KeyboardModifiers held) const;
-    void send(const display::Frame& frame, const QString& cause);
+    void send(const display::Frame& frame, const session::Cause& cause);
     void refuse(const TextPair& message);
 
     bool m_engineering = false;

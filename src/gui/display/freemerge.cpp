@@ -142,14 +142,14 @@ void TForm_Free_Merge::Click_Free_Merge()
     }
     link::PlanBuilder plan = m_session.newPlan();
     display::sendFreeMerge(plan, m_session.selectionRegion(), *reading.values);
-    m_session.submit(plan.take(), QStringLiteral("Irregular merge"));
+    m_session.submit(plan.take(), freemergetexts::kCauseApply.both());
 }
 
 void TForm_Free_Merge::Free_HSizePlusClick(const display::FreeMergeNudge& nudge)
 {
     link::PlanBuilder plan = m_session.newPlan();
     display::sendFreeMergeNudge(plan, m_session.selectionRegion(), nudge);
-    m_session.submit(plan.take(), QStringLiteral("Irregular merge nudge"));
+    m_session.submit(plan.take(), freemergetexts::kCauseNudge.both());
 }
 
 } // namespace tessara::gui

@@ -35,4 +35,8 @@ inline constexpr TextPair kCellHigher{
 // %1 names the box (its label in the language), %2 and %3 the range.
 inline constexpr TextPair kOutOfRange{"%1超出范围（%2至%3）！", "%1 is out of range (%2 to %3)!"};
 
+// What caused the commands, as the command monitor lists them.
+inline constexpr TextPair kCauseApply{"任意拼接", "Irregular merge"};
+inline constexpr TextPair kCauseNudge{"任意拼接微调", "Irregular merge nudge"};
+
 } // namespace tessara::gui::freemergetexts

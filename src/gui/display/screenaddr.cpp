@@ -80,14 +80,14 @@ void TFormScreenAddr::ButtonNoClick()
     }
     link::PlanBuilder plan = m_session.newPlan();
     display::sendAddress(plan, *address, std::uint16_t(m_code->value()));
-    m_session.submit(plan.take(), QStringLiteral("Panel address"));
+    m_session.submit(plan.take(), screenaddrtexts::kCauseAddress.both());
 }
 
 void TFormScreenAddr::Button5Click()
 {
     link::PlanBuilder plan = m_session.newPlan();
     display::sendShowAddresses(plan, m_session.selectionRegion());
-    m_session.submit(plan.take(), QStringLiteral("Display panel ID"));
+    m_session.submit(plan.take(), screenaddrtexts::kCauseShowIds.both());
 }
 
 void TFormScreenAddr::storeAddressCode(int code)

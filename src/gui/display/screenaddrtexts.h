@@ -20,4 +20,8 @@ inline constexpr TextPair kAddressRange{
     "幕墙地址必须是1到255之间的整数！", "The panel ID must be a whole number from 1 to 255!"};
 inline constexpr TextPair kNoCode{"请先输入地址码（1到65535）！", "Please enter the address code (1 to 65535) first!"};
 
+// What caused the commands, as the command monitor lists them.
+inline constexpr TextPair kCauseAddress{"幕墙地址设置", "Panel address"};
+inline constexpr TextPair kCauseShowIds{"显示幕墙地址", "Display panel ID"};
+
 } // namespace tessara::gui::screenaddrtexts

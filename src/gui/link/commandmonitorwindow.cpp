@@ -78,6 +78,17 @@ public:
         endInsertRows();
     }
 
+    // The rows shown as they are, in the language: a paused list too.
+    void setLanguage(int language)
+    {
+        if (language == m_language)
+            return;
+        m_language = language;
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
     [[nodiscard]] std::vector<MonitorEntry> rows() const
     {
         std::vector<MonitorEntry> entries;
@@ -128,9 +139,9 @@ public:
         case 2:
             return QString::fromStdString(link::hexText(entry.bytes));
         case 3:
-            return entry.meaning;
+            return entry.meaning.text(m_language);
         case 4:
-            return entry.cause;
+            return entry.cause.text(m_language);
         default:
             return kFates[entry.notSent ? std::size_t(*entry.notSent) + 1 : 0].text(m_language);
         }
@@ -255,6 +266,7 @@ void CommandMonitorWindow::applyLanguage(int language)
     for (const TextPair& fate : kFates)
         result = std::max(result, metrics.horizontalAdvance(fate.text(language)));
     m_table->setColumnWidth(5, result + kCellPadding);
+    m_model->setLanguage(language);
     refresh();
 }
 

@@ -18,6 +18,9 @@ namespace tessara::gui {
 namespace {
 using files::Setting;
 
+// What caused the address commands, as the command monitor lists them.
+constexpr TextPair kCauseAddress{"矩阵地址", "Matrix address"};
+
 constexpr std::array<link::PortRole, 3> kRoles{
     link::PortRole::AvMatrix, link::PortRole::VgaMatrix, link::PortRole::HdmiMatrix};
 using matrix::kFamilyKeys;
@@ -247,7 +250,7 @@ void MatrixPage::Button5Click()
 {
     link::PlanBuilder plan = m_session.newPlan();
     matrix::setAvSwitcherAddress(m_session.matrixContext()).appendTo(plan);
-    m_session.submit(plan.take(), QStringLiteral("Matrix address"));
+    m_session.submit(plan.take(), kCauseAddress.both());
 }
 
 } // namespace tessara::gui

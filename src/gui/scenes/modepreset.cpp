@@ -201,11 +201,6 @@ void TModePreset::applyLanguage(int language)
     applyAccessibleNames(this, presettexts::kAccessibleNames, language);
 }
 
-void TModePreset::FormShow()
-{
-    adjustSize();
-}
-
 void TModePreset::selectScene(int v)
 {
     m_scene->setCurrentIndex(v);

@@ -45,7 +45,6 @@ private:
     void buildControls();
     void readPresets();
     void applyLanguage(int language) override;
-    void FormShow() override;
     void fitPollList();
     [[nodiscard]] int entryTextRoom() const;
     // The scene box's and the polling list's texts of scene k: its number and its name, the

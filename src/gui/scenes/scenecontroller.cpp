@@ -12,6 +12,13 @@
 #include <QDebug>
 #include <QWidget>
 
+namespace {
+using tessara::gui::TextPair;
+// What caused the scene commands, as the command monitor lists them; %1 is the scene.
+constexpr TextPair kCauseRecall{"场景 %1 调入", "Scene %1 recall"};
+constexpr TextPair kCauseStore{"场景 %1 保存", "Scene %1 store"};
+} // namespace
+
 namespace tessara::gui {
 
 SceneController::SceneController(session::Session& session, QWidget& window)
@@ -53,14 +60,14 @@ void SceneController::loadScene(int v)
 quint64 SceneController::recallScene(int v, scenes::DelayIndex delay)
 {
     Q_EMIT sceneSelected(v);
-    return m_session.submit(scenes::recallLiveScene(m_session, v, delay), QStringLiteral("Scene %1 recall").arg(v + 1));
+    return m_session.submit(scenes::recallLiveScene(m_session, v, delay), kCauseRecall.both().arg(v + 1));
 }
 
 void SceneController::saveScene(int v)
 {
     link::PlanBuilder plan = m_session.newPlan();
     scenes::sendSceneStore(plan, v, m_session.selectionRegion());
-    m_session.submit(plan.take(), QStringLiteral("Scene %1 store").arg(v + 1));
+    m_session.submit(plan.take(), kCauseStore.both().arg(v + 1));
     saveAs(v + 1, scenes::DelayIndex::Carry);
 }
 

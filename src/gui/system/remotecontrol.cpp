@@ -26,7 +26,8 @@ TFormIR::TFormIR(session::Session& session, QWidget* parent)
     setFixedSize(kClientSize);
 }
 
-// The designed size, wider when a key's caption in the language would not fit its key.
+// The designed size, wider when a key's caption in the language would not fit its key; never
+// narrower again, so that a change of language does not move the keys under the pointer.
 void TFormIR::fitKeys()
 {
     int widest = 0;
@@ -39,7 +40,7 @@ void TFormIR::fitKeys()
     const int key = widest + 2 * style()->pixelMetric(QStyle::PM_ButtonMargin);
     const int width = system::kRemoteColumns * key + (system::kRemoteColumns - 1) * grid->horizontalSpacing()
         + margins.left() + margins.right();
-    setFixedSize(kClientSize.expandedTo(QSize(width, 0)));
+    setFixedSize(size().expandedTo(QSize(width, 0)));
 }
 
 void TFormIR::buildControls()
@@ -75,7 +76,7 @@ void TFormIR::ButtonKeyClick(std::uint8_t code)
 {
     link::PlanBuilder plan = m_session.newPlan();
     system::sendRemoteKey(plan, m_session.selectionRegion(), code);
-    m_session.submit(plan.take(), QStringLiteral("Remote key"));
+    m_session.submit(plan.take(), remotetexts::kCauseKey.both());
 }
 
 } // namespace tessara::gui

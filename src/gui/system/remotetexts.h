@@ -25,4 +25,7 @@ inline std::span<const ControlText> controls()
 
 inline constexpr TextPair kCaption{"虚拟遥控器", "Remote"};
 
+// What caused the commands, as the command monitor lists them.
+inline constexpr TextPair kCauseKey{"遥控按键", "Remote key"};
+
 } // namespace tessara::gui::remotetexts

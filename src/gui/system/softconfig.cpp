@@ -214,9 +214,9 @@ void TSoft_Configre::applyLanguage(int language)
         for (std::size_t i = 0; i < std::size(softconfigtexts::kClockModes); ++i)
             mode->setItemText(int(i), softconfigtexts::kClockModes[i].text(language));
     }
-    showTimerState();
-    showSentChoices();
-    nameControls();
+    showTimerState(language);
+    showSentChoices(language);
+    nameControls(language);
 }
 
 // The mode boxes on "Off", and what the program holds for the rate and the PC timer.
@@ -229,12 +229,10 @@ void TSoft_Configre::FormShow()
     const std::array<int, 4> times{timer.onHour, timer.onMinute, timer.offHour, timer.offMinute};
     for (std::size_t i = 0; i < times.size(); ++i)
         m_pcTimes.at(i)->setCurrentIndex(times.at(i));
-    adjustSize();
 }
 
-void TSoft_Configre::showSentChoices()
+void TSoft_Configre::showSentChoices(int language)
 {
-    const int language = m_session.language();
     for (QButtonGroup* buttons : m_radioGroups) {
         auto* group = qobject_cast<QGroupBox*>(buttons->parent());
         const std::optional<int> sent = system::lastSentChoice(m_session, group->objectName().toStdString());
@@ -250,9 +248,8 @@ void TSoft_Configre::showSentChoices()
     }
 }
 
-void TSoft_Configre::nameControls()
+void TSoft_Configre::nameControls(int language)
 {
-    const int language = m_session.language();
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->setAccessibleName(buttonName(*button));
     for (const ControlText& row : softconfigtexts::kBoxNames)
@@ -260,17 +257,17 @@ void TSoft_Configre::nameControls()
 }
 
 // The control's own name, and for a radio group the item's: "Screen saver On".
-QString TSoft_Configre::causeOf(const system::FunctionCommand& command, int item) const
+session::Cause TSoft_Configre::causeOf(const system::FunctionCommand& command, int item) const
 {
     auto* control = findChild<QWidget*>(QString::fromLatin1(command.control.data(), qsizetype(command.control.size())));
-    QString name;
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        name = buttonName(*button);
-    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+    const QWidget* named = control;
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
         const QList<QAbstractButton*> items = group->findChildren<QAbstractButton*>();
-        name = item >= 0 && item < items.size() ? buttonName(*items[item]) : group->title();
+        if (item >= 0 && item < items.size())
+            named = items[item];
     }
-    return name.isEmpty() ? QStringLiteral("Function setting") : name;
+    const session::Cause cause = named ? nameInBoth(*named) : session::Cause();
+    return cause.english.isEmpty() ? softconfigtexts::kCauseFunction.both() : cause;
 }
 
 void TSoft_Configre::sendFunction(const system::FunctionCommand& command, int item)
@@ -286,8 +283,8 @@ void TSoft_Configre::radioGroupClick(const system::FunctionCommand& command, int
         system::switchIrregularMerge(m_session, item);
     else
         system::sendChoice(m_session, command, item, causeOf(command, item));
-    showSentChoices();
-    nameControls();
+    showSentChoices(m_session.language());
+    nameControls(m_session.language());
 }
 
 void TSoft_Configre::Button10Click()
@@ -301,14 +298,14 @@ void TSoft_Configre::Button10Click()
             this, commontexts::kWarning.text(language), softconfigtexts::kTimeConflict.text(language));
         return;
     }
-    m_session.submit(plan.take(), QStringLiteral("Box power clock"));
+    m_session.submit(plan.take(), softconfigtexts::kCausePowerClock.both());
 }
 
 void TSoft_Configre::Button_Time_UpdateClick()
 {
     link::PlanBuilder plan = m_session.newPlan();
     system::sendClock(plan, m_session.wall().rows, m_session.wall().columns, m_clock());
-    m_session.submit(plan.take(), QStringLiteral("Box clock"));
+    m_session.submit(plan.take(), softconfigtexts::kCauseClock.both());
 }
 
 void TSoft_Configre::Button3Click()
@@ -327,7 +324,7 @@ void TSoft_Configre::Button4Click()
 {
     const auto at = [this](std::size_t i) { return m_pcTimes.at(i)->currentIndex(); };
     system::switchPowerTimer(m_session, {true, at(0), at(1), at(2), at(3)});
-    showTimerState();
+    showTimerState(m_session.language());
 }
 
 void TSoft_Configre::Button5Click()
@@ -335,13 +332,13 @@ void TSoft_Configre::Button5Click()
     session::PowerTimer timer = m_session.powerTimer();
     timer.enabled = false;
     system::switchPowerTimer(m_session, timer);
-    showTimerState();
+    showTimerState(m_session.language());
 }
 
-void TSoft_Configre::showTimerState()
+void TSoft_Configre::showTimerState(int language)
 {
-    m_timerText->setText((m_session.powerTimer().enabled ? softconfigtexts::kTimerOpen : softconfigtexts::kTimerClosed)
-                             .text(m_session.language()));
+    m_timerText->setText(
+        (m_session.powerTimer().enabled ? softconfigtexts::kTimerOpen : softconfigtexts::kTimerClosed).text(language));
 }
 
 } // namespace tessara::gui

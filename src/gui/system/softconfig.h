@@ -38,9 +38,9 @@ private:
     QGroupBox* buildPcTimer();
     void applyLanguage(int language) override;
     void FormShow() override;
-    void nameControls();
+    void nameControls(int language);
 
-    [[nodiscard]] QString causeOf(const system::FunctionCommand& command, int item) const;
+    [[nodiscard]] session::Cause causeOf(const system::FunctionCommand& command, int item) const;
     void sendFunction(const system::FunctionCommand& command, int item);
     void radioGroupClick(const system::FunctionCommand& command, int item);
     void Button10Click();
@@ -48,9 +48,9 @@ private:
     void Button3Click();
     void Button4Click();
     void Button5Click();
-    void showTimerState();
+    void showTimerState(int language);
     // Checks each radio group's last sent item and marks its caption; sends nothing.
-    void showSentChoices();
+    void showSentChoices(int language);
 
     system::LocalClock m_clock = system::systemClock();
     std::vector<QButtonGroup*> m_radioGroups;

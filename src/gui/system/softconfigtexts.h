@@ -116,4 +116,9 @@ inline constexpr TextPair kLastSent{"（本次上次发送）", " (last sent)"};
 inline constexpr TextPair kNoListedRate{
     "'%1'不是可选的波特率，没有保存", "'%1' is not one of the listed rates; nothing was stored"};
 
+// What caused the commands, as the command monitor lists them.
+inline constexpr TextPair kCausePowerClock{"拼接盒定时开关机", "Box power clock"};
+inline constexpr TextPair kCauseClock{"拼接盒时钟", "Box clock"};
+inline constexpr TextPair kCauseFunction{"功能设置", "Function setting"};
+
 } // namespace tessara::gui::softconfigtexts

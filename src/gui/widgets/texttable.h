@@ -3,6 +3,7 @@
 // Every visible text exists in Chinese and in English. Each window keeps one table of
 // {control name, Chinese, English} rows and applies it with one call when the language changes.
 
+#include "core/session/bilingual.h"
 #include "core/session/language.h"
 
 #include <QString>
@@ -21,6 +22,8 @@ struct TextPair {
     const char* chinese; // UTF-8
     const char* english;
     [[nodiscard]] QString text(int language) const;
+    // Both texts, for what is shown later in the language of that moment (a plan's cause).
+    [[nodiscard]] session::Bilingual both() const { return {QString::fromUtf8(chinese), QString::fromUtf8(english)}; }
 };
 
 struct ControlText {

@@ -118,7 +118,8 @@ void TestControlProtocol::requestsBecomeTheButtonsPlans()
     QVERIFY2(
         outcome.answer.value(QStringLiteral("ok")).toBool(), qPrintable(outcome.answer.value(u"error"_s).toString()));
     QCOMPARE(planText(outcome.plan), plan);
-    QCOMPARE(outcome.cause, cause);
+    QCOMPARE(outcome.cause.english, cause);
+    QVERIFY(!outcome.cause.chinese.isEmpty() && outcome.cause.chinese != cause); // the monitor shows either
     QCOMPARE(outcome.answer.value(QStringLiteral("commands")).toInt(), outcome.plan.commandCount());
 }
 

@@ -104,16 +104,24 @@ void TestCommandMonitor::commandsAreDecoded()
 {
     const std::uint8_t data[5] = {3, 2, 0, 0, 0};
     const link::Bytes frame = link::commandFrame(kLayout, link::Region::wholeWall(2, 2), data);
-    const QString merge = session::meaningOf(link::PortRole::Bus, frame);
-    QVERIFY2(merge.startsWith(QStringLiteral("Layout: ")), qPrintable(merge));
+    // In both languages, the same reading.
+    const session::Bilingual merge = session::meaningOf(link::PortRole::Bus, frame);
+    QCOMPARE(merge.english,
+        QStringLiteral("Layout: rows 1-2, columns 1-2 of 2x2, source 3, merged, bezels 0/0 mm, input ID 0"));
+    QCOMPARE(merge.chinese, QStringLiteral("布局：第 1-2 行，第 1-2 列（2×2），信源 3，合并，拼缝 0/0 mm，输入ID 0"));
     // Two frames in one write read as two commands; stray bytes stay visible.
     link::Bytes twice = frame;
     twice.insert(twice.end(), frame.begin(), frame.end());
     twice.push_back(0x42);
-    QCOMPARE(session::meaningOf(link::PortRole::Bus, twice).count(QStringLiteral("Layout: ")), 2);
-    QVERIFY(session::meaningOf(link::PortRole::Bus, twice).contains(QStringLiteral("Raw bytes")));
-    const QString vga = session::meaningOf(link::PortRole::VgaMatrix, {0xBB, 0x04, 0x00, 0x02, 0x03, 0x05, 0x55});
-    QVERIFY2(vga.contains(QStringLiteral("VGA")), qPrintable(vga));
+    const session::Bilingual both = session::meaningOf(link::PortRole::Bus, twice);
+    QCOMPARE(both.english.count(QStringLiteral("Layout: ")), 2);
+    QVERIFY(both.english.endsWith(QStringLiteral("; Raw bytes: 1 bytes that are no frame")));
+    QCOMPARE(both.chinese.count(QStringLiteral("布局：")), 2);
+    QVERIFY2(both.chinese.endsWith(QStringLiteral("；原始字节：1 个字节，不成帧")), qPrintable(both.chinese));
+    const session::Bilingual vga
+        = session::meaningOf(link::PortRole::VgaMatrix, {0xBB, 0x04, 0x00, 0x02, 0x03, 0x05, 0x55});
+    QVERIFY2(vga.english.startsWith(QStringLiteral("VGA switcher: input ")), qPrintable(vga.english));
+    QVERIFY2(vga.chinese.startsWith(QStringLiteral("VGA矩阵：输入 ")), qPrintable(vga.chinese));
 }
 
 void TestCommandMonitor::everySentCommandIsListedWithItsCause()
@@ -122,15 +130,17 @@ void TestCommandMonitor::everySentCommandIsListedWithItsCause()
     CommandMonitor monitor(bus.session);
     QSignalSpy added(&monitor, &CommandMonitor::added);
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    bus.session.submit(bus.merges(3), QStringLiteral("Merge"));
-    bus.session.submit(bus.merges(1), QStringLiteral("Scene 3 recall"));
+    bus.session.submit(bus.merges(3), session::Cause(QStringLiteral("合并"), QStringLiteral("Merge")));
+    bus.session.submit(bus.merges(1), QStringLiteral("Script 7")); // a plain text reads the same in both
     QTRY_COMPARE(monitor.entries().size(), std::size_t(4));
     for (std::size_t i = 0; i < 4; ++i) {
         const MonitorEntry& entry = monitor.entries()[i];
-        QCOMPARE(entry.cause, i < 3 ? QStringLiteral("Merge") : QStringLiteral("Scene 3 recall"));
+        QCOMPARE(entry.cause.english, i < 3 ? QStringLiteral("Merge") : QStringLiteral("Script 7"));
+        QCOMPARE(entry.cause.chinese, i < 3 ? QStringLiteral("合并") : QStringLiteral("Script 7"));
         QVERIFY(!entry.notSent);
         QCOMPARE(entry.port, link::PortRole::Bus);
-        QVERIFY(entry.meaning.startsWith(QStringLiteral("Layout: ")));
+        QVERIFY(entry.meaning.english.startsWith(QStringLiteral("Layout: ")));
+        QVERIFY(entry.meaning.chinese.startsWith(QStringLiteral("布局：")));
         QVERIFY(entry.atMs >= before && entry.atMs <= QDateTime::currentMSecsSinceEpoch());
     }
     QVERIFY(monitor.entries()[0].atMs <= monitor.entries()[3].atMs);
@@ -162,7 +172,7 @@ void TestCommandMonitor::stoppedCommandsAreListedAsNotSent()
     QVERIFY(!monitor.entries()[0].notSent);
     for (std::size_t i = 1; i < 5; ++i) {
         QCOMPARE(monitor.entries()[i].notSent, link::NotSent::Stopped);
-        QCOMPARE(monitor.entries()[i].cause, QStringLiteral("Merge"));
+        QCOMPARE(monitor.entries()[i].cause.english, QStringLiteral("Merge"));
     }
 }
 
@@ -175,8 +185,8 @@ void TestCommandMonitor::commandsForAClosedPortAreListedAsNotSent()
     QTRY_COMPARE(monitor.entries().size(), std::size_t(2));
     for (const MonitorEntry& entry : monitor.entries()) {
         QCOMPARE(entry.notSent, link::NotSent::PortClosed);
-        QCOMPARE(entry.cause, QStringLiteral("Unmerge"));
-        QVERIFY(entry.meaning.startsWith(QStringLiteral("Layout: ")));
+        QCOMPARE(entry.cause.english, QStringLiteral("Unmerge"));
+        QVERIFY(entry.meaning.english.startsWith(QStringLiteral("Layout: ")));
         QCOMPARE(entry.bytes.size(), std::size_t(16));
     }
 }

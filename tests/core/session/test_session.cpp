@@ -1,6 +1,9 @@
 // The session's one loading call against settings files, and its setters: each stores what
-// the file keeps (a second session loaded from the same file gets it back) and announces once.
+// the file keeps (a second session loaded from the same file gets it back) and announces once;
+// what it believes the panels show follows the commands that went out.
 
+#include "core/link/commandcodes.h"
+#include "core/link/frames.h"
 #include "core/session/session.h"
 
 #include "support/openport.h"
@@ -109,6 +112,8 @@ private Q_SLOTS:
     void settersStoreAndAnnounce_data();
     void settersStoreAndAnnounce();
     void matrixSettingsAreKeptNormalised();
+    void sentWallTakesOnlyCommandsThatWentOut_data();
+    void sentWallTakesOnlyCommandsThatWentOut();
 };
 
 void TestSession::loadTakesWhatTheFileHolds_data()
@@ -346,3 +351,37 @@ void TestSession::matrixSettingsAreKeptNormalised()
 
 QTEST_GUILESS_MAIN(TestSession)
 #include "test_session.moc"
+
+void TestSession::sentWallTakesOnlyCommandsThatWentOut_data()
+{
+    QTest::addColumn<bool>("stopAfterFirst");
+    QTest::newRow("stopped after the power off") << true;
+    QTest::newRow("run to the end") << false;
+}
+
+// Power off the 1 x 1 wall, a long pause, then freeze it: stopped during the pause, the panel
+// is off but not frozen, as the box really is.
+void TestSession::sentWallTakesOnlyCommandsThatWentOut()
+{
+    QFETCH(bool, stopAfterFirst);
+    test::PtyPair bus;
+    QVERIFY(bus.isValid());
+    const test::TempDataDir dir("[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n");
+    Session session(dir.path());
+    QVERIFY(session.load());
+    QVERIFY(test::openPortNow(session, link::PortRole::Bus, 3, 9600));
+    const link::Region wall{0, 0, 0, 0, 1, 1};
+    const auto pause = stopAfterFirst ? std::chrono::milliseconds(5000) : std::chrono::milliseconds(10);
+    const link::Bytes off = link::commandFrame(link::code::PowerOff, wall, {});
+    const link::Bytes freeze = link::commandFrame(link::code::Freeze, wall, {});
+    QSignalSpy finished(&session.runner(), &link::PlanRunner::finished);
+    QVERIFY(session.submit(link::Plan({{link::PortRole::Bus, off, pause}, {link::PortRole::Bus, freeze}}), u"Test"_s));
+    QVERIFY(session.sentWall().panel(0, 0).on); // nothing has gone out yet
+
+    QCOMPARE(bus.read(int(off.size())).size(), qsizetype(off.size()));
+    if (stopAfterFirst)
+        session.runner().stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QTRY_VERIFY(!session.sentWall().panel(0, 0).on);
+    QCOMPARE(session.sentWall().panel(0, 0).frozen, !stopAfterFirst);
+}

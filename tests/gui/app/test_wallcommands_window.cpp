@@ -130,6 +130,9 @@ void TestWallCommandsWindow::linkedMergeSwitchesThenLaysOut()
     QVERIFY2(gapMs(chunks, 3) > 95 && gapMs(chunks, 3) < 160, qPrintable(QString::number(gapMs(chunks, 3)))); // + 50 ms
     QCOMPARE(window.wallScene().cell(1, 1).matrixInput, 3);
     QCOMPARE(window.wallScene().cell(1, 1).sourceCode, 6);
+    // The tooltip and the screen reader name the block the layout frame merged the panel into.
+    const auto* cells = control<gui::WallGridView>(window, "DrawGrid")->cellPainter();
+    QTRY_COMPARE(cells->describe(1, 1), QStringLiteral("Panel 4, VGA, Matrix In: 3, Merged block: panels 1–4 (2 × 2)"));
 }
 
 void TestWallCommandsWindow::ownPortCarriesItsFamilysCommands()

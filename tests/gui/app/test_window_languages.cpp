@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -196,6 +198,9 @@ private Q_SLOTS:
     void noWindowShowsTheOtherScript_data();
     void noWindowShowsTheOtherScript();
     void languageChangeKeepsWhatWasEntered();
+    void languageChangesKeepEveryWindowsSize();
+    void aLongerTextIsShortenedNotWidened_data();
+    void aLongerTextIsShortenedNotWidened();
     void windowOpensCentredOnceAndStaysWhereMoved();
     // Last: it resizes the main window.
     void textsFitTheirControls_data();
@@ -415,6 +420,86 @@ void TestWindowLanguages::languageChangeKeepsWhatWasEntered()
     QCOMPARE(mode->currentText(), QStringLiteral("每天"));
     QCOMPARE(length->text(), QStringLiteral("1920"));
     QCOMPARE(length->accessibleName(), QStringLiteral("幕墙总长度"));
+}
+
+// Nothing moves under the pointer when the language changes, back and forth, in any window.
+void TestWindowLanguages::languageChangesKeepEveryWindowsSize()
+{
+    session::Session& session = m_main->session;
+    std::map<QString, QSize> opened;
+    QCoreApplication::processEvents(); // the layouts settled, as the operator sees them
+    for (const QDialog* dialog : m_main->window.findChildren<QDialog*>())
+        opened[dialog->objectName()] = dialog->size();
+    for (const int language : {session::Chinese, session::English, session::Chinese, session::English}) {
+        session.setLanguage(language);
+        QCoreApplication::processEvents(); // the layouts' requests
+        for (const QDialog* dialog : m_main->window.findChildren<QDialog*>()) {
+            const QSize was = opened[dialog->objectName()];
+            QVERIFY2(dialog->size() == was,
+                qPrintable(QStringLiteral("%1: %2x%3, opened %4x%5")
+                               .arg(dialog->objectName())
+                               .arg(dialog->width())
+                               .arg(dialog->height())
+                               .arg(was.width())
+                               .arg(was.height())));
+        }
+    }
+}
+
+void TestWindowLanguages::aLongerTextIsShortenedNotWidened_data()
+{
+    QTest::addColumn<QString>("window");
+    std::set<QString> added;
+    for (const WindowText& row : kWindows) {
+        if (added.insert(QString::fromLatin1(row.window)).second)
+            QTest::newRow(row.window) << QString::fromLatin1(row.window);
+    }
+}
+
+// A label and a choice of the window given a text far longer than any they had (a long name or
+// path): the window keeps its size, and each shows the whole text in its tooltip.
+void TestWindowLanguages::aLongerTextIsShortenedNotWidened()
+{
+    QFETCH(QString, window);
+    QDialog* dialog = m_main->window.findChild<QDialog*>(window);
+    QVERIFY(dialog && dialog->isVisible());
+    const auto labels = dialog->findChildren<QLabel*>();
+    const auto found = std::ranges::find_if(labels, [dialog](const QLabel* label) {
+        return label->window() == dialog && label->isVisible() && !label->wordWrap() && label->pixmap().isNull()
+            && !label->text().contains(QLatin1Char('\n')) && label->frameShape() == QFrame::NoFrame;
+    });
+    if (found == labels.end())
+        QSKIP("no label of one line is shown");
+    QLabel* label = *found;
+    const QString before = label->text();
+    const QSize size = dialog->size();
+    const QString longer = QStringLiteral("A name far longer than the window was made for ").repeated(4);
+    label->setText(longer);
+    QCoreApplication::sendPostedEvents();
+    dialog->grab(); // painted, as on the screen
+    QCOMPARE(dialog->size(), size);
+    QVERIFY(label->width() < label->fontMetrics().horizontalAdvance(longer));
+    QCOMPARE(label->toolTip(), longer);
+    label->setText(before);
+    dialog->grab();
+    QVERIFY(label->toolTip() != longer); // it fits again: the tooltip goes with the shortening
+
+    // A choice's item renamed (a source, a scene, a matrix input) likewise.
+    const auto boxes = dialog->findChildren<QComboBox*>();
+    const auto box = std::ranges::find_if(boxes, [dialog](const QComboBox* each) {
+        return each->window() == dialog && each->isVisible() && !each->isEditable() && each->count() > 0;
+    });
+    if (box == boxes.end())
+        return;
+    const QString item = (*box)->currentText();
+    const bool ownTip = !(*box)->toolTip().isEmpty(); // a window's own tooltip is left to it
+    (*box)->setItemText((*box)->currentIndex(), longer);
+    QCoreApplication::processEvents();
+    dialog->grab();
+    QCOMPARE(dialog->size(), size);
+    if (!ownTip)
+        QCOMPARE((*box)->toolTip(), longer);
+    (*box)->setItemText((*box)->currentIndex(), item);
 }
 
 void TestWindowLanguages::windowOpensCentredOnceAndStaysWhereMoved()

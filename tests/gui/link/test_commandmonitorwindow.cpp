@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -92,13 +93,20 @@ void TestCommandMonitorWindow::eachActionNamesItsCause_data()
     QTest::addColumn<QString>("name");   // an action or a button of the main window, or WINDOW/BUTTON
     QTest::addColumn<QString>("opener"); // the main window's control that opens WINDOW
     QTest::addColumn<QString>("cause");
-    QTest::newRow("merge") << QStringLiteral("ToolButtonMerge") << QString() << QStringLiteral("Merge");
-    QTest::newRow("power off") << QStringLiteral("ButtonSimPowerOff") << QString() << QStringLiteral("Power off");
+    QTest::addColumn<QString>("chineseCause"); // the same row once the language is Chinese
+    QTest::newRow("merge") << QStringLiteral("ToolButtonMerge") << QString() << QStringLiteral("Merge")
+                           << QStringLiteral("合并");
+    QTest::newRow("power off") << QStringLiteral("ButtonSimPowerOff") << QString() << QStringLiteral("Power off")
+                               << QStringLiteral("关机");
     // The third entry of the source menu, by the caption the operator chose.
-    QTest::newRow("a source, by its caption")
-        << QStringLiteral("input_vga") << QString() << QStringLiteral("Source HDMI MHL");
-    QTest::newRow("a function setting, by its group and button") << QStringLiteral(
-        "Soft_Configre/Button6") << QStringLiteral("ToolButton2") << QStringLiteral("HDMI/DVI Signal Strengthen Off");
+    QTest::newRow("a source, by its caption") << QStringLiteral("input_vga") << QString()
+                                              << QStringLiteral("Source HDMI MHL") << QStringLiteral("信源 HDMI MHL");
+    QTest::newRow("a function setting, by its group and button")
+        << QStringLiteral("Soft_Configre/Button6") << QStringLiteral("ToolButton2")
+        << QStringLiteral("HDMI/DVI Signal Strengthen Off") << QStringLiteral("HDMI/DVI信号增强 关");
+    QTest::newRow("a picture setting, by its row and button")
+        << QStringLiteral("FormPicture/ButtonBrightnessPlus") << QStringLiteral("ToolButtonPic")
+        << QStringLiteral("Brightness +") << QStringLiteral("亮度 +");
 }
 
 void TestCommandMonitorWindow::eachActionNamesItsCause()
@@ -106,6 +114,7 @@ void TestCommandMonitorWindow::eachActionNamesItsCause()
     QFETCH(QString, name);
     QFETCH(QString, opener);
     QFETCH(QString, cause);
+    QFETCH(QString, chineseCause);
     Program p;
     control<gui::WallGridView>(p.main.window, "DrawGrid")->setSelection({.top = 0, .left = 0, .bottom = 1, .right = 1});
     const QStringList path = name.split(u'/');
@@ -120,7 +129,13 @@ void TestCommandMonitorWindow::eachActionNamesItsCause()
     else
         control<QAbstractButton>(*window, path.last().toLatin1().constData())->click();
     QTRY_VERIFY(p.table()->model()->rowCount() > 0);
-    QCOMPARE(p.cell(p.table()->model()->rowCount() - 1, 4), cause);
+    const int last = p.table()->model()->rowCount() - 1;
+    QCOMPARE(p.cell(last, 4), cause);
+    const QString meaning = p.cell(last, 3);
+    p.main.session.setLanguage(session::Chinese);
+    QCOMPARE(p.cell(last, 4), chineseCause);
+    QVERIFY2(p.cell(last, 3) != meaning && p.cell(last, 3).contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
+        qPrintable(p.cell(last, 3)));
 }
 
 void TestCommandMonitorWindow::filtersByPort()

@@ -12,10 +12,14 @@
 #include "support/tempdatadir.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <algorithm>
 #include <set>
@@ -86,6 +90,7 @@ private Q_SLOTS:
     void cleanup() { MessageBox::setAutoAnswer(false); }
     void shownInTheLanguageWithTheStoredTable();
     void oneToOneChangesTheChosenFamilyOfTheCopy();
+    void theSelectedCellIsReadableWhenInactive_data();
     void theSelectedCellIsReadableWhenInactive();
     void theSelectionDialogSetsTheCell_data();
     void theSelectionDialogSetsTheCell();
@@ -119,13 +124,27 @@ void TestOutputMapping::shownInTheLanguageWithTheStoredTable()
     QVERIFY(!in<QComboBox>(window, kMapping, "ComboBox_Input")->accessibleName().isEmpty());
 }
 
+void TestOutputMapping::theSelectedCellIsReadableWhenInactive_data()
+{
+    QTest::addColumn<QString>("style"); // set once the window is open; none: the one it opened with
+    QTest::newRow("the style it opened with") << QString();
+    QTest::newRow("Fusion") << QStringLiteral("Fusion");
+    QTest::newRow("Windows") << QStringLiteral("Windows");
+}
+
 // Yellow on blue also while the window is not the active one (as here, where nothing is
-// activated): the text of a selected cell never takes the colour of its ground.
+// activated), whatever the style, also one chosen while it is open: the text of a selected
+// cell never takes the colour of its ground.
 void TestOutputMapping::theSelectedCellIsReadableWhenInactive()
 {
+    QFETCH(QString, style);
     const TempDataDir dir;
     tessara::test::MainWindow main(dir.path());
     openMapping(main.window);
+    const QString before = QApplication::style()->name();
+    if (!style.isEmpty())
+        QApplication::setStyle(QStyleFactory::create(style));
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(before)); });
     gui::WallGridView& grid = mappingGrid(main.window);
     QVERIFY(!grid.isActiveWindow());
     grid.setSelection({0, 0, 0, 0});

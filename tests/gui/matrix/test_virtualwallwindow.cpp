@@ -101,7 +101,8 @@ void TestVirtualWallWindow::aMergeShowsOnTheVirtualWall()
     QVERIFY2(cell(0, 3).contains(QStringLiteral("VGA")), qPrintable(cell(0, 3)));
 }
 
-// The main grid shows what the program last sent a panel: powered off, frozen, on again.
+// The main grid shows what the program last sent a panel: powered off, frozen, on again; each
+// once its command has gone out.
 void TestVirtualWallWindow::theMainGridShowsWhatWasSentBeyondTheSource()
 {
     const TempDataDir dir(kVirtualBus);
@@ -113,13 +114,13 @@ void TestVirtualWallWindow::theMainGridShowsWhatWasSentBeyondTheSource()
     };
     grid->setSelection({.top = 0, .left = 1, .bottom = 0, .right = 1}); // the second panel
     control<QPushButton>(window, "ButtonSimPowerOff")->click();
-    QVERIFY(shows(0, 1, "Powered off"));
+    QTRY_VERIFY(shows(0, 1, "Powered off"));
     QVERIFY(!shows(0, 0, "Powered off"));
     control<QToolButton>(window, "ToolButton1")->click();
-    QVERIFY(shows(0, 1, "Frozen"));
+    QTRY_VERIFY(shows(0, 1, "Frozen"));
     QVERIFY(!shows(0, 0, "Frozen"));
     control<QToolButton>(window, "ToolButton4")->click(); // the whole wall on
-    QVERIFY(!shows(0, 1, "Powered off"));
+    QTRY_VERIFY(!shows(0, 1, "Powered off"));
     QVERIFY(shows(0, 1, "Frozen"));
     main.session.setLanguage(session::Chinese);
     QVERIFY(grid->cellPainter()->describe(0, 1).contains(QStringLiteral("画面静止")));
