@@ -53,8 +53,9 @@ EventSource::EventSource(session::Session& session, control::ControlProtocol& pr
     m_wallTimer.setSingleShot(true);
     m_wallTimer.setInterval(0);
     connect(&m_wallTimer, &QTimer::timeout, this, &EventSource::publishWall);
-    for (const auto changed :
-        {&session::Session::wallChanged, &session::Session::notSentChanged, &session::Session::productTypeChanged})
+    // The blocks, power and frozen marks follow each command as it leaves (sentWallChanged).
+    for (const auto changed : {&session::Session::wallChanged, &session::Session::notSentChanged,
+             &session::Session::sentWallChanged, &session::Session::productTypeChanged})
         connect(&session, changed, &m_wallTimer, qOverload<>(&QTimer::start));
     connect(&session, &session::Session::submitted, this,
         [this](quint64 ticket, int commands, qint64, const QString& cause) {
@@ -63,8 +64,9 @@ EventSource::EventSource(session::Session& session, control::ControlProtocol& pr
                 {QStringLiteral("cause"), cause}, {QStringLiteral("commands"), commands}});
         });
     connect(&session, &session::Session::closedWhenPlanned, this,
-        [this](const std::vector<link::PlanStep>& commands, const QString& cause) {
-            send({{QStringLiteral("event"), QStringLiteral("leftOut")}, {QStringLiteral("cause"), cause},
+        [this](const std::vector<link::PlanStep>& commands, const session::Cause& cause) {
+            // In English, as every reply and record of the API is.
+            send({{QStringLiteral("event"), QStringLiteral("leftOut")}, {QStringLiteral("cause"), cause.english},
                 {QStringLiteral("commands"), qint64(commands.size())},
                 {QStringLiteral("reason"), QStringLiteral("port closed")}});
         });
