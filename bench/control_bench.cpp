@@ -9,6 +9,7 @@
 #include "core/session/session.h"
 #include "support/openport.h"
 #include "support/ptypair.h"
+#include "support/servingbench.h"
 #include "support/tempdatadir.h"
 
 #include <QCoreApplication>
@@ -54,47 +55,16 @@ bool roundTrip(QLocalSocket& socket, const QByteArray& line)
     return true;
 }
 
-// Runs work on a thread of its own while this thread's event loop serves the sockets.
-void whileServing(const std::function<void()>& work)
-{
-    QEventLoop loop;
-    std::thread worker([&] {
-        work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-}
-
 // Requests a second that clients at once get answered at path, all told; -1 when one fails.
 double requestsPerSecond(const QString& path, const QByteArray& line, int clients)
 {
-    std::atomic<bool> failed = false;
-    double seconds = 0;
-    whileServing([&] {
-        std::vector<std::thread> threads;
-        const auto start = Clock::now();
-        for (int c = 0; c < clients; ++c) {
-            threads.emplace_back([&] {
-                QLocalSocket socket;
-                socket.connectToServer(path);
-                if (!socket.waitForConnected(5000)) {
-                    failed = true;
-                    return;
-                }
-                for (int i = 0; i < kStatusRequests / clients; ++i) {
-                    if (!roundTrip(socket, line)) {
-                        failed = true;
-                        return;
-                    }
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return test::requestsPerSecond(clients, kStatusRequests, [&path, &line]() -> test::RoundTrip {
+        auto socket = std::make_shared<QLocalSocket>();
+        socket->connectToServer(path);
+        if (!socket->waitForConnected(5000))
+            return {};
+        return [socket, &line] { return roundTrip(*socket, line); };
     });
-    return failed ? -1 : (kStatusRequests / clients) * clients / seconds;
 }
 
 // A line server on a local socket at path: each line answered by answer(line).
@@ -114,18 +84,7 @@ void serveLines(QLocalServer& server, const QString& path, std::function<QByteAr
 // samples; -1 when a frame did not arrive.
 double firstByteMs(test::PtyPair& bus, const std::function<void()>& trigger)
 {
-    std::vector<double> samples;
-    for (int i = 0; i < kLatencySamples; ++i) {
-        const auto start = Clock::now();
-        trigger();
-        const std::vector<test::PtyPair::Chunk> chunks = bus.readTimed(16, std::chrono::milliseconds(3000));
-        if (chunks.empty())
-            return -1;
-        samples.push_back(std::chrono::duration<double, std::milli>(chunks.front().at - start).count());
-        std::this_thread::sleep_for(kBetweenFrames);
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return test::firstByteMs(bus, 16, kLatencySamples, kBetweenFrames, trigger);
 }
 
 } // namespace
@@ -205,7 +164,7 @@ int main(int argc, char* argv[])
 
     const link::Bytes frame = *link::parseHex(kFrame);
     double direct = -1;
-    whileServing([&] {
+    test::whileServing([&] {
         direct = firstByteMs(bus, [&session, &frame] {
             QMetaObject::invokeMethod(&session, [&session, frame] {
                 link::PlanBuilder plan = session.newPlan();
@@ -216,7 +175,7 @@ int main(int argc, char* argv[])
         });
     });
     double viaSocket = -1;
-    whileServing([&] {
+    test::whileServing([&] {
         QLocalSocket client;
         client.connectToServer(path);
         if (!client.waitForConnected(5000))

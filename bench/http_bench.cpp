@@ -9,6 +9,7 @@
 #include "core/users/userstore.h"
 #include "support/openport.h"
 #include "support/ptypair.h"
+#include "support/servingbench.h"
 #include "support/tempdatadir.h"
 
 #include <QCoreApplication>
@@ -69,67 +70,23 @@ QByteArray requestOf(
     return request + "\r\n" + body;
 }
 
-// Runs work on a thread of its own while this thread's event loop serves.
-void whileServing(const std::function<void()>& work)
-{
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    worker.join();
-}
-
 // Requests a second that clients at once get answered on port, all told; -1 when one fails.
 double requestsPerSecond(quint16 port, const QByteArray& request, int clients)
 {
-    std::atomic<bool> failed = false;
-    double seconds = 0;
-    whileServing([&] {
-        std::vector<std::thread> threads;
-        const auto start = Clock::now();
-        for (int c = 0; c < clients; ++c) {
-            threads.emplace_back([&] {
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, port);
-                if (!socket.waitForConnected(5000)) {
-                    failed = true;
-                    return;
-                }
-                for (int i = 0; i < kStatusRequests / clients; ++i) {
-                    if (!roundTrip(socket, request)) {
-                        failed = true;
-                        return;
-                    }
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return test::requestsPerSecond(clients, kStatusRequests, [port, &request]() -> test::RoundTrip {
+        auto socket = std::make_shared<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        if (!socket->waitForConnected(5000))
+            return {};
+        return [socket, &request] { return roundTrip(*socket, request).has_value(); };
     });
-    return failed ? -1 : (kStatusRequests / clients) * clients / seconds;
 }
 
 // Milliseconds from trigger() to the first byte at the far end, the median of the samples;
 // -1 when a command did not arrive.
 double firstByteMs(test::PtyPair& bus, int frameBytes, const std::function<void()>& trigger)
 {
-    std::vector<double> samples;
-    for (int i = 0; i < kLatencySamples; ++i) {
-        const auto start = Clock::now();
-        trigger();
-        const std::vector<test::PtyPair::Chunk> chunks = bus.readTimed(frameBytes, std::chrono::milliseconds(3000));
-        if (chunks.empty())
-            return -1;
-        samples.push_back(std::chrono::duration<double, std::milli>(chunks.front().at - start).count());
-        std::this_thread::sleep_for(kBetweenCommands);
-        bus.readAll(std::chrono::milliseconds(20));
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return test::firstByteMs(bus, frameBytes, kLatencySamples, kBetweenCommands, trigger);
 }
 
 int fail(const char* why)
@@ -161,7 +118,7 @@ int main(int argc, char* argv[])
         return fail("the HTTP interface does not listen");
 
     QByteArray token;
-    whileServing([&] {
+    test::whileServing([&] {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, http.port());
         const QByteArray login = R"({"user":"bench","password":")" + QByteArray(kPassword) + "\"}";
@@ -212,14 +169,14 @@ int main(int argc, char* argv[])
     const link::Plan button = probe.take();
     const int frameBytes = int(button.steps.front().bytes.size());
     double direct = -1;
-    whileServing([&] {
+    test::whileServing([&] {
         direct = firstByteMs(bus, frameBytes, [&session, &button] {
             QMetaObject::invokeMethod(
                 &session, [&session, button] { session.submit(button, QStringLiteral("Bench")); });
         });
     });
     double viaHttp = -1;
-    whileServing([&] {
+    test::whileServing([&] {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, http.port());
         if (!socket.waitForConnected(5000))

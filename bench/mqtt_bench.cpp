@@ -13,6 +13,7 @@
 #include "support/mqttlistener.h"
 #include "support/openport.h"
 #include "support/ptypair.h"
+#include "support/servingbench.h"
 #include "support/tempdatadir.h"
 
 #include <QCoreApplication>
@@ -48,35 +49,12 @@ bool waitFor(const std::function<bool()>& done, qint64 timeoutMs = kTimeoutMs)
     return done();
 }
 
-// Runs work on a thread of its own while this thread's event loop serves the broker and the bus.
-void whileServing(const std::function<void()>& work)
-{
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    worker.join();
-}
-
 // Milliseconds from trigger() (run on the main thread) to the frame's first byte at the far
 // end, the median of the samples; -1 when a frame did not arrive.
 double firstByteMs(test::PtyPair& bus, QObject& context, const std::function<void()>& trigger)
 {
-    std::vector<double> samples;
-    for (int i = 0; i < kLatencySamples; ++i) {
-        const auto start = Clock::now();
-        QMetaObject::invokeMethod(&context, trigger);
-        const std::vector<test::PtyPair::Chunk> chunks = bus.readTimed(16, std::chrono::milliseconds(3000));
-        if (chunks.empty())
-            return -1;
-        samples.push_back(std::chrono::duration<double, std::milli>(chunks.front().at - start).count());
-        std::this_thread::sleep_for(kBetweenFrames);
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return test::firstByteMs(bus, 16, kLatencySamples, kBetweenFrames,
+        [&context, &trigger] { QMetaObject::invokeMethod(&context, trigger); });
 }
 
 } // namespace
@@ -116,7 +94,7 @@ int main(int argc, char* argv[])
     const link::Bytes frame = *link::parseHex(kFrame);
     double direct = -1;
     double viaBroker = -1;
-    whileServing([&] {
+    test::whileServing([&] {
         direct = firstByteMs(bus, session, [&session, &frame] {
             link::PlanBuilder plan = session.newPlan();
             plan.sendBytes(link::PortRole::Bus, frame);

@@ -1,5 +1,7 @@
 #include "core/control/controlserver.h"
 
+#include "core/control/relay.h"
+
 #include "core/files/settings.h"
 #include "core/users/accounts.h"
 #include "core/users/auditlog.h"
@@ -161,7 +163,7 @@ class ControlServer::Serving : public QObject {
 public:
     explicit Serving(ControlProtocol& protocol)
         : m_protocol(protocol)
-        , m_relay(std::make_shared<Relay>(this))
+        , m_relay(std::make_shared<Relay<Serving>>(this))
     {
     }
 
@@ -176,31 +178,6 @@ public:
     std::chrono::milliseconds authTimeout = kAuthTimeout;
 
 private:
-    // Carries work from other threads back to this object for as long as it is there to take it.
-    class Relay {
-    public:
-        explicit Relay(Serving* serving)
-            : m_serving(serving)
-        {
-        }
-        void post(std::function<void(Serving&)> work)
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_serving != nullptr)
-                QMetaObject::invokeMethod(
-                    m_serving, [serving = m_serving, work = std::move(work)] { work(*serving); }, Qt::QueuedConnection);
-        }
-        void end()
-        {
-            const std::lock_guard lock(m_mutex);
-            m_serving = nullptr;
-        }
-
-    private:
-        std::mutex m_mutex;
-        Serving* m_serving;
-    };
-
     void serve(QIODevice* socket, const QString& address);
     void next(const std::shared_ptr<Client>& client);
     // Hands the line to the protocol's thread; the answer comes back to answered().
@@ -216,7 +193,7 @@ private:
     [[nodiscard]] QString tcpRefusal(const QString& address, int descriptor) const;
 
     ControlProtocol& m_protocol;
-    std::shared_ptr<Relay> m_relay;
+    std::shared_ptr<Relay<Serving>> m_relay;
     QLocalServer* m_local = nullptr;
     QTcpServer* m_tcp = nullptr;
     QThread* m_tokenThread = nullptr;

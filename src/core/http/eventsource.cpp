@@ -64,10 +64,9 @@ EventSource::EventSource(session::Session& session, control::ControlProtocol& pr
                 {QStringLiteral("cause"), cause}, {QStringLiteral("commands"), commands}});
         });
     connect(&session, &session::Session::closedWhenPlanned, this,
-        [this](const std::vector<link::PlanStep>& commands, const session::Cause& cause) {
-            // In English, as every reply and record of the API is.
+        [this](const std::vector<link::PlanStep>& commands, const session::Cause& cause, quint64 ticket) {
             send({{QStringLiteral("event"), QStringLiteral("leftOut")}, {QStringLiteral("cause"), cause.english},
-                {QStringLiteral("commands"), qint64(commands.size())},
+                {QStringLiteral("ticket"), qint64(ticket)}, {QStringLiteral("commands"), qint64(commands.size())},
                 {QStringLiteral("reason"), QStringLiteral("port closed")}});
         });
     connect(&session.runner(), &link::PlanRunner::progress, this, [this](quint64 ticket, int done, int commands) {

@@ -237,31 +237,6 @@ HttpAnswer errorReply(int status, const QString& reason)
     return jsonAnswer(status, {{QStringLiteral("error"), reason}});
 }
 
-// Answers given on the protocol's thread come back through this, and are dropped once the API
-// has gone.
-class HttpApi::Mailbox {
-public:
-    explicit Mailbox(QObject* target)
-        : m_target(target)
-    {
-    }
-    void post(std::function<void()> work)
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_target)
-            QMetaObject::invokeMethod(m_target, std::move(work), Qt::QueuedConnection);
-    }
-    void close()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_target = nullptr;
-    }
-
-private:
-    std::mutex m_mutex;
-    QObject* m_target;
-};
-
 struct HttpApi::Call {
     const HttpRequest& request;
     const Responder& responder;
@@ -315,7 +290,7 @@ std::vector<HttpApi::Route> HttpApi::routes()
 HttpApi::HttpApi(ApiContext context, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context))
-    , m_mailbox(std::make_shared<Mailbox>(this))
+    , m_mailbox(std::make_shared<control::Relay<HttpApi>>(this))
     , m_logins(m_context.clock)
     , m_checked(m_context.clock)
 {
@@ -323,7 +298,7 @@ HttpApi::HttpApi(ApiContext context, QObject* parent)
 
 HttpApi::~HttpApi()
 {
-    m_mailbox->close();
+    m_mailbox->end();
 }
 
 void HttpApi::attach(HttpServer& server)
@@ -420,7 +395,7 @@ std::optional<users::Identity> HttpApi::checkToken(
 {
     if (auto who = m_logins.find(token))
         return who;
-    if (auto who = m_checked.find(token))
+    if (auto who = m_checked.find(token); who && accounts().stillIssued(token, *who))
         return who;
     const users::Check check = accounts().checkToken(token, peer);
     if (!check.accepted()) {
@@ -595,10 +570,9 @@ bool HttpApi::handOver(const Responder& responder, std::function<void(const Give
         return false;
     }
     ++m_handedOver;
-    const std::shared_ptr<Mailbox> mailbox = m_mailbox;
-    const Give give = [this, mailbox, responder](const HttpAnswer& answer) {
-        mailbox->post([this, responder, answer] {
-            --m_handedOver;
+    const Give give = [mailbox = m_mailbox, responder](const HttpAnswer& answer) {
+        mailbox->post([responder, answer](HttpApi& api) {
+            --api.m_handedOver;
             responder.answer(answer);
         });
     };

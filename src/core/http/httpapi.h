@@ -19,6 +19,7 @@
 // a WebSocket); without one within kAuthTimeout it is closed. Outside /api/ the program's web
 // page is served from the resources under :/web.
 
+#include "core/control/relay.h"
 #include "core/http/httpserver.h"
 #include "core/http/logintokens.h"
 #include "core/users/roles.h"
@@ -73,6 +74,7 @@ class HttpApi : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::hours kLoginLifetime{8};
+    // How long a program token's slow hash check is trusted; a revoked token is refused at once.
     static constexpr std::chrono::seconds kTokenCheckKept{30};
     static constexpr std::chrono::milliseconds kAuthTimeout{5000};
     static constexpr int kMaxHandedOver = 64; // requests waiting on the protocol's thread
@@ -101,7 +103,6 @@ public:
 private:
     struct Table;
     struct EventClient;
-    class Mailbox;
 
     void serve(const HttpRequest& request, const Responder& responder);
     std::optional<users::Identity> identify(const HttpRequest& request, const Responder& responder);
@@ -129,7 +130,8 @@ private:
     void authorise(EventClient& client, const users::Identity& who);
 
     ApiContext m_context;
-    std::shared_ptr<Mailbox> m_mailbox;
+    // Answers given on the protocol's thread come back through this, dropped once the API has gone.
+    std::shared_ptr<control::Relay<HttpApi>> m_mailbox;
     TokenTable m_logins;
     TokenTable m_checked;
     std::unique_ptr<files::Settings> m_settings;

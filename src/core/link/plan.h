@@ -32,7 +32,8 @@ private:
 };
 
 // Why a command did not reach the wall.
-enum class NotSent : std::uint8_t { Stopped, PortClosed, PortStalled };
+// Unlogged: the plan was refused because the audit log, which must be written, cannot be.
+enum class NotSent : std::uint8_t { Stopped, PortClosed, PortStalled, Unlogged };
 
 // The cells of a command that did not reach the wall.
 struct UnsentCells {

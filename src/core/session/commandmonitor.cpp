@@ -43,6 +43,8 @@ QString fateText(const std::optional<link::NotSent>& notSent)
         return QStringLiteral("not sent: port closed");
     case link::NotSent::PortStalled:
         return QStringLiteral("not sent: line stalled");
+    case link::NotSent::Unlogged:
+        return QStringLiteral("not sent: the audit log cannot be written");
     }
     return {};
 }

@@ -224,6 +224,8 @@ quint64 Session::submit(link::Plan plan, const Cause& cause)
         Q_EMIT notSentChanged();
     const std::vector<link::PlanStep> closed = std::move(plan.closedCommands);
     const bool windowsOwn = !servesRemoteRequest();
+    if (windowsOwn && !plan.empty() && refuseWindowPlan(plan, cause))
+        return 0;
     if (plan.empty()) {
         if (!closed.empty()) {
             Q_EMIT closedWhenPlanned(closed, cause, 0);
@@ -249,6 +251,20 @@ quint64 Session::submit(link::Plan plan, const Cause& cause)
     if (windowsOwn)
         Q_EMIT windowPlanSubmitted(ticket, int(closed.size()), cause.english);
     return ticket;
+}
+
+bool Session::refuseWindowPlan(const link::Plan& plan, const Cause& cause)
+{
+    const QString reason = m_windowPlanCheck ? m_windowPlanCheck() : QString();
+    if (reason.isEmpty())
+        return false;
+    for (const link::PlanStep& step : plan.steps) {
+        if (!step.shows.empty())
+            mark(step.shows, link::NotSent::Unlogged);
+    }
+    Q_EMIT notSentChanged();
+    Q_EMIT windowPlanRefused(cause, reason);
+    return true;
 }
 
 std::optional<link::NotSent> Session::notSent(int row, int column) const

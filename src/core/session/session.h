@@ -101,6 +101,9 @@ public:
         Session& m_session;
     };
     [[nodiscard]] bool servesRemoteRequest() const { return m_remoteRequests > 0; }
+    // Why a plan of the window's own may not be queued now (empty: it may). A refused plan is
+    // not queued; the cells it would have shown are marked Unlogged (windowPlanRefused).
+    void setWindowPlanCheck(std::function<QString()> refusal) { m_windowPlanCheck = std::move(refusal); }
 
     // The wall as the program believes it to be, with the matrix part of the last scene.
     [[nodiscard]] const files::SceneSlot& live() const { return m_live; }
@@ -223,6 +226,8 @@ Q_SIGNALS:
     // A plan of the window's own (submitted outside a remote request): queued (ticket), or not
     // queued because all its commands were left out (ticket 0); closed counts those left out.
     void windowPlanSubmitted(quint64 ticket, int closed, const QString& cause);
+    // A plan of the window's own was not queued: reason says why (setWindowPlanCheck).
+    void windowPlanRefused(const tessara::session::Cause& cause, const QString& reason);
 
 private:
     // What one queued plan does to the not-sent marks when it has finished.
@@ -234,6 +239,8 @@ private:
     void planFinished(quint64 ticket, const link::PlanReport& report);
     void commandDone(quint64 ticket, const link::CommandDone& done);
     void mark(const link::CellBlock& cells, std::optional<link::NotSent> why);
+    // Refuses a plan of the window's own when the check says so; true when refused.
+    bool refuseWindowPlan(const link::Plan& plan, const Cause& cause);
     void openingEnded(link::PortRole role, bool opened);
 
     files::DataDir m_dataDir;
@@ -266,6 +273,7 @@ private:
     bool m_scenePollingRunning = false;
     bool m_administrator = false;
     QString m_windowUser;
+    std::function<QString()> m_windowPlanCheck;
     int m_remoteRequests = 0;
     int m_language = English;
 };

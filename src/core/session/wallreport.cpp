@@ -14,6 +14,8 @@ QString notSentName(link::NotSent why)
         return QStringLiteral("port closed");
     case link::NotSent::PortStalled:
         return QStringLiteral("port stalled");
+    case link::NotSent::Unlogged:
+        return QStringLiteral("audit log off");
     }
     return {};
 }

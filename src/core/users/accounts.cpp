@@ -30,6 +30,19 @@ QString newToken()
         + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+// The user of that name (names compare in any case), or all.end().
+std::vector<UserInfo>::const_iterator findUser(const std::vector<UserInfo>& all, const QString& name)
+{
+    return std::find_if(
+        all.begin(), all.end(), [&](const UserInfo& u) { return u.name.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+bool isLastAdministrator(const std::vector<UserInfo>& all, const UserInfo& user)
+{
+    return user.role == Role::Administrator
+        && std::count_if(all.begin(), all.end(), [](const UserInfo& u) { return u.role == Role::Administrator; }) == 1;
+}
+
 QString lookupOf(const QString& token)
 {
     return token.mid(kTokenPrefix.size(), kLookupLength);
@@ -146,13 +159,10 @@ bool Accounts::removeUser(const QString& name, QString* problem)
     if (!change.isActive())
         return refuse(problem, m_database.error());
     const std::vector<UserInfo> all = users();
-    const auto target = std::find_if(
-        all.begin(), all.end(), [&](const UserInfo& u) { return u.name.compare(name, Qt::CaseInsensitive) == 0; });
-    const auto administrators
-        = std::count_if(all.begin(), all.end(), [](const UserInfo& u) { return u.role == Role::Administrator; });
+    const auto target = findUser(all, name);
     if (target == all.end())
         return refuse(problem, QStringLiteral("there is no user %1").arg(name));
-    if (target->role == Role::Administrator && administrators == 1 && all.size() > 1)
+    if (isLastAdministrator(all, *target) && all.size() > 1)
         return refuse(
             problem, QStringLiteral("%1 is the last administrator; remove the other users first").arg(target->name));
     QSqlQuery q = m_database.query();
@@ -185,13 +195,10 @@ bool Accounts::setRole(const QString& name, Role role, QString* problem)
     if (!change.isActive())
         return refuse(problem, m_database.error());
     const std::vector<UserInfo> all = users();
-    const auto target = std::find_if(
-        all.begin(), all.end(), [&](const UserInfo& u) { return u.name.compare(name, Qt::CaseInsensitive) == 0; });
+    const auto target = findUser(all, name);
     if (target == all.end())
         return refuse(problem, QStringLiteral("there is no user %1").arg(name));
-    const auto administrators
-        = std::count_if(all.begin(), all.end(), [](const UserInfo& u) { return u.role == Role::Administrator; });
-    if (target->role == Role::Administrator && role != Role::Administrator && administrators == 1)
+    if (role != Role::Administrator && isLastAdministrator(all, *target))
         return refuse(problem,
             QStringLiteral("%1 is the last administrator; make another user an administrator first").arg(target->name));
     QSqlQuery q = m_database.query();
@@ -357,6 +364,16 @@ std::optional<Identity> Accounts::tokenOwner(const QString& token)
     if (system::matchesHash(token, m_settings.text(files::Setting::ControlToken)))
         return Identity{QString::fromLatin1(kControlTokenName), Role::Operator};
     return std::nullopt;
+}
+
+bool Accounts::stillIssued(const QString& token, const Identity& who) const
+{
+    if (who.name == QLatin1String(kControlTokenName))
+        return true; // the settings file's token, read once for the run
+    QSqlQuery q = m_database.query();
+    return bindAll(q, QStringLiteral("SELECT name, role FROM tokens WHERE lookup = ?"), {lookupOf(token)})
+        && m_database.read(q) && q.next() && q.value(0).toString() == who.name
+        && roleFromName(q.value(1).toString()) == who.role;
 }
 
 Check Accounts::checkToken(const QString& token, const QString& source)

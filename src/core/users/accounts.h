@@ -91,6 +91,9 @@ public:
     [[nodiscard]] std::vector<TokenInfo> tokens() const;
     bool revokeToken(const QString& name, QString* problem);
     [[nodiscard]] Check checkToken(const QString& token, const QString& source);
+    // Whether a token checked before still belongs to who it did: not revoked, not given again
+    // to another name or role. A cheap look-up, for a caller that keeps its checks a while.
+    [[nodiscard]] bool stillIssued(const QString& token, const Identity& who) const;
 
     [[nodiscard]] const FailureThrottle& throttle() const { return m_throttle; }
 

@@ -12,11 +12,17 @@ WindowAudit::WindowAudit(session::Session& session, AuditLog& audit, QObject* pa
     connect(&session, &session::Session::windowPlanSubmitted, this, &WindowAudit::planSubmitted);
     connect(&session.runner(), &link::PlanRunner::finished, this, &WindowAudit::planFinished);
     session.settings().setWriteObserver([this](const files::SettingsWrite& write) { settingsWritten(write); });
+    session.setWindowPlanCheck([this] {
+        return m_audit.refusesUnlogged()
+            ? QStringLiteral("the audit log cannot be written and is required: ") + m_audit.error()
+            : QString();
+    });
 }
 
 WindowAudit::~WindowAudit()
 {
     m_session.settings().setWriteObserver({});
+    m_session.setWindowPlanCheck({});
     for (auto& [ticket, pending] : m_pending) {
         pending.row.result = Result::Incomplete;
         pending.row.reason = QStringLiteral("the program ended before the plan had finished; counts not known");

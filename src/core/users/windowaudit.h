@@ -6,7 +6,8 @@
 // it, done or incomplete with the commands sent and not sent and why, and the plan's ticket.
 // A plan whose commands were all left out (their port closed) has its row at once, ticket 0.
 // Every write of the settings file the window makes leaves a row naming the keys changed, never
-// a value. A row that cannot be written is said once on the log; the window keeps working.
+// a value. A row that cannot be written is said once on the log; the window keeps working,
+// unless [Audit] Required is 1: then its plans are refused while the log cannot be written.
 
 #include "core/files/settings.h"
 #include "core/link/planrunner.h"

@@ -169,5 +169,7 @@ inline constexpr TextPair kMqttNotConnected{"MQTT：未连接", "MQTT: not conne
 inline constexpr TextPair kNotSentStopped{"未发送：已停止", "Not sent: stopped"};
 inline constexpr TextPair kNotSentPortClosed{"未发送：串口已关闭", "Not sent: port closed"};
 inline constexpr TextPair kNotSentPortStalled{"未发送：串口阻塞", "Not sent: port stalled"};
+inline constexpr TextPair kNotSentUnlogged{"未发送：审计日志无法写入", "Not sent: the audit log cannot be written"};
+inline constexpr TextPair kPlanRefused{"未发送“%1”：%2", "\"%1\" was not sent: %2"};
 
 } // namespace tessara::gui::maintexts

@@ -446,6 +446,7 @@ void TFormMain::startControl()
     connect(&protocol, &control::ControlProtocol::sceneRecalled, m_preset, &TModePreset::selectScene);
     // The window's own operations and settings changes go to the same log.
     m_windowAudit = std::make_unique<users::WindowAudit>(m_session, services->users().audit());
+    connect(&m_session, &session::Session::windowPlanRefused, this, &TFormMain::reportRefusedPlan);
     const auto showProblem = [this](const QString& message) {
         m_ui.status[1]->setText(message);
         m_ui.status[1]->setToolTip(message);
@@ -464,13 +465,23 @@ void TFormMain::startControl()
 
 void TFormMain::reportWriteFailure(const TextPair& text, const QString& reason)
 {
-    const QString message = text.text(m_session.language()) + reason;
+    report(text.text(m_session.language()) + reason, reason);
+}
+
+void TFormMain::reportRefusedPlan(const session::Cause& cause, const QString& reason)
+{
+    const int language = m_session.language();
+    report(maintexts::kPlanRefused.text(language).arg(cause.text(language), reason), reason);
+}
+
+void TFormMain::report(const QString& message, const QString& reason)
+{
     m_ui.status[1]->setText(message);
     m_ui.status[1]->setToolTip(message);
     qCWarning(lcApp).noquote() << message;
-    if (m_reportedWrites.contains(reason))
+    if (m_reported.contains(reason))
         return;
-    m_reportedWrites.insert(reason);
+    m_reported.insert(reason);
     MessageBox::notice(this, commontexts::kWarning.text(m_session.language()), message);
 }
 

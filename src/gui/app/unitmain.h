@@ -112,6 +112,9 @@ private:
     // A failed write, told once for each reason: a folder that stays read-only would
     // otherwise answer every click with the same message.
     void reportWriteFailure(const TextPair& text, const QString& reason);
+    void reportRefusedPlan(const session::Cause& cause, const QString& reason);
+    // In the status bar and the log each time, in a box once for each reason.
+    void report(const QString& message, const QString& reason);
 
     void ModeSetClick();
     void Image_show_logoClick();
@@ -133,7 +136,7 @@ private:
     QTimer* m_clock = nullptr;
     std::vector<std::function<void()>> m_openers; // one for each window a control opens
     mqtt::MqttService* m_mqtt = nullptr;
-    QSet<QString> m_reportedWrites;
+    QSet<QString> m_reported; // the reasons a box has told
     std::optional<bool> m_lastStateKept;
     // A member, not a child: it goes before the remote services whose log it writes to.
     std::unique_ptr<users::WindowAudit> m_windowAudit;

@@ -153,6 +153,8 @@ QString notSentText(link::NotSent why, int language)
         return maintexts::kNotSentPortClosed.text(language);
     case link::NotSent::PortStalled:
         return maintexts::kNotSentPortStalled.text(language);
+    case link::NotSent::Unlogged:
+        return maintexts::kNotSentUnlogged.text(language);
     }
     return {};
 }

@@ -192,6 +192,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void aLoginTokenExpires();
+    void aRevokedTokenIsRefusedAtOnce();
     void aDryRunSendsNothingAndNamesTheBytesSentLater();
     void aSourceNameCannotAddWordsToTheRequest();
     void commandsThatCannotGoOutAreNoSuccess();
@@ -338,6 +339,21 @@ void TestHttpApi::aLoginTokenExpires()
     QCOMPARE(expired.status, 401);
     QVERIFY(expired.json().value(u"error").toString().contains(u"expired"));
     QVERIFY(!api.login("admin", kAdminPassword).isEmpty()); // a new login gives a new one
+}
+
+void TestHttpApi::aRevokedTokenIsRefusedAtOnce()
+{
+    Api api;
+    QString problem;
+    const std::optional<QString> token = api.store.accounts().addToken(u"script"_s, users::Role::Operator, &problem);
+    QVERIFY2(token, qPrintable(problem));
+    QCOMPARE(api.ask("GET", u"/api/v1/status"_s, {}, *token).status, 200);
+    QCOMPARE(api.ask("GET", u"/api/v1/status"_s, {}, *token).status, 200); // from the kept check
+    QVERIFY2(api.store.accounts().revokeToken(u"script"_s, &problem), qPrintable(problem));
+    QCOMPARE(api.ask("GET", u"/api/v1/status"_s, {}, *token).status, 401);
+    // The name given again with a new token: the old one stays refused.
+    QVERIFY(api.store.accounts().addToken(u"script"_s, users::Role::Operator, &problem));
+    QCOMPARE(api.ask("GET", u"/api/v1/status"_s, {}, *token).status, 401);
 }
 
 void TestHttpApi::aDryRunSendsNothingAndNamesTheBytesSentLater()

@@ -1,6 +1,7 @@
 // The audit rows of the window's own work: one for each plan when it has finished, none for a
 // plan a remote request queued (its way in writes that row), the logged-in user's name, and the
-// settings keys a write changed without their values.
+// settings keys a write changed without their values; a log that must be written and cannot be
+// refuses the window's plans.
 
 #include "core/control/controlprotocol.h"
 #include "core/display/blockcommands.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tessara;
@@ -24,17 +26,25 @@ namespace {
 // A session on a 2 x 2 wall whose bus (COM3) is a pseudo-terminal, open, with the window's
 // audit and the control protocol writing to one log.
 struct Fixture {
-    Fixture()
+    // unopenable: a folder stands where the database would be.
+    explicit Fixture(users::AuditLimits limits = {}, bool unopenable = false)
         : dir("[Normal]\r\nProduct_Type=0\r\n[Ports]\r\nCOM3=" + QByteArray::fromStdString(bus.devicePath()) + "\r\n")
         , session(dir.path())
-        , database(dir.file(QStringLiteral("tessara.db")))
-        , log(database, {})
+        , database(databaseFile(dir, unopenable))
+        , log(database, limits)
         , protocol(session)
     {
         session.load();
         test::openPortNow(session, link::PortRole::Bus, 3, 9600);
         protocol.setAuditLog(&log);
         audit = std::make_unique<users::WindowAudit>(session, log);
+    }
+    static QString databaseFile(const test::TempDataDir& dir, bool unopenable)
+    {
+        const QString path = dir.file(QStringLiteral("tessara.db"));
+        if (unopenable)
+            QDir().mkdir(path);
+        return path;
     }
     quint64 powerOn()
     {
@@ -66,6 +76,8 @@ private Q_SLOTS:
     void theLoggedInUserAnswersForTheWindow();
     void aPlanUnfinishedAtTheEndSaysSo();
     void settingsWritesNameTheKeysOnly();
+    void aRequiredLogThatCannotBeWrittenRefusesWindowPlans_data();
+    void aRequiredLogThatCannotBeWrittenRefusesWindowPlans();
 };
 
 void TestWindowAudit::aWindowPlanAndARemoteRequestLeaveOneRowEach()
@@ -159,4 +171,44 @@ void TestWindowAudit::settingsWritesNameTheKeysOnly()
 }
 
 QTEST_GUILESS_MAIN(TestWindowAudit)
+void TestWindowAudit::aRequiredLogThatCannotBeWrittenRefusesWindowPlans_data()
+{
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<bool>("unopenable");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("required, cannot be written") << true << true << true;
+    QTest::newRow("not required, cannot be written") << false << true << false;
+    QTest::newRow("required, written") << true << false << false;
+}
+
+void TestWindowAudit::aRequiredLogThatCannotBeWrittenRefusesWindowPlans()
+{
+    QFETCH(bool, required);
+    QFETCH(bool, unopenable);
+    QFETCH(bool, refused);
+    Fixture f(users::AuditLimits{.required = required}, unopenable);
+    QSignalSpy refusals(&f.session, &session::Session::windowPlanRefused);
+    const link::CellBlock panel = link::CellBlock::cell(1, 1);
+    link::PlanBuilder plan = f.session.newPlan();
+    display::sendToBlock(plan, display::kCodePowerOn, f.session.selectionRegion());
+    link::Plan steps = plan.take();
+    steps.steps.front().shows = panel;
+    const quint64 ticket = f.session.submit(std::move(steps), QStringLiteral("Power on"));
+    QCOMPARE(ticket == 0, refused);
+    QCOMPARE(refusals.count(), refused ? 1 : 0);
+    if (!refused) {
+        QVERIFY(!f.bus.read(1).isEmpty());
+        return;
+    }
+    QVERIFY2(refusals.at(0).at(1).toString().contains(QStringLiteral("required")),
+        qPrintable(refusals.at(0).at(1).toString()));
+    QCOMPARE(f.session.notSent(1, 1), std::optional{link::NotSent::Unlogged});
+    QVERIFY(f.bus.readAll(std::chrono::milliseconds(100)).isEmpty());
+    // A remote request's plan is its way in's to refuse: the window's check leaves it alone.
+    const session::Session::RemoteRequest remote(f.session);
+    link::PlanBuilder again = f.session.newPlan();
+    display::sendToBlock(again, display::kCodePowerOn, f.session.selectionRegion());
+    QVERIFY(f.session.submit(again.take(), QStringLiteral("power on")) != 0);
+}
+
 #include "test_windowaudit.moc"
