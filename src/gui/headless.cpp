@@ -5,6 +5,7 @@
 #include "core/files/datadirlock.h"
 #include "core/link/logging.h"
 #include "core/matrix/matrixsettings.h"
+#include "core/scenes/livescene.h"
 #include "core/scenes/scenecommands.h"
 #include "core/scenes/scenestore.h"
 #include "core/service/remoteservices.h"
@@ -103,6 +104,8 @@ int runHeadless(CommandLine& options, int argc, char* argv[], const QDateTime& s
         qCWarning(lcHeadless).noquote() << session.settings().error();
     QObject::connect(&session, &session::Session::writeFailed, &app,
         [](const QString& reason) { qCWarning(lcHeadless).noquote() << "A file could not be written:" << reason; });
+    // The wall as the program left it, as the window starts with it; kept again at the end.
+    scenes::loadLastState(session);
     openStoredPorts(session);
     // Polls when a request or the schedule switches it on, with the stored lists and intervals.
     app::Polling polling(session);

@@ -178,13 +178,17 @@ QJsonObject ControlProtocol::status() const
     QJsonArray queued;
     for (const auto& [ticket, cause] : m_queued)
         queued.append(QJsonObject{{QStringLiteral("ticket"), qint64(ticket)}, {QStringLiteral("cause"), cause}});
+    // The names a merge or source request takes, in the order of the window's source list.
+    QJsonArray sources;
+    for (int entry = 0; entry < files::kSourceListSize; ++entry)
+        sources.append(files::sourceCaption(entry, m_session.productType()));
     const files::WallScene& wall = m_session.wall();
     return {{QStringLiteral("ok"), true}, {QStringLiteral("ports"), ports},
         {QStringLiteral("wall"),
             QJsonObject{{QStringLiteral("rows"), wall.rows}, {QStringLiteral("columns"), wall.columns}}},
         {QStringLiteral("scene"), m_session.currentScene()}, {QStringLiteral("productType"), m_session.productType()},
-        {QStringLiteral("queued"), queued}, {QStringLiteral("blocked"), blocked()},
-        {QStringLiteral("scenePolling"), m_session.scenePollingRunning()},
+        {QStringLiteral("sources"), sources}, {QStringLiteral("queued"), queued},
+        {QStringLiteral("blocked"), blocked()}, {QStringLiteral("scenePolling"), m_session.scenePollingRunning()},
         {QStringLiteral("rollPolling"), m_session.rollPollingRunning()}};
 }
 

@@ -5,7 +5,8 @@
 // does, through the same core operations, and its plan queues on the same runner, so the
 // bytes of a script and of the operator never interleave.
 //
-//     status                          ports, wall size, current scene, what is queued, polling
+//     status                          ports, wall size, current scene, source names, what is
+//                                     queued, polling
 //     scene recall N | scene save N   N = 1 ... 16
 //     power on|off [BLOCK]            the block, or the whole wall
 //     merge BLOCK SOURCE [--input N]  with --input: merge with matrix linkage, matrix input N

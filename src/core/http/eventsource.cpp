@@ -53,8 +53,9 @@ EventSource::EventSource(session::Session& session, control::ControlProtocol& pr
     m_wallTimer.setSingleShot(true);
     m_wallTimer.setInterval(0);
     connect(&m_wallTimer, &QTimer::timeout, this, &EventSource::publishWall);
-    for (const auto changed :
-        {&session::Session::wallChanged, &session::Session::notSentChanged, &session::Session::productTypeChanged})
+    // The blocks, power and frozen marks follow each command as it leaves (sentWallChanged).
+    for (const auto changed : {&session::Session::wallChanged, &session::Session::notSentChanged,
+             &session::Session::sentWallChanged, &session::Session::productTypeChanged})
         connect(&session, changed, &m_wallTimer, qOverload<>(&QTimer::start));
     connect(&session, &session::Session::submitted, this,
         [this](quint64 ticket, int commands, qint64, const QString& cause) {

@@ -71,4 +71,13 @@ SaveResult saveLiveScene(session::Session& session, int n, DelayIndex delay, QSt
     return saved;
 }
 
+void loadLastState(session::Session& session)
+{
+    session.setCurrentScene(kLastStateSlot);
+    const std::optional<files::SceneSlot> slot = readSceneSlot(session.dataDir(), kLastStateSlot);
+    if (!slot || files::isEmpty(slot->scene))
+        return;
+    session.editWall([&slot](files::SceneSlot& live) { live = *slot; });
+}
+
 } // namespace tessara::scenes

@@ -26,4 +26,9 @@ RecallPreview previewLiveRecall(const session::Session& session, int v, DelayInd
 // write is reported through the session and returned with *reason.
 SaveResult saveLiveScene(session::Session& session, int n, DelayIndex delay, QString* reason = nullptr);
 
+// Puts the wall the program kept at its last end (the last-state slot) on the live wall,
+// sending nothing, and makes that slot the current scene. An empty or missing slot leaves the
+// live wall as it is.
+void loadLastState(session::Session& session);
+
 } // namespace tessara::scenes

@@ -30,11 +30,7 @@ SceneController::SceneController(session::Session& session, QWidget& window)
 
 void SceneController::loadLastState()
 {
-    m_session.setCurrentScene(scenes::kLastStateSlot);
-    const std::optional<files::SceneSlot> slot = scenes::readSceneSlot(m_session.dataDir(), scenes::kLastStateSlot);
-    if (!slot || files::isEmpty(slot->scene))
-        return;
-    m_session.editWall([&slot](files::SceneSlot& live) { live = *slot; });
+    scenes::loadLastState(m_session);
 }
 
 QString SceneController::saveLastState()

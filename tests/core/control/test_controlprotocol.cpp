@@ -183,6 +183,12 @@ void TestControlProtocol::statusTellsPortsWallSceneAndQueue()
     QCOMPARE(status.value(QStringLiteral("ports")).toArray().at(1).toObject().value(u"open"_s).toBool(), false);
     QCOMPARE(status.value(QStringLiteral("wall")).toObject(), (QJsonObject{{u"rows"_s, 2}, {u"columns"_s, 2}}));
     QCOMPARE(status.value(QStringLiteral("scene")).toInt(), 3);
+    // The names merge and source take, as the source list of the product type shows them.
+    QCOMPARE(status.value(u"sources"_s).toArray(),
+        (QJsonArray{u"VGA"_s, u"DVI"_s, u"HDMI MHL"_s, u"HDMI 4K"_s, u"DP"_s, u"AUTO"_s}));
+    wall.session.setProductType(1);
+    QCOMPARE(QJsonDocument::fromJson(wall.protocol.statusLine()).object().value(u"sources"_s).toArray(),
+        (QJsonArray{u"AV1"_s, u"AV2"_s, u"VGA"_s, u"DVI"_s, u"HDMI"_s, u"AUTO"_s}));
     const QJsonArray plans = status.value(QStringLiteral("queued")).toArray();
     QCOMPARE(plans.size(), 1);
     QCOMPARE(plans.at(0).toObject().value(QStringLiteral("cause")).toString(), QStringLiteral("Scene 3 recall"));

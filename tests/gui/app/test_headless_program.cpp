@@ -1,12 +1,14 @@
 // tessara --headless as a service runs it: no display at all, the bus on a pseudo-terminal, a
 // schedule entry due within the minute, a second program refused on the same data directory,
-// scene roll polling switched by a request, and SIGTERM keeping the wall's last state.
+// scene roll polling switched by a request, and the wall's last state taken up at the start
+// and kept at SIGTERM.
 
 #include "support/program.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +20,19 @@ using namespace tessara;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A scene store whose only wall is the last state, 2 x 3 panels ("大厅"): the header, sixteen
+// empty slots, then the fixture's slot.
+QByteArray storeWithLastState()
+{
+    constexpr qsizetype kLastStateAt = 16 + 16 * 3616;
+    QFile fixture(QStringLiteral(TESSARA_TEST_DATA "/lobby-slot.bin"));
+    if (!fixture.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray store("DMQX\x10\0\0\0\x01\x11", 10);
+    store.resize(kLastStateAt, '\0');
+    return store + fixture.readAll();
+}
 
 // The next whole minute at least `margin` seconds ahead, so that the program is up before it.
 QDateTime nextMinute(int margin)
@@ -35,6 +50,7 @@ private Q_SLOTS:
     void initTestCase();
     void aSecondProgramIsRefused_data();
     void aSecondProgramIsRefused();
+    void startsWithTheWallItKept();
     void importReloadsTheRunningProgram();
     void firesTheEntryAtItsMinute();
     void pollsWhileARequestHasSwitchedItOn();
@@ -64,6 +80,9 @@ void TestHeadlessProgram::initTestCase()
         + m_due.toString(u"yyyyMMdd'T'hhmmss'Z'"_s).toLatin1()
         + "\r\nSUMMARY:Lights out\r\nX-TESSARA-ACTION:power off\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     QVERIFY(m_dir.write(u"schedule.ics"_s, m_schedule));
+    const QByteArray store = storeWithLastState();
+    QVERIFY(!store.isEmpty());
+    QVERIFY(m_dir.write(u"tessara.senses"_s, store));
     for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         m_env.remove(name);
     m_env.insert(u"XDG_RUNTIME_DIR"_s, m_runtime.path());
@@ -97,6 +116,12 @@ void TestHeadlessProgram::aSecondProgramIsRefused()
     const QString error = QString::fromLocal8Bit(second.readAllStandardError());
     QVERIFY2(error.contains(u"in use by process %1"_s.arg(m_program.processId())), qPrintable(error));
     QCOMPARE(m_program.state(), QProcess::Running);
+}
+
+void TestHeadlessProgram::startsWithTheWallItKept()
+{
+    const QByteArray status = ask({u"status"_s});
+    QVERIFY2(status.contains(R"("wall":{"columns":3,"rows":2})"), status.constData());
 }
 
 void TestHeadlessProgram::importReloadsTheRunningProgram()
