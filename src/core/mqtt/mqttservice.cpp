@@ -47,19 +47,16 @@ MqttService::MqttService(
             m_lastNotSent = report.skipped + report.dropped + report.stalled;
             m_stateChange.start();
         });
-    // A save sets the scene before it writes the store: the scenes are read once it is written.
-    connect(&session, &session::Session::currentSceneChanged, this, [this] {
-        m_stateChange.start();
-        QTimer::singleShot(0, this, &MqttService::refreshScenes);
-    });
-    connect(&m_sceneCheck, &QTimer::timeout, this, &MqttService::refreshScenes);
+    connect(&session, &session::Session::currentSceneChanged, &m_stateChange, qOverload<>(&QTimer::start));
+    // The scene list is read again only when a scene was stored or renamed.
+    connect(&session, &session::Session::sceneSaved, this, &MqttService::refreshScenes);
+    connect(&session, &session::Session::sceneRenamed, this, &MqttService::refreshScenes);
 }
 
 bool MqttService::start()
 {
     refreshState();
     refreshScenes();
-    m_sceneCheck.start(kSceneCheckMs);
     if (m_bridge.start()) {
         m_reported = statusText(); // not connected yet: no news
         return true;

@@ -30,9 +30,6 @@ class MqttService : public QObject {
     Q_OBJECT
 
 public:
-    // How often the scene names are read again: a rename in the preset window is not announced.
-    static constexpr int kSceneCheckMs = 2000;
-
     MqttService(
         session::Session& session, control::ControlProtocol& protocol, MqttConfig config, QObject* parent = nullptr);
 
@@ -55,7 +52,6 @@ private:
     control::ControlProtocol& m_protocol;
     MqttBridge m_bridge;
     QTimer m_stateChange; // one reading for a burst of changes
-    QTimer m_sceneCheck;
     std::set<quint64> m_queued;
     int m_lastNotSent = 0;
     QString m_reported;

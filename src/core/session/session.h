@@ -173,6 +173,8 @@ public:
     }
     // A scene save has stored scene n (1 ... 16) (sceneSaved).
     void announceSceneSaved(int n) { Q_EMIT sceneSaved(n); }
+    // Scene n's stored name was changed (sceneRenamed).
+    void announceSceneRenamed(int n) { Q_EMIT sceneRenamed(n); }
     // Scene roll polling and matrix roll polling exclude each other; app::Polling runs them and
     // sets these (pollingChanged).
     [[nodiscard]] bool rollPollingRunning() const { return m_rollPollingRunning; }
@@ -203,6 +205,7 @@ Q_SIGNALS:
     void currentSceneChanged(int n);
     // Scene n was stored in the scene store.
     void sceneSaved(int n);
+    void sceneRenamed(int n);
     void powerTimerChanged(bool enabled);
     // Scene roll polling or matrix roll polling started or stopped.
     void pollingChanged();

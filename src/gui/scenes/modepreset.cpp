@@ -246,7 +246,8 @@ void TModePreset::btnMdfModeNameClick()
     m_unnamed.at(static_cast<std::size_t>(k)) = false;
     showSceneName(k);
     m_pollList->item(k)->setCheckState(Qt::Unchecked);
-    m_session.checkWritten(scenes::saveSceneName(m_session.settings(), k + 1, name));
+    if (m_session.checkWritten(scenes::saveSceneName(m_session.settings(), k + 1, name)))
+        m_session.announceSceneRenamed(k + 1);
 }
 
 void TModePreset::Button_SaveClick()

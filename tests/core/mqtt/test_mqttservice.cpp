@@ -5,6 +5,7 @@
 #include "core/control/controlprotocol.h"
 #include "core/mqtt/mqttconfig.h"
 #include "core/mqtt/mqttservice.h"
+#include "core/scenes/scenepolling.h"
 #include "core/session/session.h"
 #include "core/users/auditlog.h"
 #include "core/users/database.h"
@@ -189,6 +190,16 @@ private Q_SLOTS:
         QCOMPARE(list.size(), 16);
         QCOMPARE(list[3].toObject().value(u"saved"_s).toBool(), true);
         QCOMPARE(list[4].toObject().value(u"saved"_s).toBool(), false);
+
+        // A rename, as the preset window makes it, is published without a save.
+        QVERIFY(scenes::saveSceneName(program.session.settings(), 5, u"Lobby night"_s));
+        program.session.announceSceneRenamed(5);
+        QTRY_COMPARE_WITH_TIMEOUT(QJsonDocument::fromJson(client.payloadsOn(kRoot + u"/scenes"_s).last())
+                                      .array()[4]
+                                      .toObject()
+                                      .value(u"name"_s)
+                                      .toString(),
+            u"Lobby night"_s, kWaitMs);
     }
 
     void tlsNeedsTheBrokersCa_data()
