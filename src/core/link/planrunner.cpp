@@ -132,7 +132,7 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
     const auto notSent = [&](const PlanStep& step, NotSent why) {
         if (!step.shows.empty())
             report.unsent.push_back({step.shows, why});
-        reportCommand(job, step, why, lock);
+        reportCommand(job, step, why, QDateTime::currentMSecsSinceEpoch(), lock);
     };
     for (const PlanStep& step : job.plan.steps) {
         const bool command = !step.bytes.empty();
@@ -147,11 +147,13 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
         // port's device. A pause of its own paces whatever comes next, and runs.
         switch (command ? runCommand(job, step, report, lock) : Outcome::Sent) {
         case Outcome::Sent: {
-            // The pause counts from the drain, not from the report.
+            // The pause counts from the drain, not from the report. The time reported is taken
+            // before the pause's end, so that two reports are never closer than the pause.
+            const qint64 leftMs = QDateTime::currentMSecsSinceEpoch();
             const auto pauseEnd = Clock::now() + step.pauseAfter;
             report.sent += command ? 1 : 0;
             if (command)
-                reportCommand(job, step, std::nullopt, lock);
+                reportCommand(job, step, std::nullopt, leftMs, lock);
             pauseUntil(pauseEnd, job, lock);
             break;
         }
@@ -175,11 +177,11 @@ PlanReport PlanRunner::runJob(const Job& job, std::unique_lock<std::mutex>& lock
 
 // Called with the lock held, like runJob.
 void PlanRunner::reportCommand(
-    const Job& job, const PlanStep& step, std::optional<NotSent> why, std::unique_lock<std::mutex>& lock)
+    const Job& job, const PlanStep& step, std::optional<NotSent> why, qint64 atMs, std::unique_lock<std::mutex>& lock)
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&PlanRunner::commandDone)))
         return;
-    CommandDone done{step.port, step.bytes, why, QDateTime::currentMSecsSinceEpoch()};
+    CommandDone done{step.port, step.bytes, why, atMs};
     lock.unlock();
     Q_EMIT commandDone(job.ticket, std::move(done));
     lock.lock();

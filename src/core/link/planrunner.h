@@ -100,8 +100,8 @@ private:
     {
         return m_stopGeneration != job.generation || m_quit || job.cancelled || job.ticket == m_cancelled;
     }
-    void reportCommand(
-        const Job& job, const PlanStep& step, std::optional<NotSent> why, std::unique_lock<std::mutex>& lock);
+    void reportCommand(const Job& job, const PlanStep& step, std::optional<NotSent> why, qint64 atMs,
+        std::unique_lock<std::mutex>& lock);
     void pauseUntil(std::chrono::steady_clock::time_point end, const Job& job, std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_mutex;

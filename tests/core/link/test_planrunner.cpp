@@ -3,6 +3,7 @@
 #include "core/link/planrunner.h"
 #include "core/link/porttable.h"
 #include "core/link/serialport.h"
+#include "support/leavetimes.h"
 #include "support/ptypair.h"
 
 #include <QElapsedTimer>
@@ -162,19 +163,14 @@ void TestPlanRunner::pausesSeparateTheFrames()
     builder.sendBytes(PortRole::Bus, {0x42});
     builder.regionPause();
     builder.sendBytes(PortRole::Bus, {0x43});
-    std::vector<PtyPair::Chunk> chunks;
-    std::thread reader([&] { chunks = m_pty->readTimed(3, 5s); });
+    tessara::test::LeaveTimes left(*m_runner);
     m_runner->submit(builder.take());
-    reader.join();
-    QCOMPARE(chunks.size(), std::size_t(3));
-    // Arrival stamps carry the reader's own wake-up jitter on a loaded machine, hence the
-    // allowance below; the pacing benchmark measures the real accuracy.
-    const auto gap = [&](int i) {
-        return std::chrono::duration<double, std::milli>(chunks[std::size_t(i + 1)].at - chunks[std::size_t(i)].at)
-            .count();
-    };
-    QVERIFY2(gap(0) > 50 - 10 && gap(0) < 50 + 50, qPrintable(QString::number(gap(0))));
-    QVERIFY2(gap(1) > 250 - 10 && gap(1) < 250 + 50, qPrintable(QString::number(gap(1))));
+    QCOMPARE(m_pty->read(3, 5s), QByteArray("ABC"));
+    QVERIFY(left.waitFor(3));
+    // Never shorter than configured; room above for a loaded machine, the pacing benchmark
+    // measures the accuracy.
+    QVERIFY2(left.gapMs(0) >= 50 && left.gapMs(0) < 50 + 50, qPrintable(QString::number(left.gapMs(0))));
+    QVERIFY2(left.gapMs(1) >= 250 && left.gapMs(1) < 250 + 50, qPrintable(QString::number(left.gapMs(1))));
 }
 
 void TestPlanRunner::stopDropsWhatIsLeft()

@@ -7,6 +7,7 @@
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
 #include "support/hexbytes.h"
+#include "support/leavetimes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -60,19 +61,6 @@ QByteArray switchTo(int output)
     return "PV03SW030" + QByteArray::number(output) + "NT";
 }
 
-QByteArray received(const std::vector<PtyPair::Chunk>& chunks)
-{
-    QByteArray all;
-    for (const auto& chunk : chunks)
-        all += chunk.bytes;
-    return all;
-}
-
-double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
-{
-    return std::chrono::duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
-}
-
 // The VGA switcher on a port of its own (COM4), linkage off.
 QByteArray vgaOwnPortSettings(const PtyPair& bus, const PtyPair& vga)
 {
@@ -109,25 +97,15 @@ void TestWallCommandsWindow::linkedMergeSwitchesThenLaysOut()
 
     const QByteArray frame = test::hexArray("E0100702110000010102020602000000");
     const QByteArray expected = switchTo(1) + switchTo(3) + switchTo(2) + switchTo(4) + frame;
-    std::vector<PtyPair::Chunk> chunks;
-    std::thread reader([&] { chunks = bus.readTimed(int(expected.size()), 5s); });
+    test::LeaveTimes left(mainWindow.session.runner());
     control<QPushButton>(window, "Button1")->click();
-    reader.join();
-
-    QCOMPARE(received(chunks), expected);
-    QCOMPARE(chunks.size(), std::size_t(5));
-    // A gap is measured from when the reader woke for the bytes, so a reader that woke late for
-    // one arrival sees the next gap short by as much: each gap may look up to 10 ms short on a
-    // loaded machine, but the three together never shorter than configured (less 5 ms for the
-    // reader's wake-up on the first arrival). The upper bound leaves room for a loaded machine;
-    // the pacing benchmark measures the accuracy.
-    double span = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        QVERIFY2(gapMs(chunks, i) > 40 && gapMs(chunks, i) < 110, qPrintable(QString::number(gapMs(chunks, i))));
-        span += gapMs(chunks, i);
-    }
-    QVERIFY2(span > 145, qPrintable(QString::number(span)));
-    QVERIFY2(gapMs(chunks, 3) > 95 && gapMs(chunks, 3) < 160, qPrintable(QString::number(gapMs(chunks, 3)))); // + 50 ms
+    QCOMPARE(bus.read(int(expected.size()), 5s), expected);
+    QVERIFY(left.waitFor(5));
+    // Never shorter than configured; the upper bound leaves room for a loaded machine, the
+    // pacing benchmark measures the accuracy.
+    for (std::size_t i = 0; i < 3; ++i)
+        QVERIFY2(left.gapMs(i) >= 50 && left.gapMs(i) < 110, qPrintable(QString::number(left.gapMs(i))));
+    QVERIFY2(left.gapMs(3) >= 100 && left.gapMs(3) < 160, qPrintable(QString::number(left.gapMs(3)))); // + 50 ms
     QCOMPARE(window.wallScene().cell(1, 1).matrixInput, 3);
     QCOMPARE(window.wallScene().cell(1, 1).sourceCode, 6);
     // The tooltip and the screen reader name the block the layout frame merged the panel into.

@@ -10,6 +10,7 @@
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
 #include "support/hexbytes.h"
+#include "support/leavetimes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -73,11 +74,6 @@ void fillFreeMerge(const QWidget& window, const QStringList& six)
         typeInto(window, boxes[i], six.value(i));
 }
 
-double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
-{
-    return std::chrono::duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
-}
-
 } // namespace
 
 class TestDisplayWindows : public QObject {
@@ -133,8 +129,7 @@ void TestDisplayWindows::swatchAndIrregularMergeArriveByteExact()
 
     const QByteArray swatchFrame = test::hexArray("E0100702620101020203048181 7F0000");
     const QByteArray mergeFrame = test::hexArray("E01B07026000000101030403C003C0000004380780043800000000");
-    std::vector<PtyPair::Chunk> chunks;
-    std::thread reader([&] { chunks = bus.readTimed(int(swatchFrame.size() + mergeFrame.size()), 5s); });
+    test::LeaveTimes left(main.session.runner());
     control<QToolButton>(colour, "SpeedButton34")->click();
     colour.close();
     control<QAction>(main.window, "PItemFreeMerge")->trigger();
@@ -142,20 +137,12 @@ void TestDisplayWindows::swatchAndIrregularMergeArriveByteExact()
     QVERIFY(merge.isVisible());
     fillFreeMerge(merge, {u"1920"_s, u"1080"_s, u"960"_s, u"960"_s, u"0"_s, u"1080"_s});
     control<QPushButton>(merge, "Button1")->click();
-    reader.join();
-
-    QByteArray all;
-    for (const auto& chunk : chunks)
-        all += chunk.bytes;
-    QCOMPARE(all.toHex(' '), (swatchFrame + mergeFrame).toHex(' '));
+    QCOMPARE(
+        bus.read(int(swatchFrame.size() + mergeFrame.size()), 5s).toHex(' '), (swatchFrame + mergeFrame).toHex(' '));
     QCOMPARE(MessageBox::takeShown(), QStringList{});
-    QVERIFY(chunks.size() >= 2);
     // The region pause after the swatch; room above for a loaded machine.
-    std::size_t lastOfSwatch = 0;
-    for (int sum = 0; sum + chunks[lastOfSwatch].bytes.size() < swatchFrame.size(); ++lastOfSwatch)
-        sum += int(chunks[lastOfSwatch].bytes.size());
-    QVERIFY2(gapMs(chunks, lastOfSwatch) > 95 && gapMs(chunks, lastOfSwatch) < 400,
-        qPrintable(QString::number(gapMs(chunks, lastOfSwatch))));
+    QVERIFY(left.waitFor(2));
+    QVERIFY2(left.gapMs(0) >= 100 && left.gapMs(0) < 400, qPrintable(QString::number(left.gapMs(0))));
 }
 
 void TestDisplayWindows::whiteBalanceGoesToTheMirrorSelection_data()

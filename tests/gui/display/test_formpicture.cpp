@@ -8,6 +8,7 @@
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
 #include "support/hexbytes.h"
+#include "support/leavetimes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/tempdatadir.h"
@@ -29,7 +30,6 @@
 #include <QToolButton>
 
 #include <set>
-#include <thread>
 
 using namespace tessara;
 using namespace std::chrono_literals;
@@ -87,11 +87,6 @@ QByteArray onTheWire(const display::Frame& frame)
 Qt::KeyboardModifiers allThreeKeys()
 {
     return Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier;
-}
-
-double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
-{
-    return std::chrono::duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
 }
 
 } // namespace
@@ -178,19 +173,14 @@ void TestFormPicture::twoQuickClicksArriveWithTheRegionPauseBetween()
     f.in<QTabWidget>("PageControl1")->setCurrentIndex(0);
     const QByteArray brightnessUp = test::hexArray("E0100702240000010102020700000000");
     const QByteArray contrastDown = test::hexArray("E0100702250000010102020800000000");
-    std::vector<PtyPair::Chunk> chunks;
-    std::thread reader([&] { chunks = bus.readTimed(32, 5s); });
+    test::LeaveTimes left(f.main.session.runner());
     f.in<QPushButton>("ButtonBrightnessPlus")->click();
     f.in<QPushButton>("ButtonContrastMins")->click();
     QVERIFY(f.main.session.runner().isBusy());
-    reader.join();
-    QByteArray all;
-    for (const auto& chunk : chunks)
-        all += chunk.bytes;
-    QCOMPARE(all, brightnessUp + contrastDown);
-    QCOMPARE(chunks.size(), std::size_t(2));
+    QCOMPARE(bus.read(32, 5s), brightnessUp + contrastDown);
+    QVERIFY(left.waitFor(2));
     // Never shorter than the region pause; room above for a loaded machine.
-    QVERIFY2(gapMs(chunks, 0) > 95 && gapMs(chunks, 0) < 180, qPrintable(QString::number(gapMs(chunks, 0))));
+    QVERIFY2(left.gapMs(0) >= 100 && left.gapMs(0) < 180, qPrintable(QString::number(left.gapMs(0))));
 }
 
 void TestFormPicture::targetRules_data()

@@ -31,11 +31,6 @@ inline QByteArray received(const std::vector<PtyPair::Chunk>& chunks)
     return all;
 }
 
-inline double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
-{
-    return std::chrono::duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
-}
-
 // A control of one of the main window's dialogs: names such as "Button1" repeat.
 template <typename T> T* in(const gui::TFormMain& window, const char* dialog, const char* name)
 {

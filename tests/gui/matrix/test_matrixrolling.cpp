@@ -8,6 +8,7 @@
 
 #include "gui/matrix/matrixrolling.h"
 #include "gui/widgets/messagebox.h"
+#include "support/leavetimes.h"
 #include "support/mainwindow.h"
 #include "support/storedsettings.h"
 #include "support/tempdatadir.h"
@@ -203,6 +204,7 @@ void TestMatrixRolling::pollingSwitchesTheTickedGroupsInTurnOnTheAvPort()
     TFormMain& window = wall.window;
     openAvPort(window);
     openRolling(window);
+    test::LeaveTimes left(wall.main.session.runner());
     pollingBox(window).setChecked(true);
     QVERIFY(wall.main.session.rollPollingRunning());
     QVERIFY(rollTimer(window).isActive());
@@ -230,21 +232,14 @@ void TestMatrixRolling::pollingSwitchesTheTickedGroupsInTurnOnTheAvPort()
 
     QCOMPARE(received(chunks), expected);
     QCOMPARE(chunks.size(), std::size_t(6));
-    // Inside a tick the 200 ms matrix pause (150 ms would be the next lower delay index). The
-    // reader may wake up late for one chunk on a loaded machine, which shortens that gap: each
-    // gap is checked coarsely, the three together closely.
-    double inTicks = 0;
+    QVERIFY(left.waitFor(6));
     for (std::size_t i = 0; i < 5; ++i) {
-        const double gap = gapMs(chunks, i);
-        if (i % 2 == 0) {
-            QVERIFY2(gap > 175 && gap < 400, qPrintable(QString::number(gap)));
-            inTicks += gap;
-        } else { // the pause, then the interval counted from the end of the tick's plan (a
-                 // coarse timer may fire up to 5 % early)
-            QVERIFY2(gap > 480 && gap < 900, qPrintable(QString::number(gap)));
-        }
+        if (i % 2 == 0) // inside a tick the 200 ms matrix pause (150 ms would be the next lower delay index)
+            QVERIFY2(left.gapMs(i) >= 200 && left.gapMs(i) < 400, qPrintable(QString::number(left.gapMs(i))));
+        else // the pause, then the interval counted from the end of the tick's plan (a coarse
+             // timer may fire up to 5 % early)
+            QVERIFY2(left.gapMs(i) > 480 && left.gapMs(i) < 900, qPrintable(QString::number(left.gapMs(i))));
     }
-    QVERIFY2(inTicks > 3 * 195, qPrintable(QString::number(inTicks)));
     for (std::size_t i = 0; i < 6; i += 2)
         QVERIFY2(paints.anyBetween(chunks[i].at, chunks[i + 1].at), qPrintable(QString::number(i / 2)));
     QVERIFY(wall.bus.readAll(50ms).isEmpty()); // the AV switcher has its own port

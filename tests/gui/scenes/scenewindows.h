@@ -70,11 +70,6 @@ inline QByteArray received(const std::vector<PtyPair::Chunk>& chunks)
     return all;
 }
 
-inline double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
-{
-    return std::chrono::duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
-}
-
 // Reads the bus on a thread of its own while the test's thread runs the event loop (the
 // timers and the plan runner's reports need it).
 class BusReader {

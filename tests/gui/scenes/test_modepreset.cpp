@@ -9,6 +9,7 @@
 #include "gui/scenes/presettexts.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/wallgridview.h"
+#include "support/leavetimes.h"
 #include "support/mainwindow.h"
 
 #include <QApplication>
@@ -198,16 +199,15 @@ void TestModePreset::aStoreFromTheWindowsVersionLoadsAndRecalls()
     // every panel on output 1; the DP and AUTO panels have no switcher on product type 0.
     const QByteArray recall = sceneFrame(0x1C, 4, 0, 0, 0, 2, 3);
     const QByteArray expected = QByteArray("1B1.2B1.3*1&0B1.") + recall; // one command each
+    test::LeaveTimes left(mainWindow.session.runner());
     BusReader reader(bus, int(expected.size()), 4s);
     inPreset<QPushButton>(window, "btnLoadMode")->click();
-    const std::vector<PtyPair::Chunk>& chunks = reader.join();
-    QCOMPARE(received(chunks), expected);
-    QCOMPARE(chunks.size(), std::size_t(5));
-    // Arrival times, stamped by a reader thread: a late stamp shortens the next gap a little.
+    QCOMPARE(received(reader.join()), expected);
+    QVERIFY(left.waitFor(5));
     for (std::size_t i = 0; i < 3; ++i) // the matrix pause of delay index 4
-        QVERIFY2(gapMs(chunks, i) > 85 && gapMs(chunks, i) < 160, qPrintable(QString::number(gapMs(chunks, i))));
+        QVERIFY2(left.gapMs(i) >= 90 && left.gapMs(i) < 160, qPrintable(QString::number(left.gapMs(i))));
     // and 100 ms more before the recall
-    QVERIFY2(gapMs(chunks, 3) > 185 && gapMs(chunks, 3) < 270, qPrintable(QString::number(gapMs(chunks, 3))));
+    QVERIFY2(left.gapMs(3) >= 190 && left.gapMs(3) < 270, qPrintable(QString::number(left.gapMs(3))));
 
     QCOMPARE(bytesOf(window.session().live()), storedSlot(dir, 5));
     QCOMPARE(files::sceneName(window.wallScene()), QStringLiteral("大厅"));
@@ -433,6 +433,7 @@ void TestModePreset::pollingRecallsTheTickedScenesInTurn()
     const TempDataDir dir(busSettings(bus, {}, "[SenceRoll]\r\nSenceList=274\r\n")); // scenes 2, 5 and 9
     tessara::test::MainWindow mainWindow(dir.path());
     tessara::gui::TFormMain& window = mainWindow.window;
+    test::LeaveTimes left(mainWindow.session.runner());
     switchPolling(window, true);
     QVERIFY(sceneTimer(window).isActive());
     QCOMPARE(sceneTimer(window).interval(), 7000); // "5" and 2 seconds
@@ -441,13 +442,12 @@ void TestModePreset::pollingRecallsTheTickedScenesInTurn()
     sceneTimer(window).setInterval(300); // the same rule, without waiting seven seconds a turn
     BusReader reader(bus, 4 * 16, 6s);
     QTRY_VERIFY_WITH_TIMEOUT(reader.done(), 7000);
-    const std::vector<PtyPair::Chunk>& chunks = reader.join();
-    QCOMPARE(received(chunks),
+    QCOMPARE(received(reader.join()),
         sceneFrame(0x1C, 1, 0, 0, 0, 2, 2) + sceneFrame(0x1C, 4, 0, 0, 0, 2, 2) + sceneFrame(0x1C, 8, 0, 0, 0, 2, 2)
             + sceneFrame(0x1C, 1, 0, 0, 0, 2, 2));
-    QCOMPARE(chunks.size(), std::size_t(4));
+    QVERIFY(left.waitFor(4));
     for (std::size_t i = 0; i < 3; ++i) // the interval, counted from the end of the recall before
-        QVERIFY2(gapMs(chunks, i) > 460 && gapMs(chunks, i) < 800, qPrintable(QString::number(gapMs(chunks, i))));
+        QVERIFY2(left.gapMs(i) > 460 && left.gapMs(i) < 800, qPrintable(QString::number(left.gapMs(i))));
     QTRY_COMPARE(sceneTimer(window).interval(), 300);
 
     switchPolling(window, false);

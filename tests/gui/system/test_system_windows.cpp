@@ -15,6 +15,7 @@
 #include "gui/widgets/wallgridview.h"
 #include "support/controls.h"
 #include "support/hexbytes.h"
+#include "support/leavetimes.h"
 #include "support/mainwindow.h"
 #include "support/ptypair.h"
 #include "support/storedsettings.h"
@@ -37,7 +38,6 @@
 
 #include <memory>
 #include <set>
-#include <thread>
 #include <type_traits>
 
 using namespace tessara;
@@ -96,11 +96,6 @@ struct Wall {
     TempDataDir dir;
     std::unique_ptr<test::MainWindow> main;
 };
-
-double gapMs(const std::vector<PtyPair::Chunk>& chunks, std::size_t i)
-{
-    return std::chrono::duration<double, std::milli>(chunks[i + 1].at - chunks[i].at).count();
-}
 
 void chooseBox(QWidget& window, const char* name, int index)
 {
@@ -421,19 +416,13 @@ void TestSystemWindows::remoteKeysQueueWithTheRegionPause()
     remote.show();
     const QByteArray ok = test::hexArray("E0 10 07 02 21 01 00 01 00 02 02 62 00 00 00 00");
     const QByteArray up = test::hexArray("E0 10 07 02 21 01 00 01 00 02 02 16 00 00 00 00");
-    std::vector<PtyPair::Chunk> chunks;
-    std::thread reader([&] { chunks = wall.bus.readTimed(int(ok.size() + up.size()), 3s); });
+    test::LeaveTimes left(wall.main->session.runner());
     control<QPushButton>(remote, "Button5")->click();
     control<QPushButton>(remote, "Button1")->click();
-    reader.join();
-
-    QByteArray all;
-    for (const auto& chunk : chunks)
-        all += chunk.bytes;
-    QCOMPARE(all, ok + up);
-    QCOMPARE(chunks.size(), std::size_t(2));
+    QCOMPARE(wall.sent(int(ok.size() + up.size())), ok + up);
+    QVERIFY(left.waitFor(2));
     // Never shorter than the region pause; room above for a loaded machine.
-    QVERIFY2(gapMs(chunks, 0) > 95 && gapMs(chunks, 0) < 180, qPrintable(QString::number(gapMs(chunks, 0))));
+    QVERIFY2(left.gapMs(0) >= 100 && left.gapMs(0) < 180, qPrintable(QString::number(left.gapMs(0))));
 }
 
 void TestSystemWindows::remoteWorksFromTheKeyboard()
