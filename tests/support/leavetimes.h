@@ -19,8 +19,8 @@ class LeaveTimes {
 public:
     explicit LeaveTimes(link::PlanRunner& runner)
     {
-        QObject::connect(&runner, &link::PlanRunner::commandDone, &m_context,
-            [this](quint64, const link::CommandDone& done) {
+        QObject::connect(
+            &runner, &link::PlanRunner::commandDone, &m_context, [this](quint64, const link::CommandDone& done) {
                 if (!done.notSent)
                     m_sent.push_back(done.atMs);
             });
