@@ -68,8 +68,9 @@ if(TESSARA_HOMEPAGE)
 endif()
 # The dependencies come from the libraries the binaries link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its SQLite driver (users and the audit log) as a plugin, which dpkg-shlibdeps cannot see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6sql6-sqlite)
+# Qt loads its SQLite driver (users and the audit log) as a plugin, and the program loads
+# libmosquitto when MQTT is set up: dpkg-shlibdeps cannot see either.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libmosquitto1 (>= 2.0)")
 # Without a CJK font the Chinese texts show as boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
 # The binaries go stripped: the debug information stays in the build tree. (CPack's -dbgsym

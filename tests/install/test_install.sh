@@ -67,7 +67,7 @@ if command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     deb=$(ls "$root"/*.deb 2>/dev/null | head -n 1)
     if [ -n "$deb" ]; then
         depends=$(dpkg-deb -f "$deb" Depends)
-        for lib in libqt6widgets6 libqt6core6 libc6; do
+        for lib in libqt6widgets6 libqt6core6 libc6 libmosquitto1; do
             grep -q "$lib (>=" <<<"$depends" || fail "the package's Depends lack $lib: $depends"
         done
         recommends=$(dpkg-deb -f "$deb" Recommends)

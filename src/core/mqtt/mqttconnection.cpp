@@ -1,17 +1,16 @@
 #include "core/mqtt/mqttconnection.h"
 
+#include "core/mqtt/mosquittoapi.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
-#include <mosquitto.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 namespace tessara::mqtt {
 
@@ -28,18 +27,12 @@ constexpr int kLoopMs = 100;
 constexpr int kGoodbyeMs = 1000;
 constexpr int kQos = 1;
 
-void initLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
-}
-
 // MOSQ_ERR_ERRNO means the reason is in errno (connection refused, no route, ...).
-QString errorText(int code)
+QString errorText(const MosquittoApi& api, int code)
 {
     if (code == MOSQ_ERR_ERRNO)
         return QString::fromLocal8Bit(std::strerror(errno));
-    return QString::fromUtf8(mosquitto_strerror(code));
+    return QString::fromUtf8(api.mosquitto_strerror(code));
 }
 
 QByteArray utf8OrNull(const QString& text)
@@ -59,18 +52,20 @@ MqttConnection::MqttConnection(BrokerAddress broker, QString clientId, LastWill 
     , m_broker(std::move(broker))
     , m_will(std::move(will))
 {
-    initLibrary();
+    m_api = mosquittoApi(m_error);
+    if (m_api == nullptr)
+        return;
     const QByteArray id = utf8OrNull(clientId);
-    m_client = mosquitto_new(dataOrNull(id), true, this);
+    m_client = m_api->mosquitto_new(dataOrNull(id), true, this);
     if (m_client == nullptr) {
         m_error = QStringLiteral("cannot make an MQTT client: ") + QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
-    mosquitto_connect_callback_set(m_client, &MqttConnection::onConnect);
-    mosquitto_disconnect_callback_set(m_client, &MqttConnection::onDisconnect);
-    mosquitto_message_callback_set(m_client, &MqttConnection::onMessage);
+    m_api->mosquitto_connect_callback_set(m_client, &MqttConnection::onConnect);
+    m_api->mosquitto_disconnect_callback_set(m_client, &MqttConnection::onDisconnect);
+    m_api->mosquitto_message_callback_set(m_client, &MqttConnection::onMessage);
     // Publications come from the owner's thread while the network thread runs the loop.
-    mosquitto_threaded_set(m_client, true);
+    m_api->mosquitto_threaded_set(m_client, true);
 }
 
 MqttConnection::~MqttConnection()
@@ -84,7 +79,7 @@ MqttConnection::~MqttConnection()
         m_thread.join();
     }
     if (m_client != nullptr)
-        mosquitto_destroy(m_client);
+        m_api->mosquitto_destroy(m_client);
 }
 
 bool MqttConnection::pause(int seconds)
@@ -99,10 +94,10 @@ bool MqttConnection::pause(int seconds)
 QString MqttConnection::failureText(int code) const
 {
     if (code != MOSQ_ERR_TLS || m_broker.caFile.isEmpty())
-        return errorText(code);
+        return errorText(*m_api, code);
     return QStringLiteral("TLS failed: the broker's certificate is not signed by the CA in %1, is for another host "
                           "name, or the broker speaks no TLS on this port (%2)")
-        .arg(m_broker.caFile, errorText(code));
+        .arg(m_broker.caFile, errorText(*m_api, code));
 }
 
 void MqttConnection::run()
@@ -111,14 +106,15 @@ void MqttConnection::run()
     while (!m_stopping) {
         m_reached = false;
         // The non-blocking form, so that a broker that never answers cannot hold up stopping.
-        int loop = mosquitto_connect_async(m_client, m_host.constData(), m_broker.port, kKeepAliveSeconds);
+        int loop = m_api->mosquitto_connect_async(m_client, m_host.constData(), m_broker.port, kKeepAliveSeconds);
         while (!m_stopping && loop == MOSQ_ERR_SUCCESS)
-            loop = mosquitto_loop(m_client, kLoopMs, 1);
+            loop = m_api->mosquitto_loop(m_client, kLoopMs, 1);
         if (loop == MOSQ_ERR_SUCCESS) { // asked to stop: what is queued goes out, then goodbye
-            mosquitto_disconnect(m_client);
+            m_api->mosquitto_disconnect(m_client);
             QElapsedTimer goodbye;
             goodbye.start();
-            while (mosquitto_loop(m_client, kLoopMs, 1) == MOSQ_ERR_SUCCESS && goodbye.elapsed() < kGoodbyeMs) { }
+            while (m_api->mosquitto_loop(m_client, kLoopMs, 1) == MOSQ_ERR_SUCCESS && goodbye.elapsed() < kGoodbyeMs) {
+            }
             return;
         }
         if (m_reached) {
@@ -152,19 +148,19 @@ bool MqttConnection::start()
     const QByteArray user = utf8OrNull(m_broker.user);
     const QByteArray password = utf8OrNull(m_broker.password);
     if (!user.isNull()
-        && mosquitto_username_pw_set(m_client, user.constData(), dataOrNull(password)) != MOSQ_ERR_SUCCESS)
+        && m_api->mosquitto_username_pw_set(m_client, user.constData(), dataOrNull(password)) != MOSQ_ERR_SUCCESS)
         return fail(QStringLiteral("the MQTT user name is not valid UTF-8"));
     if (!m_broker.caFile.isEmpty()) {
         if (!QFileInfo(m_broker.caFile).isReadable())
             return fail(QStringLiteral("cannot read the CA file %1").arg(m_broker.caFile));
         const QByteArray ca = QFile::encodeName(m_broker.caFile);
-        const int code = mosquitto_tls_set(m_client, ca.constData(), nullptr, nullptr, nullptr, nullptr);
+        const int code = m_api->mosquitto_tls_set(m_client, ca.constData(), nullptr, nullptr, nullptr, nullptr);
         if (code != MOSQ_ERR_SUCCESS)
-            return fail(QStringLiteral("TLS with %1: %2").arg(m_broker.caFile, errorText(code)));
+            return fail(QStringLiteral("TLS with %1: %2").arg(m_broker.caFile, errorText(*m_api, code)));
     }
     if (!m_will.topic.isEmpty()) {
         const QByteArray topic = m_will.topic.toUtf8();
-        mosquitto_will_set(
+        m_api->mosquitto_will_set(
             m_client, topic.constData(), int(m_will.payload.size()), m_will.payload.constData(), kQos, true);
     }
     m_host = m_broker.host.toUtf8();
@@ -177,7 +173,7 @@ bool MqttConnection::publish(const QString& topic, const QByteArray& payload, bo
     if (!m_connected)
         return false;
     const QByteArray name = topic.toUtf8();
-    return mosquitto_publish(
+    return m_api->mosquitto_publish(
                m_client, nullptr, name.constData(), int(payload.size()), payload.constData(), kQos, retain)
         == MOSQ_ERR_SUCCESS;
 }
@@ -188,13 +184,13 @@ void MqttConnection::subscribe(const QString& pattern)
         return;
     m_patterns.append(pattern);
     if (m_connected)
-        mosquitto_subscribe(m_client, nullptr, pattern.toUtf8().constData(), kQos);
+        m_api->mosquitto_subscribe(m_client, nullptr, pattern.toUtf8().constData(), kQos);
 }
 
 void MqttConnection::subscribeAll()
 {
     for (const QString& pattern : std::as_const(m_patterns))
-        mosquitto_subscribe(m_client, nullptr, pattern.toUtf8().constData(), kQos);
+        m_api->mosquitto_subscribe(m_client, nullptr, pattern.toUtf8().constData(), kQos);
 }
 
 void MqttConnection::setConnected()
@@ -231,8 +227,8 @@ void MqttConnection::onConnect(mosquitto* /*client*/, void* self, int code)
             connection, [connection] { connection->setConnected(); }, Qt::QueuedConnection);
         return;
     }
-    const QString reason
-        = QStringLiteral("the broker refused the connection: ") + QString::fromUtf8(mosquitto_connack_string(code));
+    const QString reason = QStringLiteral("the broker refused the connection: ")
+        + QString::fromUtf8(connection->m_api->mosquitto_connack_string(code));
     QMetaObject::invokeMethod(
         connection, [connection, reason] { connection->setDisconnected(reason); }, Qt::QueuedConnection);
 }
@@ -243,8 +239,8 @@ void MqttConnection::onDisconnect(mosquitto* /*client*/, void* self, int code)
     auto* connection = static_cast<MqttConnection*>(self);
     if (!connection->m_reached)
         return;
-    const QString reason
-        = code == 0 ? QStringLiteral("disconnected") : QStringLiteral("connection lost: ") + errorText(code);
+    const QString reason = code == 0 ? QStringLiteral("disconnected")
+                                     : QStringLiteral("connection lost: ") + errorText(*connection->m_api, code);
     QMetaObject::invokeMethod(
         connection, [connection, reason] { connection->setDisconnected(reason); }, Qt::QueuedConnection);
 }

@@ -21,6 +21,8 @@ struct mosquitto_message;
 
 namespace tessara::mqtt {
 
+struct MosquittoApi;
+
 struct LastWill {
     QString topic; // none when empty
     QByteArray payload;
@@ -70,6 +72,7 @@ private:
 
     BrokerAddress m_broker;
     LastWill m_will;
+    const MosquittoApi* m_api = nullptr; // null when the library could not be loaded
     mosquitto* m_client = nullptr;
     QByteArray m_host;
     std::thread m_thread;
