@@ -10,9 +10,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -26,6 +28,7 @@
 #include <QToolButton>
 
 #include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace tessara::gui {
@@ -495,6 +498,20 @@ QRect openingGeometry(const QRect& available, const QSize& minimum)
     QRect geometry({}, kDesignedWindowSize.boundedTo(room.size()).expandedTo(minimum));
     geometry.moveCenter(room.center());
     return geometry;
+}
+
+// Kept no wider than it is shown (on this screen's pixel density), and as tall as its width
+// allows: a photograph of a few thousand pixels would otherwise stay in memory whole and be
+// scaled down again on every paint.
+void MainWindowUi::showLogo(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    const int shownWidth = qCeil(kLogoWidth * logo->devicePixelRatioF());
+    if (full.width() > shownWidth)
+        reader.setScaledSize({shownWidth, std::max(1, qRound(full.height() * double(shownWidth) / full.width()))});
+    logo->setPixmap(QPixmap::fromImage(reader.read()));
 }
 
 void MainWindowUi::placeOnScreen(QMainWindow& window)

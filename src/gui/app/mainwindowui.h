@@ -50,6 +50,8 @@ struct MainWindowUi {
     // The right-hand panel as wide as its controls' texts need, never narrower than designed;
     // after a change of language or of the port list.
     void fitRightPanel();
+    // The picture at path in the logo's place (none when it cannot be read).
+    void showLogo(const QString& path);
 
     // Menus
     QMenu* menuSystem = nullptr;

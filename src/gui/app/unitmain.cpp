@@ -167,8 +167,7 @@ void TFormMain::createWindows()
         [this] {
             m_titleSet = new TFormTitlSet(m_session, this);
             connect(m_titleSet, &TFormTitlSet::titleStored, this, &QWidget::setWindowTitle);
-            connect(m_titleSet, &TFormTitlSet::logoTaken, this,
-                [this](const QString& path) { m_ui.logo->setPixmap(QPixmap(path)); });
+            connect(m_titleSet, &TFormTitlSet::logoTaken, this, [this](const QString& path) { m_ui.showLogo(path); });
             return m_titleSet;
         },
         {m_ui.itemTitleSet});
@@ -312,7 +311,7 @@ void TFormMain::loadLogo(bool reportMissing)
             maintexts::kMissingFile.text(language) + QDir::toNativeSeparators(path) + QLatin1Char('!'));
         return;
     }
-    m_ui.logo->setPixmap(QPixmap(path));
+    m_ui.showLogo(path);
 }
 
 void TFormMain::applyAccessRules()

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
+#include <QtMath>
 
 using namespace tessara;
 using test::TempDataDir;
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void writtenOnlyIntoANewDataDirectory_data();
     void writtenOnlyIntoANewDataDirectory();
     void aFirstStartIsQuietAndAMissingLogoIsStillReported();
+    void aLargeLogoIsKeptAtTheWidthItIsShown();
 };
 
 void TestDefaultLogo::writtenOnlyIntoANewDataDirectory_data()
@@ -74,6 +77,24 @@ void TestDefaultLogo::aFirstStartIsQuietAndAMissingLogoIsStillReported()
     const QStringList shown = gui::MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().endsWith(QStringLiteral("UserLogo/12345!")), qPrintable(shown.first()));
+}
+
+// A photograph is not kept whole in memory: it is read at the width it is shown, its shape kept.
+void TestDefaultLogo::aLargeLogoIsKeptAtTheWidthItIsShown()
+{
+    const TempDataDir dir("[Normal]\r\n");
+    QImage photo(2470, 1260, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    QPainter(&photo).fillRect(QRect(1235, 0, 1235, 1260), Qt::blue);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("UserLogo")));
+    QVERIFY(photo.save(dir.file(QStringLiteral("UserLogo/12345")), "PNG"));
+    const tessara::test::MainWindow mainWindow(dir.path());
+    const auto* logo = test::control<QLabel>(mainWindow.window, "Image_show_logo");
+    const QImage shown = logo->pixmap().toImage();
+    QCOMPARE(shown.width(), qCeil(logo->width() * logo->devicePixelRatioF()));
+    QCOMPARE(shown.height(), qRound(1260.0 * shown.width() / 2470));
+    QCOMPARE(shown.pixelColor(shown.width() / 4, shown.height() / 2), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(shown.width() * 3 / 4, shown.height() / 2), QColor(Qt::blue));
 }
 
 QTEST_MAIN(TestDefaultLogo)
