@@ -32,11 +32,11 @@ void TestWallCellPainter::everyShownTextFitsItsCell_data()
 {
     QTest::addColumn<int>("size"); // rows and columns
     QTest::addColumn<bool>("linkage");
-    QTest::addColumn<int>("expectedLines");
+    QTest::addColumn<int>("expectedLines"); // in DejaVu Sans, the desktop font scripts/setup installs
     QTest::newRow("2 × 2") << 2 << false << 2;
     QTest::newRow("2 × 2, linkage on") << 2 << true << 3;
-    QTest::newRow("16 × 16") << 16 << false << 1;
-    QTest::newRow("16 × 16, linkage on") << 16 << true << 1;
+    QTest::newRow("16 × 16") << 16 << false << 2;
+    QTest::newRow("16 × 16, linkage on") << 16 << true << 2;
 }
 
 void TestWallCellPainter::everyShownTextFitsItsCell()
