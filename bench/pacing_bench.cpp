@@ -29,7 +29,9 @@ using namespace std::chrono;
 
 namespace {
 
-// The serial port, with the moment each write was handed to it.
+// The serial port, with the moment each write was handed to it and the moment it returned:
+// the port's SendData waits until the bytes have left (on a pseudo-terminal, until the kernel's
+// worker has passed them on), and the runner's pause counts from there.
 class StampingPort final : public Port {
 public:
     explicit StampingPort(TSerialPort& port)
@@ -45,10 +47,13 @@ public:
     int SendData(const std::uint8_t* bytes, int count) override
     {
         writes.push_back(steady_clock::now()); // only the runner's thread writes, one at a time
-        return m_port.SendData(bytes, count);
+        const int sent = m_port.SendData(bytes, count);
+        drained.push_back(steady_clock::now());
+        return sent;
     }
 
     std::vector<steady_clock::time_point> writes;
+    std::vector<steady_clock::time_point> drained;
 
 private:
     TSerialPort& m_port;
@@ -177,6 +182,11 @@ bool runOnce(int delayIndex)
         return false;
     }
     std::vector<double> written = gapErrors(stamping.writes, plan);
+    std::vector<double> paused; // from a drain to the next write: the pause as the runner kept it
+    for (std::size_t i = 0; i + 1 < stamping.writes.size(); ++i) {
+        const double pause = duration<double, std::milli>(stamping.writes[i + 1] - stamping.drained[i]).count();
+        paused.push_back(std::abs(pause - static_cast<double>(plan.steps[i].pauseAfter.count())));
+    }
     std::vector<double> arrived = gapErrors(arrivals, plan);
     std::vector<double> delivery;
     for (std::size_t i = 0; i < arrivals.size(); ++i)
@@ -184,10 +194,11 @@ bool runOnce(int delayIndex)
     const double configured = static_cast<double>(plan.totalPause().count());
     const double ratio = duration<double, std::milli>(elapsed).count() / configured;
     std::printf("pacing d=%d: %d commands, configured pauses %.0f ms, run %.1f ms, ratio %.4f (goal <= 1.01); "
-                "gap error p99 as written %.3f ms (goal <= 1 ms), at the far end %.3f ms; "
-                "the pseudo-terminal's delivery p99 %.3f ms; the hypervisor took %.0f %% of the CPU time\n",
+                "gap error p99 as written %.3f ms (goal <= 1 ms), of the runner's pauses alone %.3f ms, "
+                "at the far end %.3f ms; the pseudo-terminal's delivery p99 %.3f ms; the hypervisor took %.0f %% "
+                "of the CPU time\n",
         delayIndex, plan.commandCount(), configured, duration<double, std::milli>(elapsed).count(), ratio, p99(written),
-        p99(arrived), p99(delivery), stolen);
+        p99(paused), p99(arrived), p99(delivery), stolen);
     return true;
 }
 

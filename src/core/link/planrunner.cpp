@@ -13,10 +13,12 @@ namespace tessara::link {
 using Clock = std::chrono::steady_clock;
 
 namespace {
-// A sleeping thread wakes up to a few hundred microseconds late on a busy or virtual machine;
-// the last stretch of every pause is therefore spun, so the gap on the wire is the one
-// configured and a plan of hundreds of steps does not drift.
-constexpr auto kSpinWindow = std::chrono::microseconds(400);
+// A sleeping thread wakes up to a few hundred microseconds late on a busy machine, and up to
+// two milliseconds on a virtual machine whose idle processors the host has put to sleep (even
+// in the real-time class: measured by bench_pacing). The last stretch of every pause is
+// therefore spun, so the gap on the wire is the one configured and a plan of hundreds of steps
+// does not drift; it costs at most this much of one core a pause, and only while sending.
+constexpr auto kSpinWindow = std::chrono::microseconds(2000);
 
 // Tells the core a spin is waiting, without giving the core away.
 void spinPause()
