@@ -81,8 +81,11 @@ int main(int argc, char* argv[])
     const mqtt::MqttConfig config = mqtt::mqttConfigOf(session.settings());
     mqtt::MqttService service(session, protocol, config);
     mqtt::MqttConnection client(test::loopback(broker.port()), {});
-    int states = 0;
-    QObject::connect(&client, &mqtt::MqttConnection::messageReceived, &client, [&states] { ++states; });
+    // When each state message arrived, in ms of the merges' clock.
+    std::vector<qint64> states;
+    QElapsedTimer clock;
+    QObject::connect(&client, &mqtt::MqttConnection::messageReceived, &client,
+        [&states, &clock] { states.push_back(clock.isValid() ? clock.elapsed() : 0); });
     client.subscribe(config.topicRoot() + QStringLiteral("/state"));
     if (!service.start() || !client.start()
         || !waitFor([&] { return service.isConnected() && client.isConnected(); })) {
@@ -117,13 +120,12 @@ int main(int argc, char* argv[])
     session.editWall([](files::SceneSlot& live) { live.scene.rows = live.scene.columns = 16; });
     const test::PtyDrain drain(bus);
     waitFor([] { return false; }, 500);
-    states = 0;
+    states.clear();
     int merges = 0;
     int changes = 0;
     bool failed = false;
     QObject::connect(&session, &session::Session::wallChanged, &session, [&changes] { ++changes; });
     QObject::connect(&session, &session::Session::submitted, &session, [&changes] { ++changes; });
-    QElapsedTimer clock;
     clock.start();
     std::function<void()> next = [&] {
         if (clock.elapsed() >= kMergeMs)
@@ -144,10 +146,17 @@ int main(int argc, char* argv[])
         std::printf("mqtt: a merge was refused or not sent\n");
         return 1;
     }
+    if (states.size() < 2) {
+        std::printf("mqtt state: fewer than two state messages during the merges\n");
+        return 1;
+    }
+    // Counted from the first message to the last: the first goes out at once and the last after
+    // the merges, so a count over the merges' time would hold one interval too many.
+    const double rate
+        = double(states.size() - 1) * 1000.0 / double(std::max<qint64>(states.back() - states.front(), 1));
     const double limit = 1000.0 / mqtt::MqttBridge::kPublishIntervalMs;
-    std::printf("mqtt state: %.1f state messages a second during %d merges of 16 x 16, %.2f x the limit of %.0f a "
+    std::printf("mqtt state: %.2f state messages a second during %d merges of 16 x 16, %.2f x the limit of %.0f a "
                 "second (%.0f changes a second, one message for %.0f changes)\n",
-        states / seconds, merges, states / seconds / limit, limit, changes / seconds,
-        double(changes) / std::max(states, 1));
+        rate, merges, rate / limit, limit, changes / seconds, double(changes) / double(states.size()));
     return 0;
 }
