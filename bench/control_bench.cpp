@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kStatusRequests = 2000;
+constexpr int kStatusRequests = 5000;
 constexpr int kRounds = 9;
 constexpr int kBusyClients = 8;
 constexpr auto kBusyWork = std::chrono::milliseconds(20);
