@@ -37,6 +37,7 @@
 #include "core/files/sources.h"
 #include "core/mqtt/mqttservice.h"
 #include "core/service/remoteservices.h"
+#include "core/session/commandmonitor.h"
 #include "core/system/titlelogo.h"
 #include "core/users/windowaudit.h"
 
@@ -136,15 +137,15 @@ TFormMain::TFormMain(session::Session& session, QWidget* parent)
     createWindows();
 }
 
-// The controls that open the other windows. The scene preset and the command monitor are built
-// at once: scene recalls reach the preset before anyone opens it, and the monitor keeps every
-// command from the start (the audit log's tickets point into it). Every other window is built
-// the first time one of its controls is used.
+// The controls that open the other windows. The scene preset is built at once: scene recalls
+// reach it before anyone opens it. The command monitor records every command from the start
+// (the audit log's tickets point into it); its window, like every other, is built the first
+// time one of its controls is used.
 void TFormMain::createWindows()
 {
     m_preset = new TModePreset(m_session, *m_scenes, *m_polling, this);
     connect(m_scenes, &SceneController::sceneSelected, m_preset, &TModePreset::selectScene);
-    auto* monitor = new CommandMonitorWindow(m_session, this);
+    m_commands = std::make_unique<session::CommandMonitor>(m_session);
 
     // Modal to the main window without blocking it.
     const auto opensModal = [this](const WindowFactory& build, std::initializer_list<QObject*> controls) {
@@ -180,11 +181,11 @@ void TFormMain::createWindows()
     opens([this] { return new TForm_Product_Select(m_session, this); }, {m_ui.itemProductSelect});
     opens([this] { return new TFormAbout(m_session, this); }, {m_ui.itemAbout});
     opens([this] { return new VirtualWallWindow(m_session, this); }, {m_ui.itemVirtualWall});
-    opens([monitor] { return monitor; }, {m_ui.itemCommandMonitor});
+    opens([this] { return &commandsWindow(); }, {m_ui.itemCommandMonitor});
     opens(
-        [this, monitor] {
+        [this] {
             auto* audit = new AuditWindow(m_session, this);
-            audit->setCommandLines([monitor](quint64 ticket) { return monitor->showTicket(ticket); });
+            audit->setCommandLines([this](quint64 ticket) { return commandsWindow().showTicket(ticket); });
             return audit;
         },
         {m_ui.itemAudit});
@@ -197,6 +198,13 @@ void TFormMain::createWindows()
         },
         {m_ui.itemSchedule});
     opens([this] { return new WallsWindow(m_session, this); }, {m_ui.itemWalls});
+}
+
+CommandMonitorWindow& TFormMain::commandsWindow()
+{
+    if (m_commandsWindow.isNull())
+        m_commandsWindow = new CommandMonitorWindow(m_session, *m_commands, this);
+    return *m_commandsWindow;
 }
 
 // Menu items and buttons that open one window, built by the first of them used.
@@ -227,6 +235,7 @@ void TFormMain::openEveryWindow()
 TFormMain::~TFormMain()
 {
     keepLastState();
+    delete m_commandsWindow; // it reads the monitor, which goes with the members
 }
 
 // Nobody can answer a message any more: the reason goes to stderr.

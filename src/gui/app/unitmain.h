@@ -11,6 +11,7 @@
 #include "gui/widgets/texttable.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -38,8 +39,13 @@ namespace tessara::mqtt {
 class MqttService;
 }
 
+namespace tessara::session {
+class CommandMonitor;
+}
+
 namespace tessara::gui {
 
+class CommandMonitorWindow;
 class MatrixPage;
 class PortPanel;
 class SceneController;
@@ -89,6 +95,8 @@ private:
     using WindowFactory = std::function<QDialog*()>;
     void connectOpening(
         std::initializer_list<QObject*> controls, const WindowFactory& build, void (*present)(QDialog&));
+    // The command monitor's window, built the first time it is asked for.
+    CommandMonitorWindow& commandsWindow();
     // reportMissing: a missing picture is told in a box.
     void loadLogo(bool reportMissing);
     void showRole();
@@ -140,6 +148,9 @@ private:
     std::optional<bool> m_lastStateKept;
     // A member, not a child: it goes before the remote services whose log it writes to.
     std::unique_ptr<users::WindowAudit> m_windowAudit;
+    // Records every command from the start; its window is built when first opened.
+    std::unique_ptr<session::CommandMonitor> m_commands;
+    QPointer<CommandMonitorWindow> m_commandsWindow;
 };
 
 } // namespace tessara::gui

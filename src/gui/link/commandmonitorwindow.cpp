@@ -174,9 +174,9 @@ private:
     int m_language = session::English;
 };
 
-CommandMonitorWindow::CommandMonitorWindow(session::Session& session, QWidget* parent)
+CommandMonitorWindow::CommandMonitorWindow(session::Session& session, session::CommandMonitor& monitor, QWidget* parent)
     : SessionDialog(session, parent)
-    , m_monitor(session)
+    , m_monitor(monitor)
 {
     setObjectName(QStringLiteral("CommandMonitorWindow"));
     resize(1240, 520);

@@ -4,8 +4,9 @@
 // port, bytes, meaning, the action that caused it and whether it went out. A filter by port,
 // a pause of the view (the list goes on filling), "Save..." for the shown lines and the choice
 // to log them to a file; the lines of one plan can be picked out by its ticket (the audit log
-// names it). Created once with the main window; it follows the sending in
-// batches, so a long plan never slows the runner or the main window.
+// names it). The monitor records from the start; the window shows it from its first opening
+// on and follows the sending in batches, so a long plan never slows the runner or the main
+// window.
 
 #include "core/session/commandmonitor.h"
 
@@ -28,7 +29,7 @@ class MonitorModel;
 class CommandMonitorWindow : public SessionDialog {
     Q_OBJECT
 public:
-    CommandMonitorWindow(session::Session& session, QWidget* parent);
+    CommandMonitorWindow(session::Session& session, session::CommandMonitor& monitor, QWidget* parent);
 
     [[nodiscard]] session::CommandMonitor& monitor() { return m_monitor; }
     // Shows the window with every port's lines, the plan's selected and the first in view;
@@ -52,7 +53,7 @@ private:
     [[nodiscard]] std::optional<link::PortRole> portFilter() const;
     [[nodiscard]] QString chooseFile();
 
-    session::CommandMonitor m_monitor;
+    session::CommandMonitor& m_monitor;
     FileChooser m_chooseFile;
     MonitorModel* m_model = nullptr;
     QTableView* m_table = nullptr;

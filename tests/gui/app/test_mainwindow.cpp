@@ -158,7 +158,7 @@ void TestMainWindow::everyTextRowNamesAControl()
     }
 }
 
-// Only the scene preset and the command monitor are there from the start; every other window
+// Only the scene preset is there from the start; every other window, the command monitor's too,
 // comes once, by whichever of its controls opens it first, and stays the same window after.
 void TestMainWindow::windowsAreBuiltOnTheirFirstOpening()
 {
@@ -171,7 +171,7 @@ void TestMainWindow::windowsAreBuiltOnTheirFirstOpening()
             names << dialog->objectName();
         return names;
     };
-    const QStringList atStart{QStringLiteral("ModePreset"), QStringLiteral("CommandMonitorWindow")};
+    const QStringList atStart{QStringLiteral("ModePreset")};
     QCOMPARE(windows(), atStart);
     QDialog* settings = tessara::test::openWindow(window, "ToolButton2", "Soft_Configre");
     QVERIFY(settings && settings->isVisible());

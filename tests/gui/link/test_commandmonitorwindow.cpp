@@ -29,12 +29,14 @@ namespace {
 const QByteArray kVirtualBus = "[Normal]\r\nSSCOM=1\r\nPort=3\r\n[Ports]\r\nCOM3=virtual\r\n";
 
 struct Program {
-    Program()
+    explicit Program(bool openMonitor = true)
         : dir(kVirtualBus)
         , main(dir.path())
     {
-        monitor = test::openWindow<gui::CommandMonitorWindow>(main.window, "ItemCommandMonitor");
+        if (openMonitor)
+            open();
     }
+    void open() { monitor = test::openWindow<gui::CommandMonitorWindow>(main.window, "ItemCommandMonitor"); }
     [[nodiscard]] QTableView* table() const { return control<QTableView>(*monitor, "monitorTable"); }
     [[nodiscard]] QString cell(int row, int column) const
     {
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void init() { gui::MessageBox::setAutoAnswer(true); }
     void cleanup() { gui::MessageBox::setAutoAnswer(false); }
     void listsWhatTheMainWindowSends();
+    void listsWhatWasSentBeforeItsFirstOpening();
     void eachActionNamesItsCause_data();
     void eachActionNamesItsCause();
     void filtersByPort();
@@ -86,6 +89,19 @@ void TestCommandMonitorWindow::listsWhatTheMainWindowSends()
     p.main.session.setLanguage(session::Chinese);
     QCOMPARE(p.monitor->windowTitle(), QStringLiteral("命令监视器"));
     QCOMPARE(p.cell(0, 5), QStringLiteral("已发送"));
+}
+
+// The window is built when first opened; the monitor has recorded from the start.
+void TestCommandMonitorWindow::listsWhatWasSentBeforeItsFirstOpening()
+{
+    Program p(false);
+    QVERIFY(p.main.window.findChild<gui::CommandMonitorWindow*>() == nullptr);
+    p.powerOn();
+    QTRY_VERIFY(!p.main.session.runner().isBusy());
+    p.open();
+    QTRY_COMPARE(p.table()->model()->rowCount(), 1);
+    QCOMPARE(p.cell(0, 4), QStringLiteral("Power on"));
+    QCOMPARE(control<QLabel>(*p.monitor, "monitorStatus")->text(), QStringLiteral("1 of 1 commands shown"));
 }
 
 void TestCommandMonitorWindow::eachActionNamesItsCause_data()

@@ -184,7 +184,8 @@ void TestAuditWindow::aRowOpensItsCommandsWhileTheyAreKept()
 {
     const Log log;
     Window w(log);
-    gui::CommandMonitorWindow monitor(w.session, nullptr);
+    session::CommandMonitor commands(w.session);
+    gui::CommandMonitorWindow monitor(w.session, commands, nullptr);
     for (const quint64 ticket : {4, 5, 5, 6}) {
         session::MonitorEntry entry;
         entry.bytes = {0xE0, static_cast<std::uint8_t>(ticket)};
