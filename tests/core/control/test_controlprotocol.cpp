@@ -234,7 +234,10 @@ void TestControlProtocol::stopDropsWhatIsQueued()
         wall.protocol.run("scene recall 2");
     QVERIFY(wall.session.runner().isBusy());
     int dropped = 0;
-    connect(&wall.session.runner(), &link::PlanRunner::finished, this,
+    // The runner reports from its own thread: a report still queued when this test ends goes
+    // with this receiver, not to the next test with `dropped` gone.
+    QObject receiver;
+    connect(&wall.session.runner(), &link::PlanRunner::finished, &receiver,
         [&dropped](quint64, const link::PlanReport& report) { dropped += report.dropped; });
     QVERIFY(parsed(wall.protocol.run("stop")).value(QStringLiteral("ok")).toBool());
     QTRY_VERIFY(!wall.session.runner().isBusy());
